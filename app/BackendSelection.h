@@ -1,0 +1,14 @@
+// Chooses the HID back end of the process from the command line: hidraw, or
+// the device simulator with --simulate.
+#pragma once
+
+#include <string>
+
+#include "app/CommandLine.h"
+
+namespace nx {
+
+// False with a message in error when the choice cannot be made.
+bool InstallHidBackend(const CommandLine& commandLine, std::string& error);
+
+}  // namespace nx

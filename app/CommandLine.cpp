@@ -1,0 +1,51 @@
+#include "app/CommandLine.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace nx {
+
+CommandLine ParseCommandLine(int argc, char** argv) {
+    CommandLine cl;
+    if (const char* env = std::getenv("NXRB31_TRACE_HID")) cl.traceHidFile = env;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--list-devices") {
+            cl.listDevices = true;
+        } else if (arg == "--help" || arg == "-h") {
+            cl.help = true;
+        } else if (arg == "--trace-hid") {
+            if (i + 1 >= argc) {
+                cl.error = "--trace-hid needs a file name";
+                break;
+            }
+            cl.traceHidFile = argv[++i];
+        } else if (arg.rfind("--trace-hid=", 0) == 0) {
+            cl.traceHidFile = arg.substr(12);
+        } else if (arg == "--simulate") {
+            cl.simulate = true;
+        } else if (arg.rfind("--simulate=", 0) == 0) {
+            cl.simulate = true;
+            std::stringstream list(arg.substr(11));
+            std::string item;
+            while (std::getline(list, item, ','))
+                if (!item.empty()) cl.simulatedProducts.push_back(item);
+        } else {
+            cl.rest.push_back(arg);
+        }
+    }
+    return cl;
+}
+
+const char* CommandLineUsage() {
+    return "Usage: nx-rb31 [OPTION]...\n"
+           "  --list-devices           list the supported HID interfaces present and exit\n"
+           "  --simulate[=LIST]        use simulated devices instead of the hardware;\n"
+           "                           LIST is any of mouse,keyboard,pad,headset\n"
+           "  --trace-hid FILE         append every HID report written or read to FILE\n"
+           "                           (also NXRB31_TRACE_HID=FILE)\n"
+           "  --help                   show this help and exit\n";
+}
+
+}  // namespace nx

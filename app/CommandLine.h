@@ -1,0 +1,23 @@
+// The program's command-line options.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace nx {
+
+struct CommandLine {
+    bool listDevices = false;
+    bool help = false;
+    bool simulate = false;
+    std::vector<std::string> simulatedProducts;  // empty with simulate: every product
+    std::string traceHidFile;                    // --trace-hid FILE or NXRB31_TRACE_HID
+    std::vector<std::string> rest;               // options left for the window (Qt's own)
+    std::string error;                           // set when an option is malformed
+};
+
+// Parses argv; the environment supplies defaults (NXRB31_TRACE_HID).
+CommandLine ParseCommandLine(int argc, char** argv);
+const char* CommandLineUsage();
+
+}  // namespace nx

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, and only those
+# that are missing: a second run never calls apt-get.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake pkg-config googletest libgtest-dev libbenchmark-dev
+  qt6-base-dev qt6-tools-dev libqt6opengl6-dev fonts-dejavu-core
+  libjsoncpp-dev libcurl4-openssl-dev libudev-dev libevdev-dev libdbus-1-dev
+  dbus xvfb xauth umockdev libumockdev-dev clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "Installing: ${missing[*]}" >&2
+$SUDO apt-get update -q
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
