@@ -7,6 +7,7 @@
 #include "app/DeviceListing.h"
 #include "app/GuiMain.h"
 #include "link/HidTrace.h"
+#include "platform/Diagnostics.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ int ListDevices() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    nx::ConfigureDiagnosticsFromEnvironment();
     const nx::CommandLine cl = nx::ParseCommandLine(argc, argv);
     if (!cl.error.empty()) {
         std::fprintf(stderr, "nx-rb31: %s\n%s", cl.error.c_str(), nx::CommandLineUsage());
