@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,6 +124,10 @@ bool HidrawBackend::Enumerate(std::vector<std::string>& paths) {
     paths.clear();
     std::vector<ClassEntry> entries;
     if (!ListClass(entries)) return false;
+    // Node order (hidraw2 before hidraw10), whatever order the folder gives.
+    std::sort(entries.begin(), entries.end(), [](const ClassEntry& a, const ClassEntry& b) {
+        return a.name.size() != b.name.size() ? a.name.size() < b.name.size() : a.name < b.name;
+    });
 
     std::lock_guard lock(mutex_);
     for (auto& [name, info] : nodes_) info.seen = false;

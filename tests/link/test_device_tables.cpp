@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "app/DeviceTables.h"
+
+namespace nx {
+namespace {
+
+struct LookupCase {
+    uint16_t vid, pid, mi, col;
+    int row;  // -1: none
+};
+
+TEST(DeviceTables, InterfaceLookupByPathNumbers) {
+    const LookupCase cases[] = {
+        {0x320F, 0x221C, 1, 4, 4},   // mouse command interface
+        {0x320F, 0x221C, 1, 3, 5},   // mouse notifications
+        {0x320F, 0x221D, 1, 4, 6},   // mouse receiver
+        {0x320F, 0x5078, 1, 4, 0},
+        {0x320F, 0x5001, 1, 3, 3},
+        {0x320F, 0x1004, 1, 3, 9},
+        {0x0C76, 0x1630, 3, 0, 10},  // headset: no collection tag
+        {0x0C76, 0x1630, 1, 0, -1},
+        {0x320F, 0x221C, 1, 2, -1},
+        {0x320F, 0x221C, 0, 4, -1},
+        {0x1234, 0x221C, 1, 4, -1},
+    };
+    for (const auto& c : cases) {
+        const auto row = FindInterfaceRow(c.vid, c.pid, c.mi, c.col);
+        EXPECT_EQ(row ? int(*row) : -1, c.row) << std::hex << c.vid << ":" << c.pid << " mi " << c.mi
+                                               << " col " << c.col;
+    }
+}
+
+TEST(DeviceTables, StrongLookupNeedsTheUsage) {
+    EXPECT_EQ(FindInterfaceRow(0x0C76, 0x1630, 3, 0, 0x0C, 0x01), 10u);
+    EXPECT_FALSE(FindInterfaceRow(0x0C76, 0x1630, 3, 0, 0xFF1C, 0x92));
+    EXPECT_EQ(FindInterfaceRow(0x320F, 0x221C, 1, 4, 0xFF1C, 0x92), 4u);
+    EXPECT_FALSE(FindInterfaceRow(0x320F, 0x221C, 1, 4, 0x0C, 0x01));
+}
+
+TEST(DeviceTables, PartnersAreMutualAndEntriesCoverReceiverKinds) {
+    for (size_t row = 0; row < kDeviceInterfaceTable.size(); ++row) {
+        const auto partner = FindPartnerRow(row);
+        if (!kDeviceInterfaceTable[row].pairable) {
+            EXPECT_FALSE(partner);
+            continue;
+        }
+        ASSERT_TRUE(partner);
+        EXPECT_EQ(FindPartnerRow(*partner), row);
+        EXPECT_EQ(kDeviceInterfaceTable[*partner].collection, kDeviceInterfaceTable[row].collection);
+        EXPECT_NE(kDeviceInterfaceTable[*partner].productId, kDeviceInterfaceTable[row].productId);
+        // A device and its receiver show up as the same list entry.
+        EXPECT_EQ(FindEntryRow(kDeviceInterfaceTable[row].kind),
+                  FindEntryRow(kDeviceInterfaceTable[*partner].kind));
+    }
+    EXPECT_EQ(FindEntryRow(kKindMouseReceiver), 0u);
+    EXPECT_EQ(FindEntryRow(kKindKeyboardReceiver), 1u);
+    EXPECT_EQ(FindEntryRow(kKindHeadset), 3u);
+    EXPECT_FALSE(FindEntryRow(4));
+    // Every entry row's product has its command interface in the table.
+    for (const auto& entry : kDeviceEntryTable) {
+        bool found = false;
+        for (const auto& r : kDeviceInterfaceTable)
+            found = found || (r.vendorId == entry.vendorId && r.productId == entry.productId &&
+                              r.secondary == kSecondaryCommand && r.kind == entry.kind);
+        EXPECT_TRUE(found) << entry.modelName;
+    }
+}
+
+TEST(DeviceTables, SlotEqualityIgnoresRunTimeFields) {
+    DeviceSlot a{kDeviceInterfaceTable[4], 0, ""};
+    DeviceSlot b{kDeviceInterfaceTable[4], 1, "/dev/hidraw3#vid_320f&pid_221c&mi_01&col04"};
+    b.row.pairable = 0;
+    b.row.partnerRow = 9;
+    EXPECT_TRUE(RecordsEqual(a, b));
+    EXPECT_TRUE(a.IsFree());
+    EXPECT_FALSE(b.IsFree());
+    DeviceSlot c = a;
+    c.row.usage = 1;
+    EXPECT_FALSE(RecordsEqual(a, c));
+}
+
+}  // namespace
+}  // namespace nx
