@@ -1,13 +1,18 @@
 #include "app/BackendSelection.h"
 
+#include "sim/DeviceSimulator.h"
+
 namespace nx {
 
 bool InstallHidBackend(const CommandLine& commandLine, std::string& error) {
-    if (commandLine.simulate) {
-        error = "the device simulator is not part of this build";
+    if (!commandLine.simulate) return true;  // the default back end is hidraw
+    sim::DeviceSimulator::Options options;
+    if (!sim::DeviceSimulator::ParseDeviceList(commandLine.simulatedProducts, options.devices,
+                                               error))
         return false;
-    }
-    return true;  // the default back end is hidraw
+    options.usbTiming = true;  // rates seen on the simulator are those of the hardware
+    sim::InstallSimulator(std::move(options));
+    return true;
 }
 
 }  // namespace nx

@@ -1,0 +1,120 @@
+// One device link: the two endpoints of a device (A = cable link, B = receiver
+// link), the locks that keep their users apart, and the command set that
+// travels over them as 64-byte command reports (CommandReport.h).
+//
+// Locks nest in one order only: an operation's command or lighting lock
+// first, the I/O lock inside one exchange second. Each is held for one
+// exchange only, never across the chunks of a transfer, so exchanges of
+// different threads may interleave between chunks.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+#include "link/CommandReport.h"
+#include "link/HidEndpoint.h"
+
+namespace nx::link {
+
+inline constexpr uint16_t kMaxBlockSize = 512;
+inline constexpr size_t kDeviceInfoSize = 34;
+inline constexpr uint32_t kCableTimeoutMs = 1000;
+inline constexpr uint32_t kReceiverTimeoutMs = 5000;
+inline constexpr uint8_t kCableChunkSize = 56;
+inline constexpr uint8_t kReceiverChunkSize = 24;
+inline constexpr uint8_t kRecoilChunkSize = 56;
+// The pause before CMD_END_CONFIG.
+inline constexpr uint32_t kEndConfigPauseMs = 10;
+
+class HidChannel {
+  public:
+    // backend null: the process's default back end.
+    explicit HidChannel(HidBackend* backend = nullptr);
+    ~HidChannel();
+    HidChannel(const HidChannel&) = delete;
+    HidChannel& operator=(const HidChannel&) = delete;
+
+    // Set-up by the owner. Mode 2 selects the receiver link (receiver flag 1,
+    // 24-byte chunks); 1 and any other value the cable link (flag 0, 56).
+    void SetLinkMode(int mode);
+    // False (the old size kept) when size is above 512.
+    bool SetBlockSize(uint16_t size);
+    uint16_t BlockSize() const { return blockSize_.load(); }
+    uint8_t ChunkSize() const { return chunkSize_.load(); }
+
+    // Flags read by other threads without a lock.
+    bool IsBusy() const { return busy_.load() != 0; }
+    int32_t OpenFlag() const { return open_.load(); }
+    void SetOpenFlag(int32_t open) { open_.store(open); }
+    int32_t LightPause() const { return lightPause_.load(); }
+    void SetLightPause(int32_t pause) { lightPause_.store(pause); }
+    // In a command channel: the exchanges use endpoint B. In a notification
+    // channel: endpoint B is open.
+    int32_t ReceiverFlag() const { return receiverMode_.load(); }
+    void SetReceiverFlag(int32_t flag) { receiverMode_.store(flag); }
+
+    HidEndpoint& EndpointA() { return endpointA_; }
+    HidEndpoint& EndpointB() { return endpointB_; }
+    std::recursive_mutex& IoLock() { return ioLock_; }
+    std::recursive_mutex& EndpointBLock() { return endpointBLock_; }
+    std::recursive_mutex& CommandLock() { return commandLock_; }
+    std::recursive_mutex& LightingLock() { return lightingLock_; }
+
+    // The full exchange: write the request, read up to two replies.
+    // Result 1, 0, -1 or -101; replyBytes receives the byte count read.
+    int32_t Exchange(const uint8_t* request, size_t requestLength, uint8_t* reply,
+                     size_t replyLength, uint32_t* replyBytes);
+    // The reduced exchange of the live light frame: endpoint A, no busy flag,
+    // no trace, no check of the echoed code.
+    int32_t ShortExchange(const uint8_t* request, size_t requestLength, uint8_t* reply,
+                          size_t replyLength, uint32_t* replyBytes);
+
+    // The command set.
+    int32_t BeginConfig();
+    int32_t EndConfig();
+    int32_t ReadDeviceInfo(uint8_t* out34);
+    int32_t ReadSettingsBlock(uint8_t* dest, size_t length, uint16_t offset);
+    int32_t WriteSettingsBlock(const uint8_t* src, size_t length, uint16_t offset);
+    int32_t ReadKeyTable(uint8_t* dest);
+    int32_t WriteKeyTable(const uint8_t* src, int block);
+    int32_t WriteCustomLightSlot(const uint8_t* src, size_t length, int slot, int slotSize);
+    int32_t WriteLightFrame(const uint8_t* src, size_t length);
+    int32_t WriteMacroArea(const uint8_t* src, size_t length);
+    int32_t WriteRecoilArea(const uint8_t* src, size_t length);
+    int32_t ReadStatusBlock(uint8_t* dest, size_t length, uint16_t offset);
+    int32_t ReadLedMap(uint8_t* dest);
+    int32_t HostLightingOn();
+    bool QueryLink();
+
+  private:
+    enum class Lock { kNone, kCommand, kLighting };
+    enum class ExchangeKind { kFull, kShortLight };
+
+    int32_t SingleCommand(uint8_t code, uint8_t* reply, uint8_t length = 0, uint16_t offset = 0);
+    // Chunked read (dest) or write (src) of total bytes starting at baseOffset.
+    int32_t Transfer(uint8_t code, const uint8_t* src, uint8_t* dest, size_t total,
+                     uint32_t baseOffset, uint8_t step, Lock lock,
+                     ExchangeKind kind = ExchangeKind::kFull);
+    std::recursive_mutex* LockFor(Lock lock);
+    HidEndpoint& ActiveEndpoint(uint32_t* timeoutMs);
+
+    std::atomic<uint16_t> blockSize_{kMaxBlockSize};
+    std::atomic<uint8_t> busy_{0};
+    std::atomic<int32_t> open_{0};
+    std::atomic<int32_t> lightPause_{0};
+    HidEndpoint endpointA_;
+    HidEndpoint endpointB_;
+    std::recursive_mutex ioLock_;
+    std::recursive_mutex endpointBLock_;
+    std::recursive_mutex commandLock_;
+    std::recursive_mutex lightingLock_;
+    std::atomic<int32_t> receiverMode_{0};
+    std::atomic<uint8_t> chunkSize_{kReceiverChunkSize};
+};
+
+// The debug trace of one report: the two hex lines of bytes 0-31 and 32-63.
+void FormatReportTraceLines(const uint8_t* report64, char (&first)[128], char (&second)[128]);
+
+}  // namespace nx::link

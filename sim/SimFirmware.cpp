@@ -1,0 +1,423 @@
+#include "sim/SimFirmware.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/DeviceTables.h"
+
+namespace nx::sim {
+namespace {
+
+using link::CommandReportLayout;
+using L = CommandReportLayout;
+
+enum class Access : uint8_t { kNone, kRead, kWrite };
+
+// What each command does to memory.
+struct CommandRule {
+    uint8_t code;
+    SimArea area;
+    Access access;
+};
+
+constexpr CommandRule kCommandRules[] = {
+    {link::CMD_BEGIN_CONFIG, SimArea::kInfo, Access::kNone},
+    {link::CMD_END_CONFIG, SimArea::kInfo, Access::kNone},
+    {link::CMD_READ_DEVICE_INFO, SimArea::kInfo, Access::kRead},
+    {link::CMD_READ_SETTINGS, SimArea::kSettings, Access::kRead},
+    {link::CMD_WRITE_SETTINGS, SimArea::kSettings, Access::kWrite},
+    {link::CMD_READ_KEY_TABLE, SimArea::kKeyTable, Access::kRead},
+    {link::CMD_WRITE_KEY_TABLE, SimArea::kKeyTable, Access::kWrite},
+    {link::CMD_WRITE_CUSTOM_LIGHT, SimArea::kCustomLight, Access::kWrite},
+    {link::CMD_LIGHT_FRAME, SimArea::kLightFrame, Access::kWrite},
+    {link::CMD_WRITE_MACROS, SimArea::kMacros, Access::kWrite},
+    {link::CMD_WRITE_RECOIL, SimArea::kRecoil, Access::kWrite},
+    {link::CMD_READ_STATUS, SimArea::kStatus, Access::kRead},
+    {link::CMD_READ_LED_MAP, SimArea::kLedMap, Access::kRead},
+    {link::CMD_HOST_LIGHTING, SimArea::kInfo, Access::kNone},
+    {link::CMD_LINK_QUERY, SimArea::kInfo, Access::kNone},
+};
+
+const CommandRule* FindRule(uint8_t code) {
+    for (const CommandRule& r : kCommandRules)
+        if (r.code == code) return &r;
+    return nullptr;
+}
+
+const DeviceLayoutRow& LayoutOfKind(uint16_t kind) {
+    return kDeviceLayoutTable[FindEntryRow(kind).value_or(0)];
+}
+const DeviceEntryRow& EntryOfKind(uint16_t kind) {
+    return kDeviceEntryTable[FindEntryRow(kind).value_or(0)];
+}
+
+SimModel MakeModel(SimDevice device, const char* name, uint16_t kind, uint8_t macroUnits,
+                   uint8_t recoilUnits, uint8_t customSlots, uint8_t profiles,
+                   SettingsLayout settings) {
+    const DeviceEntryRow& entry = EntryOfKind(kind);
+    const DeviceLayoutRow& layout = LayoutOfKind(kind);
+    SimModel m{};
+    m.device = device;
+    m.name = name;
+    m.kind = kind;
+    m.vendorId = entry.vendorId;
+    m.productId = entry.productId;
+    m.keyCount = uint16_t(layout.keyCount);
+    m.ledCount = uint16_t(layout.ledCount);
+    m.macroUnits = macroUnits;
+    m.recoilUnits = recoilUnits;
+    m.customSlots = customSlots;
+    m.profileCount = profiles;
+    m.settings = settings;
+    return m;
+}
+
+std::array<SimModel, kSimDeviceCount> BuildModels() {
+    using MS = MouseSettingsLayout;
+    using KS = KeyboardSettingsLayout;
+    using LS = LightingSettingsLayout;
+    std::array<SimModel, kSimDeviceCount> models = {
+        MakeModel(SimDevice::kMouse, "mouse", kKindMouse, 16, 16, 2, MS::kProfiles,
+                  {MS::kBlockSize, MS::kBlockSize, MS::kReadLength, MS::kDpiStage,
+                   uint16_t(MS::kBlockSize * MS::kProfiles)}),
+        MakeModel(SimDevice::kKeyboard, "keyboard", kKindKeyboard, 32, 0, 4, KS::kProfiles,
+                  {KS::kStride, KS::kStride, KS::kRecordLength, KS::kStage,
+                   uint16_t(KS::kStride * (KS::kProfiles - 1) + KS::kRecordLength)}),
+        MakeModel(SimDevice::kPad, "pad", kKindMousePad, 0, 0, 2, LS::kProfiles,
+                  {LS::kReadStride, LS::kWriteStride, LS::kReadLength, 0,
+                   uint16_t(LS::kWriteStride * LS::kProfiles)}),
+        MakeModel(SimDevice::kHeadset, "headset", kKindHeadset, 0, 0, 0, LS::kProfiles,
+                  {LS::kReadStride, LS::kWriteStride, LS::kReadLength, 0,
+                   uint16_t(LS::kWriteStride * LS::kProfiles)}),
+    };
+    // The mouse's sensor: DPI = step x 100 + 100 up to step 48, then 200 a step.
+    models[0].sensorId = 0x3325;
+    models[0].dpiStepSize = 100;
+    models[0].highestStep = 153;
+    models[0].dpiBase = 100;
+    return models;
+}
+
+void Put16(std::vector<uint8_t>& area, size_t offset, uint16_t v) {
+    area[offset] = uint8_t(v & 0xFF);
+    area[offset + 1] = uint8_t(v >> 8);
+}
+
+}  // namespace
+
+// clang-format off
+const std::array<std::array<uint8_t, 3>, 11> kMouseDefaultKeyCodes = {{
+    {0x10, 0x01, 0x00}, {0x10, 0x02, 0x00}, {0x10, 0x04, 0x00}, {0x10, 0x10, 0x00},
+    {0x10, 0x08, 0x00}, {0x13, 0x01, 0x00}, {0x13, 0x02, 0x00}, {0x13, 0x03, 0x00},
+    {0xA0, 0x1B, 0x00}, {0x16, 0x90, 0x01}, {0x14, 0x78, 0x02},
+}};
+
+const std::array<std::array<uint8_t, 3>, kMaxKeySlots> kKeyboardDefaultKeyCodes = [] {
+    std::array<std::array<uint8_t, 3>, kMaxKeySlots> codes{};
+    static constexpr uint8_t kCodes[126][3] = {
+        {0x20,0,0x29},{0x20,0,0x3A},{0x20,0,0x3B},{0x20,0,0x3C},{0x20,0,0x3D},{0x20,0,0x3E},{0x20,0,0x3F},{0x20,0,0x40},
+        {0x20,0,0x41},{0x20,0,0x42},{0x20,0,0x43},{0x20,0,0x44},{0x20,0,0x45},{0x20,0,0x46},{0x20,0,0x47},{0x20,0,0x48},
+        {0xA0,0x1B,0},{0xA0,0x24,0},{0x20,0,0},{0x20,0,0},{0x20,0,0},{0x20,0,0x35},{0x20,0,0x1E},{0x20,0,0x1F},
+        {0x20,0,0x20},{0x20,0,0x21},{0x20,0,0x22},{0x20,0,0x23},{0x20,0,0x24},{0x20,0,0x25},{0x20,0,0x26},{0x20,0,0x27},
+        {0x20,0,0x2D},{0x20,0,0x2E},{0x20,0,0x2A},{0x20,0,0x49},{0x20,0,0x4A},{0x20,0,0x4B},{0x20,0,0x53},{0x20,0,0x54},
+        {0x20,0,0x55},{0x20,0,0x56},{0x20,0,0x2B},{0x20,0,0x14},{0x20,0,0x1A},{0x20,0,0x08},{0x20,0,0x15},{0x20,0,0x17},
+        {0x20,0,0x1C},{0x20,0,0x18},{0x20,0,0x0C},{0x20,0,0x12},{0x20,0,0x13},{0x20,0,0x2F},{0x20,0,0x30},{0x20,0,0x31},
+        {0x20,0,0x4C},{0x20,0,0x4D},{0x20,0,0x4E},{0x20,0,0x5F},{0x20,0,0x60},{0x20,0,0x61},{0x20,0,0x32},{0x20,0,0x39},
+        {0x20,0,0x04},{0x20,0,0x16},{0x20,0,0x07},{0x20,0,0x09},{0x20,0,0x0A},{0x20,0,0x0B},{0x20,0,0x0D},{0x20,0,0x0E},
+        {0x20,0,0x0F},{0x20,0,0x33},{0x20,0,0x34},{0x20,0,0x28},{0x20,0,0x5C},{0x20,0,0x5D},{0x20,0,0x5E},{0x20,0,0x8A},
+        {0x20,0,0x8B},{0x20,0,0x90},{0x20,0,0x91},{0x20,0,0x88},{0x20,0x02,0},{0x20,0,0x1D},{0x20,0,0x1B},{0x20,0,0x06},
+        {0x20,0,0x19},{0x20,0,0x05},{0x20,0,0x11},{0x20,0,0x10},{0x20,0,0x36},{0x20,0,0x37},{0x20,0,0x38},{0x20,0x20,0},
+        {0x20,0,0x52},{0x20,0,0x59},{0x20,0,0x5A},{0x20,0,0x5B},{0x20,0,0x87},{0x20,0,0x89},{0x20,0,0x64},{0x20,0,0x85},
+        {0x20,0,0},{0x20,0x01,0},{0x20,0x08,0},{0x20,0x04,0},{0x20,0,0x2C},{0x20,0x40,0},{0xA0,0x01,0},{0xA0,0x11,0},
+        {0x20,0x10,0},{0x20,0,0x50},{0x20,0,0x51},{0x20,0,0x4F},{0x20,0,0x62},{0x20,0,0x63},{0x20,0,0x58},{0x20,0,0x57},
+        {0xD0,0xA2,0x01},{0xD0,0xA2,0x02},{0xD0,0xA2,0x03},{0xD0,0xA2,0x04},{0xD0,0xA2,0x05},{0x20,0x80,0},
+    };
+    for (size_t i = 0; i < 126; ++i) codes[i] = {kCodes[i][0], kCodes[i][1], kCodes[i][2]};
+    return codes;
+}();
+// clang-format on
+
+const SimModel& ModelOf(SimDevice device) {
+    static const std::array<SimModel, kSimDeviceCount> models = BuildModels();
+    return models[size_t(device)];
+}
+
+bool DeviceFromName(const std::string& name, SimDevice* device) {
+    for (size_t i = 0; i < kSimDeviceCount; ++i) {
+        if (name == ModelOf(SimDevice(i)).name) {
+            *device = SimDevice(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+SimFirmware::SimFirmware(const SimModel& model) : model_(model) { LoadDefaults(); }
+
+void SimFirmware::LoadDefaults() {
+    const size_t k = model_.keyCount;
+    AreaRef(SimArea::kInfo).assign(DeviceInfoLayout::kSize, 0);
+    AreaRef(SimArea::kSettings).assign(model_.settings.areaSize, 0);
+    AreaRef(SimArea::kKeyTable).assign(3 * k, 0);
+    AreaRef(SimArea::kLedMap).assign(k, 0);
+    AreaRef(SimArea::kCustomLight).assign(size_t(model_.customSlots) * kCustomLightSlotSize, 0);
+    AreaRef(SimArea::kLightFrame).assign(3 * size_t(model_.ledCount), 0);
+    AreaRef(SimArea::kMacros).assign(size_t(model_.macroUnits) * 128, 0);
+    AreaRef(SimArea::kRecoil).assign(size_t(model_.recoilUnits) * 128, 0);
+    AreaRef(SimArea::kStatus).assign(PowerStatusLayout::kSize, 0);
+
+    using I = DeviceInfoLayout;
+    auto& info = AreaRef(SimArea::kInfo);
+    info[I::kFirmwareVersion] = 0x07;
+    info[I::kFirmwareVersion + 1] = 0x01;
+    Put16(info, I::kProductId, model_.productId);
+    info[I::kModel] = uint8_t(model_.kind);
+    info[I::kKeyCount] = uint8_t(k);
+    info[I::kMacroUnits] = model_.macroUnits;
+    info[I::kProfileCount] = model_.profileCount;
+    info[I::kLedCount] = uint8_t(model_.ledCount);
+    Put16(info, I::kSensorId, model_.sensorId);
+    info[I::kDpiStepSize] = model_.dpiStepSize;
+    Put16(info, I::kHighestStep, model_.highestStep);
+    Put16(info, I::kDpiBase, model_.dpiBase);
+    info[I::kRecoilUnits] = model_.recoilUnits;
+    info[I::kCustomSlots] = model_.customSlots;
+
+    auto& keys = AreaRef(SimArea::kKeyTable);
+    auto& leds = AreaRef(SimArea::kLedMap);
+    for (size_t s = 0; s < k; ++s) {
+        const auto& code = model_.device == SimDevice::kMouse ? kMouseDefaultKeyCodes[s % 11]
+                                                              : kKeyboardDefaultKeyCodes[s];
+        std::memcpy(&keys[3 * s], code.data(), 3);
+        // The key matrix is wired to the LED chain in its own order.
+        leds[s] = uint8_t((s * 7) % k);
+    }
+
+    auto& settings = AreaRef(SimArea::kSettings);
+    switch (model_.device) {
+        case SimDevice::kMouse: {
+            using S = MouseSettingsLayout;
+            static constexpr uint16_t kStageSteps[5] = {4, 8, 15, 31, 63};
+            static constexpr uint8_t kStageColors[5][3] = {
+                {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {255, 0, 255}};
+            for (size_t p = 0; p < S::kProfiles; ++p) {
+                const size_t b = p * S::kBlockSize;
+                settings[b + S::kProfile] = uint8_t(p);
+                settings[b + S::kLightMode] = 0;
+                settings[b + S::kBrightness] = 4;
+                settings[b + S::kSpeed] = 2;
+                settings[b + S::kMultiColor] = 1;
+                settings[b + S::kColor] = 255;
+                settings[b + S::kPollingRate] = 3;
+                settings[b + S::kDpiStage] = 1;
+                for (size_t i = 0; i < 5; ++i) {
+                    const size_t st = b + S::kStages + i * S::kStageSize;
+                    settings[st] = 1;
+                    Put16(settings, st + 2, kStageSteps[i]);
+                    Put16(settings, st + 4, kStageSteps[i]);
+                    std::memcpy(&settings[st + 6], kStageColors[i], 3);
+                }
+                settings[b + S::kAlways1] = 1;
+                Put16(settings, b + S::kScreenWidth, 1920);
+                Put16(settings, b + S::kScreenHeight, 1080);
+            }
+            break;
+        }
+        case SimDevice::kKeyboard: {
+            using S = KeyboardSettingsLayout;
+            // Records overlap by two bytes; the lower profile's record wins.
+            for (size_t p = S::kProfiles; p-- > 0;) {
+                const size_t b = p * S::kStride;
+                settings[b + S::kProfile] = uint8_t(p);
+                settings[b + S::kLightMode] = 0;
+                settings[b + S::kBrightness] = 4;
+                settings[b + S::kSpeed] = 2;
+                settings[b + S::kMultiColor] = 1;
+                settings[b + S::kColor] = 255;
+                settings[b + S::kPollingRate] = 3;
+                settings[b + S::kKey6Flag] = 1;
+            }
+            break;
+        }
+        case SimDevice::kPad:
+        case SimDevice::kHeadset: {
+            using S = LightingSettingsLayout;
+            for (size_t p = 0; p < S::kProfiles; ++p) {
+                const size_t b = p * S::kWriteStride;
+                settings[b + S::kProfile] = uint8_t(p);
+                settings[b + S::kLightMode] = 0;
+                settings[b + S::kBrightness] = 4;
+                settings[b + S::kSpeed] = 2;
+                settings[b + S::kMultiColor] = 1;
+                settings[b + S::kColor] = 255;
+            }
+            break;
+        }
+    }
+
+    auto& status = AreaRef(SimArea::kStatus);
+    status[PowerStatusLayout::kBattery] = 80;
+    status[PowerStatusLayout::kCharge] = uint8_t(ChargeState::kOnBattery);
+}
+
+void SimFirmware::HandleCommand(const uint8_t* request, size_t length,
+                                uint8_t (&reply)[link::kCommandReportSize], bool viaReceiver) {
+    std::memset(reply, 0, sizeof reply);
+    const size_t n = std::min(length, link::kCommandReportSize);
+    std::memcpy(reply, request, n);
+    reply[L::kReportId] = link::kCommandReportId;
+
+    std::lock_guard lock(mutex_);
+    const link::CommandHeader h = link::DecodeCommandHeader(reply);
+    ++commandCounts_[h.code];
+    const CommandRule* rule = FindRule(h.code);
+    uint8_t status = 0;
+    if (length < link::kCommandReportSize || request[L::kReportId] != link::kCommandReportId ||
+        link::StoredChecksum(request) != link::CommandChecksum(request) || !rule ||
+        h.length > link::kCommandDataSize) {
+        status = link::kStatusErrorFF;  // not a request the firmware understands
+    } else if (rule->access != Access::kNone) {
+        std::vector<uint8_t>& area = AreaRef(rule->area);
+        if (size_t(h.offset) + h.length > area.size() || area.empty()) {
+            status = link::kStatusErrorFE;  // outside the addressed area
+        } else if (rule->access == Access::kRead) {
+            if (rule->area == SimArea::kStatus)
+                area[PowerStatusLayout::kWireless] = viaReceiver ? 1 : 0;
+            std::memset(reply + L::kData, 0, link::kCommandDataSize);
+            std::memcpy(reply + L::kData, area.data() + h.offset, h.length);
+        } else {
+            std::memcpy(area.data() + h.offset, request + L::kData, h.length);
+            if (rule->area == SimArea::kLightFrame && h.offset + h.length >= area.size()) {
+                lastFrame_ = area;
+                ++frameCount_;
+            }
+        }
+    } else {
+        switch (h.code) {
+            case link::CMD_BEGIN_CONFIG: inConfig_ = true; break;
+            case link::CMD_END_CONFIG: inConfig_ = false; break;
+            case link::CMD_HOST_LIGHTING: hostLighting_ = true; break;
+            case link::CMD_LINK_QUERY: reply[L::kData] = 0xFF; break;
+            default: break;
+        }
+    }
+    reply[L::kStatus] = status;
+    link::SealCommandReport(reply);
+}
+
+bool SimFirmware::HandleOutputReport(const uint8_t* report, size_t length) {
+    using H = HeadsetLightReportLayout;
+    if (model_.device != SimDevice::kHeadset || length < H::kSize || report[0] != H::kReportId)
+        return false;
+    const uint8_t group = report[H::kGroup];
+    const uint8_t reg = report[H::kRegister];
+    if ((group != H::kDriverA && group != H::kDriverB) || reg < H::kFirstRegister ||
+        reg > H::kLastRegister)
+        return false;
+    std::lock_guard lock(mutex_);
+    const size_t driver = group == H::kDriverA ? 0 : 1;
+    std::memcpy(lightRegisters_[driver][reg - H::kFirstRegister], report + H::kData,
+                H::kLedsPerRegister);
+    // The last register of the second driver latches the frame.
+    if (driver == 1 && reg == H::kLastRegister) {
+        auto& frame = AreaRef(SimArea::kLightFrame);
+        for (size_t led = 0; led < model_.ledCount; ++led) {
+            const size_t half = led < H::kLedsPerRegister ? 0 : 3;
+            const size_t i = led % H::kLedsPerRegister;
+            for (size_t c = 0; c < 3; ++c) frame[3 * led + c] = lightRegisters_[0][half + c][i];
+        }
+        lastFrame_ = frame;
+        ++frameCount_;
+    }
+    return true;
+}
+
+uint16_t SimFirmware::SwitchProfile(uint8_t profile) {
+    profile &= 0x0F;
+    std::lock_guard lock(mutex_);
+    auto& settings = AreaRef(SimArea::kSettings);
+    if (!settings.empty()) settings[0] = profile;
+    return uint16_t(0x1000 | profile);
+}
+
+uint16_t SimFirmware::SwitchDpiStage(uint8_t stage) {
+    stage &= 0x0F;
+    std::lock_guard lock(mutex_);
+    auto& settings = AreaRef(SimArea::kSettings);
+    const uint8_t profile = settings.empty() ? 0 : uint8_t(settings[0] & 0x0F);
+    const size_t at = size_t(model_.settings.readStride) * profile + model_.settings.stageOffset;
+    if (model_.settings.stageOffset != 0 && at < settings.size()) settings[at] = stage;
+    return uint16_t(0x1100 | (stage << 4) | profile);
+}
+
+void SimFirmware::SetBattery(uint8_t percent, ChargeState state) {
+    std::lock_guard lock(mutex_);
+    auto& status = AreaRef(SimArea::kStatus);
+    status[PowerStatusLayout::kBattery] = std::min<uint8_t>(percent, 100);
+    status[PowerStatusLayout::kCharge] = uint8_t(state);
+    status[PowerStatusLayout::kLowBattery] = percent <= kLowBatteryPercent ? 1 : 0;
+}
+
+void SimFirmware::SetPhoneType(uint8_t type) {
+    std::lock_guard lock(mutex_);
+    AreaRef(SimArea::kStatus)[PowerStatusLayout::kPhone] = type;
+}
+
+uint8_t SimFirmware::CurrentProfile() const {
+    std::lock_guard lock(mutex_);
+    const auto& settings = areas_[size_t(SimArea::kSettings)];
+    return settings.empty() ? 0 : settings[0];
+}
+
+bool SimFirmware::ReadArea(SimArea area, size_t offset, uint8_t* out, size_t length) const {
+    std::lock_guard lock(mutex_);
+    const auto& a = areas_[size_t(area)];
+    if (offset > a.size() || length > a.size() - offset) return false;
+    if (length) std::memcpy(out, a.data() + offset, length);
+    return true;
+}
+
+bool SimFirmware::WriteArea(SimArea area, size_t offset, const uint8_t* data, size_t length) {
+    std::lock_guard lock(mutex_);
+    auto& a = AreaRef(area);
+    if (offset > a.size() || length > a.size() - offset) return false;
+    if (length) std::memcpy(a.data() + offset, data, length);
+    return true;
+}
+
+std::vector<uint8_t> SimFirmware::Area(SimArea area) const {
+    std::lock_guard lock(mutex_);
+    return areas_[size_t(area)];
+}
+
+size_t SimFirmware::AreaSize(SimArea area) const {
+    std::lock_guard lock(mutex_);
+    return areas_[size_t(area)].size();
+}
+
+uint64_t SimFirmware::LightFrameCount() const {
+    std::lock_guard lock(mutex_);
+    return frameCount_;
+}
+
+std::vector<uint8_t> SimFirmware::LastLightFrame() const {
+    std::lock_guard lock(mutex_);
+    return lastFrame_;
+}
+
+bool SimFirmware::HostLighting() const {
+    std::lock_guard lock(mutex_);
+    return hostLighting_;
+}
+
+bool SimFirmware::InConfig() const {
+    std::lock_guard lock(mutex_);
+    return inConfig_;
+}
+
+uint32_t SimFirmware::CommandCount(uint8_t code) const {
+    std::lock_guard lock(mutex_);
+    return commandCounts_[code];
+}
+
+}  // namespace nx::sim

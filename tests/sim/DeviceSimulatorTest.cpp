@@ -1,0 +1,189 @@
+// The simulator as a HID back end: what it lists, how its products answer
+// through endpoints, notifications, plugging and USB timing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "app/DeviceListing.h"
+#include "app/DeviceTables.h"
+#include "link/HidChannel.h"
+#include "link/HidEndpoint.h"
+#include "link/HidPath.h"
+#include "sim/DeviceSimulator.h"
+
+namespace nx::sim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+DeviceSimulator::Options Untimed(std::vector<SimDevice> devices = {}) {
+    return DeviceSimulator::Options{std::move(devices), false};
+}
+
+TEST(DeviceSimulator, ListsExactlyTheInterfaceTable) {
+    DeviceSimulator simulator(Untimed());
+    std::set<size_t> rows;
+    for (const ListedInterface& e : ListSupportedInterfaces(&simulator)) {
+        EXPECT_TRUE(rows.insert(e.row).second) << e.path;
+        const DeviceInterfaceRow& row = kDeviceInterfaceTable[e.row];
+        EXPECT_EQ(e.usagePage, row.usagePage) << e.path;
+        EXPECT_EQ(e.usage, row.usage) << e.path;
+        EXPECT_EQ(e.path.rfind("sim:", 0), 0u);
+    }
+    EXPECT_EQ(rows.size(), kInterfaceRowCount);
+
+    // A subset lists its own rows only: the mouse with its receiver.
+    DeviceSimulator mouse(Untimed({SimDevice::kMouse}));
+    rows.clear();
+    for (const ListedInterface& e : ListSupportedInterfaces(&mouse)) rows.insert(e.row);
+    EXPECT_EQ(rows, (std::set<size_t>{4, 5, 6, 7}));
+}
+
+TEST(DeviceSimulator, ParsesDeviceLists) {
+    std::vector<SimDevice> devices;
+    std::string error;
+    EXPECT_TRUE(DeviceSimulator::ParseDeviceList({"pad", "headset", "pad"}, devices, error));
+    EXPECT_EQ(devices, (std::vector<SimDevice>{SimDevice::kPad, SimDevice::kHeadset}));
+    EXPECT_FALSE(DeviceSimulator::ParseDeviceList({"mouse", "toaster"}, devices, error));
+    EXPECT_NE(error.find("toaster"), std::string::npos);
+}
+
+// Reads one notification from an endpoint and decodes its code.
+uint16_t ReadNotification(link::HidEndpoint& ep, uint32_t timeoutMs = 1000) {
+    uint8_t buffer[64] = {};
+    uint32_t got = 0;
+    if (!ep.ReadReport(buffer, ep.Caps().inputReportByteLength, &got, timeoutMs)) return 0;
+    if (!ep.UnpackInputReport(buffer, got)) return 0;
+    const auto& data = ep.InputData();
+    if (data.empty() || data[0].usageList.empty()) return 0;
+    return data[0].usageList[0];
+}
+
+TEST(DeviceSimulator, UserActionsArriveAsNotifications) {
+    DeviceSimulator simulator(Untimed());
+    link::HidEndpoint ep(&simulator);
+    ASSERT_TRUE(ep.OpenEndpoint(simulator.NotificationPath(SimDevice::kMouse), true, false, true, false));
+    EXPECT_EQ(ep.Caps().usagePage, 0x0C);
+
+    simulator.SwitchProfile(SimDevice::kMouse, 3);
+    EXPECT_EQ(ReadNotification(ep), 0x1003);
+    simulator.SwitchDpiStage(SimDevice::kMouse, 2);
+    EXPECT_EQ(ReadNotification(ep), 0x1123);
+    simulator.PressButton(SimDevice::kMouse);
+    EXPECT_EQ(ReadNotification(ep), 0x0403);
+    simulator.RequestResync(SimDevice::kMouse);
+    EXPECT_EQ(ReadNotification(ep), 0x0401);
+    const auto settings = simulator.Firmware(SimDevice::kMouse)->Area(SimArea::kSettings);
+    EXPECT_EQ(settings[0], 3);
+    EXPECT_EQ(settings[128 * 3 + 12], 2);
+
+    // Without the cable the device notifies through its receiver.
+    link::HidEndpoint viaReceiver(&simulator);
+    ASSERT_TRUE(viaReceiver.OpenEndpoint(
+        simulator.NotificationPath(SimDevice::kMouse, SimLink::kReceiver), true, false, true, false));
+    simulator.SetPlugged(SimDevice::kMouse, SimLink::kCable, false);
+    simulator.RequestResync(SimDevice::kMouse);
+    EXPECT_EQ(ReadNotification(viaReceiver), 0x0401);
+
+    // The headset's single collection carries its notifications too.
+    link::HidEndpoint headset(&simulator);
+    ASSERT_TRUE(headset.OpenEndpoint(simulator.CommandPath(SimDevice::kHeadset), true, true, true, false));
+    simulator.RequestResync(SimDevice::kHeadset);
+    EXPECT_EQ(ReadNotification(headset), 0x0401);
+}
+
+TEST(DeviceSimulator, CommandRepliesDoNotReachTheNotificationReader) {
+    DeviceSimulator simulator(Untimed());
+    link::HidEndpoint notifications(&simulator);
+    ASSERT_TRUE(notifications.OpenEndpoint(simulator.NotificationPath(SimDevice::kPad), true, false,
+                                           true, false));
+    link::HidChannel channel(&simulator);
+    ASSERT_TRUE(channel.EndpointA().OpenEndpoint(simulator.CommandPath(SimDevice::kPad), true, true,
+                                                 true, false));
+    channel.SetOpenFlag(1);
+    channel.SetLinkMode(1);
+    EXPECT_EQ(channel.BeginConfig(), 1);
+    simulator.RequestResync(SimDevice::kPad);
+    EXPECT_EQ(ReadNotification(notifications), 0x0401);
+}
+
+TEST(DeviceSimulator, UnplugReleasesABlockedReadAndHidesTheProduct) {
+    DeviceSimulator simulator(Untimed());
+    link::HidEndpoint ep(&simulator);
+    const std::string path = simulator.NotificationPath(SimDevice::kKeyboard);
+    ASSERT_TRUE(ep.OpenEndpoint(path, true, false, true, false));
+    bool readOk = true;
+    Clock::duration blocked{};
+    std::thread reader([&] {
+        const auto t0 = Clock::now();
+        uint8_t buffer[64];
+        uint32_t got;
+        readOk = ep.ReadReport(buffer, sizeof buffer, &got, link::kInfinite);
+        blocked = Clock::now() - t0;
+    });
+    std::this_thread::sleep_for(50ms);
+    simulator.SetPlugged(SimDevice::kKeyboard, SimLink::kCable, false);
+    reader.join();
+    EXPECT_FALSE(readOk);
+    EXPECT_LT(blocked, 1s);
+
+    uint8_t report[64] = {4};
+    uint32_t n;
+    EXPECT_FALSE(ep.WriteReport(report, sizeof report, &n, 100));
+    std::vector<std::string> paths;
+    simulator.Enumerate(paths);
+    for (const auto& p : paths) EXPECT_NE(link::ProductIdFromPath(p), 0x5078) << p;
+    link::HidEndpoint again(&simulator);
+    EXPECT_FALSE(again.OpenEndpoint(path, true, false, true, false));
+
+    simulator.SetPlugged(SimDevice::kKeyboard, SimLink::kCable, true);
+    EXPECT_TRUE(again.OpenEndpoint(path, true, false, true, false));
+}
+
+TEST(DeviceSimulator, ReceiverForwardsOnlyWhileTheDeviceIsOn) {
+    DeviceSimulator simulator(Untimed());
+    link::HidChannel channel(&simulator);
+    ASSERT_TRUE(channel.EndpointB().OpenEndpoint(
+        simulator.CommandPath(SimDevice::kMouse, SimLink::kReceiver), true, true, true, false));
+    channel.SetOpenFlag(1);
+    channel.SetLinkMode(2);
+
+    simulator.SetBattery(SimDevice::kMouse, 57, ChargeState::kOnBattery);
+    uint8_t status[6] = {};
+    ASSERT_EQ(channel.ReadStatusBlock(status, 6, 0), 1);
+    EXPECT_EQ(status[0], 57);
+    EXPECT_EQ(status[3], 1);  // answered through the receiver
+    EXPECT_TRUE(channel.QueryLink());
+
+    simulator.SetWirelessOn(SimDevice::kMouse, false);
+    EXPECT_FALSE(channel.QueryLink());
+    EXPECT_EQ(channel.ReadStatusBlock(status, 6, 0), link::LINK_ERR_UNREACHABLE);
+    uint8_t settings[4] = {9, 9, 9, 9};
+    EXPECT_EQ(channel.WriteSettingsBlock(settings, 4, 0), link::LINK_ERR_UNREACHABLE);
+    EXPECT_NE(simulator.Firmware(SimDevice::kMouse)->Area(SimArea::kSettings)[1], 9);
+}
+
+TEST(DeviceSimulator, UsbTimingAllowsOneReportPerMillisecond) {
+    DeviceSimulator simulator(DeviceSimulator::Options{{SimDevice::kMouse}, true});
+    link::HidChannel channel(&simulator);
+    ASSERT_TRUE(channel.EndpointA().OpenEndpoint(simulator.CommandPath(SimDevice::kMouse), true,
+                                                 true, true, false));
+    channel.SetOpenFlag(1);
+    channel.SetLinkMode(1);
+    constexpr int kExchanges = 40;
+    uint8_t status[6];
+    auto t0 = Clock::now();
+    for (int i = 0; i < kExchanges; ++i) ASSERT_EQ(channel.ReadStatusBlock(status, 6, 0), 1);
+    EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(kExchanges - 1));
+
+    simulator.SetUsbTiming(false);
+    t0 = Clock::now();
+    for (int i = 0; i < kExchanges; ++i) ASSERT_EQ(channel.ReadStatusBlock(status, 6, 0), 1);
+    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(kExchanges - 1));
+}
+
+}  // namespace
+}  // namespace nx::sim
