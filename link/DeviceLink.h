@@ -1,0 +1,109 @@
+// The links of one device: its command channel and its notification channel,
+// each holding the cable link's interface as endpoint A and the receiver
+// link's as endpoint B; attaching, switching and detaching them as discovery
+// finds interfaces come and go; the reader thread of each open notification
+// link and the device's lighting thread.
+//
+// Discovery and the UI call every operation here on the UI thread. Reader
+// threads only read, decode and dispatch: a re-read of the settings becomes
+// a request for the entry's timer 1002, so they never send commands.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "link/DeviceLinkHost.h"
+#include "link/HidChannel.h"
+#include "link/WorkerThread.h"
+
+namespace nx::link {
+
+// Notification codes: the first usage of a notification report.
+inline constexpr uint16_t kNotifyReread = 0x0401;          // read the settings again
+inline constexpr uint16_t kNotifyRereadKeyboard = 0x0402;  // the same, from a keyboard
+inline constexpr uint16_t kNotifyReactiveTrigger = 0x0403; // mouse, cable link
+
+// QueryLink after a switch to the receiver link.
+inline constexpr int kLinkQueryAttempts = 26;
+inline constexpr uint32_t kLinkQueryPauseMs = 50;
+// The lighting thread's pause while the command channel is closed.
+inline constexpr uint32_t kLightingIdleMs = 100;
+
+class DeviceLink {
+  public:
+    // kind: the device kind (1, 2, 3, 7; the receiver kinds 6 and 9 count as
+    // 2 and 1). host may be null until the device has its list entry.
+    // backend null: the process's default back end.
+    DeviceLink(uint16_t kind, DeviceLinkOwner& owner, DeviceLinkHost* host = nullptr,
+               HidBackend* backend = nullptr);
+    // Stops the lighting thread and the reader threads, then closes everything.
+    ~DeviceLink();
+    DeviceLink(const DeviceLink&) = delete;
+    DeviceLink& operator=(const DeviceLink&) = delete;
+
+    void SetHost(DeviceLinkHost* host) { host_.store(host); }
+    uint16_t Kind() const { return kind_; }
+    bool IsInputDevice() const;  // keyboard or mouse: has a receiver link
+
+    // Command channel.
+    // Opens the command interface at path on the cable link (endpoint A) or the
+    // receiver link (endpoint B). Does nothing and returns false when the
+    // channel is already open.
+    bool AttachCommandLink(const std::string& path, bool receiver);
+    // Moves the open command channel to the other link, whose command
+    // interface is at path. False (the channel closed) when that fails.
+    bool SwitchCommandLink(const std::string& path);
+    // Closes both command endpoints; exchanges under way fail.
+    void DetachCommandLink();
+    bool CommandLinkOpen() const { return command_.OpenFlag() != 0; }
+    bool OnReceiverLink() const { return command_.ReceiverFlag() != 0; }
+
+    // Notification channel. The mouse pad and the headset have the cable link
+    // only; asking them for the receiver link does nothing.
+    bool OpenNotificationLink(const std::string& path, LinkSide link);
+    void CloseNotificationLink(LinkSide link);
+    bool NotificationLinkOpen(LinkSide link) const;
+    bool ReaderRunning(LinkSide link) const;
+
+    // The lighting thread: started once the device is set up after
+    // connection, stopped with the device.
+    bool StartLightingThread();
+    void StopLightingThread();
+    bool LightingRunning() const { return lighting_.Running(); }
+
+    // Stops every worker of the device; nothing of it runs afterwards.
+    void StopThreads();
+
+    HidChannel& CommandChannel() { return command_; }
+    HidChannel& NotificationChannel() { return notification_; }
+    // How long a stop waits for this device's reader threads.
+    uint32_t ReaderStopTimeoutMs() const;
+
+  private:
+    int ReaderProcedure(WorkerParams& params, LinkSide link);
+    int LightingProcedure(WorkerParams& params);
+    void Dispatch(uint16_t code, LinkSide link);
+    void RequestReread(uint32_t delayMs);
+    void AfterSwitchToReceiver();
+    void AfterSwitchToCable();
+
+    HidEndpoint& NotificationEndpoint(LinkSide link);
+    std::recursive_mutex& NotificationLock(LinkSide link);
+    void SetNotificationOpen(LinkSide link, bool open);
+    WorkerRecord& Reader(LinkSide link);
+    const WorkerRecord& Reader(LinkSide link) const;
+    // Closes a notification endpoint and clears its flag, under its lock.
+    void CloseNotificationEndpoint(LinkSide link);
+
+    const uint16_t kind_;
+    DeviceLinkOwner& owner_;
+    std::atomic<DeviceLinkHost*> host_;
+    HidChannel command_;
+    HidChannel notification_;
+    WorkerRecord lighting_;
+    WorkerRecord cableReader_;
+    WorkerRecord receiverReader_;
+};
+
+}  // namespace nx::link

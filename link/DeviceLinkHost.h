@@ -1,0 +1,73 @@
+// What a device link asks of the user interface and of the device model that
+// owns it. The link layer knows nothing of widgets: timers of the device's
+// list entry and messages to the main window are requested through
+// DeviceLinkHost, which the UI implements; the device model answers through
+// DeviceLinkOwner.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace nx::link {
+
+// The two links of a device: its own cable interfaces, or its 2.4 GHz
+// receiver's.
+enum class LinkSide : uint8_t { kCable = 0, kReceiver = 1 };
+
+// Timers of the device's list entry.
+inline constexpr int kEntryTimerConnect = 1001;      // connect sequence
+inline constexpr int kEntryTimerReread = 1002;       // ReadDeviceSettings
+inline constexpr int kEntryTimerOnlineCheck = 1007;  // is the wireless device answering
+
+inline constexpr uint32_t kConnectDelayMs = 500;
+inline constexpr uint32_t kOnlineCheckDelayMs = 2000;
+// A re-read asked for by a keyboard or a mouse, and by a mouse pad or headset.
+inline constexpr uint32_t kInputRereadDelayMs = 50;
+inline constexpr uint32_t kRereadDelayMs = 500;
+
+// The main window's message that a device entry went offline (0) or online (1);
+// wParam is the device's entry table row.
+inline constexpr uint32_t kDeviceEntryStateMessage = 0x0D03;
+
+class DeviceLinkHost {
+  public:
+    virtual ~DeviceLinkHost() = default;
+
+    // (Re)starts timer timerId of the device's list entry: it fires once,
+    // intervalMs from now, on the UI thread. Called from the UI thread and
+    // from reader threads; it must only hand the request over and never wait
+    // for the UI thread (the UI thread may be waiting for the reader).
+    virtual void StartEntryTimer(int timerId, uint32_t intervalMs) = 0;
+
+    // A message to the main window. Called on the UI thread only.
+    virtual void SendMainWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
+};
+
+// The device model's side. Every call has a neutral default, so that a model
+// overrides only what it has.
+class DeviceLinkOwner {
+  public:
+    virtual ~DeviceLinkOwner() = default;
+
+    // UI thread.
+    // The model reports a power status (its power-status flag).
+    virtual bool PowerStatusSupported() const { return false; }
+    // Reads the power status and shows it.
+    virtual void QueryPowerStatus() {}
+    // The command interface at path is now the device's command link.
+    virtual void TakeInterfaceRecord(const std::string& path, LinkSide link) {}
+    // The device's row in the device entry table (-1 before it has one).
+    virtual int DeviceRow() const { return -1; }
+
+    // Reader threads. Must not touch widgets nor send commands: panel work is
+    // handed to the UI thread.
+    // A state change reported by a keyboard or a mouse (0x10nn, 0x11nn, ...).
+    virtual void HandleNotification(uint16_t code, LinkSide link) {}
+    // The mouse's reactive lighting trigger (0x0403 on the cable link).
+    virtual void TriggerReactiveLighting() {}
+
+    // Lighting thread: one tick (about 1 ms) of the lighting engine.
+    virtual void AdvanceLighting(uint32_t tick) {}
+};
+
+}  // namespace nx::link

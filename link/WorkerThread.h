@@ -1,0 +1,88 @@
+// The start and stop protocol shared by every worker thread of a device (the
+// lighting thread, the reader threads): a manual-reset stop event that the
+// worker polls every millisecond, a parameter block owned by the worker's
+// record, and a stop that waits a bounded time and traces its outcome.
+//
+// A thread is never detached or killed. A worker that may sit in a blocking
+// call gets a release step in its record (closing the endpoint it reads
+// from); the stop runs it right after signalling the event, so the blocked
+// call returns and the worker sees the event on its next poll.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace nx::link {
+
+// How long a stop waits for the worker: the lighting thread and the readers
+// of the mouse pad and the headset; the readers of keyboards and mice.
+inline constexpr uint32_t kWorkerStopTimeoutMs = 1000;
+inline constexpr uint32_t kInputReaderStopTimeoutMs = 500;
+// The worker loops' poll of their stop event.
+inline constexpr uint32_t kStopPollMs = 1;
+
+// A manual-reset event: once set it stays set until reset; created not set.
+class StopEvent {
+  public:
+    void Set();
+    void Reset();
+    bool IsSet() const;
+    // True as soon as the event is set; false when timeoutMs passed without.
+    bool Wait(uint32_t timeoutMs) const;
+
+  private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    bool set_ = false;
+};
+
+// What a worker gets: its device and its stop event.
+struct WorkerParams {
+    void* device = nullptr;
+    StopEvent* stopEvent = nullptr;
+};
+
+// The thread body; its result is the thread's exit code.
+using WorkerProcedure = std::function<int(WorkerParams&)>;
+
+class WorkerThreadHandle;
+
+struct WorkerRecord {
+    WorkerRecord();
+    ~WorkerRecord();  // stops a worker that still runs
+    WorkerRecord(const WorkerRecord&) = delete;
+    WorkerRecord& operator=(const WorkerRecord&) = delete;
+
+    // Unblocks the worker's blocking call; run by the stop after the event is
+    // set and before the wait. May be empty.
+    std::function<void()> release;
+
+    std::unique_ptr<StopEvent> stopEvent;
+    std::unique_ptr<WorkerThreadHandle> thread;
+    std::unique_ptr<WorkerParams> params;
+
+    bool Running() const;
+};
+
+enum class WorkerStopOutcome {
+    kNothingToStop,  // no stop event: never started or already stopped
+    kEnded,          // the worker ended within the time-out
+    kTimedOut,       // it did not; the stop waited on until it ended
+    kError,          // the wait itself failed
+};
+
+// Starts procedure on a new thread. A worker that still runs in the record is
+// stopped first (with the default time-out). False when no thread could be
+// created; the record is then left without a worker.
+bool StartWorkerThread(WorkerRecord& record, WorkerProcedure procedure, void* device);
+
+// Signals the stop event, releases the worker's blocking call, waits up to
+// timeoutMs for the worker to end, traces the outcome, then joins it and
+// releases the event and the parameter block. Returns only once the thread
+// has ended.
+WorkerStopOutcome StopWorkerThread(WorkerRecord& record, uint32_t timeoutMs);
+
+}  // namespace nx::link
