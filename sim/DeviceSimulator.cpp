@@ -94,6 +94,16 @@ std::vector<ProductSpec> BuildProductSpecs() {
     return specs;
 }
 
+// The bus runs in 1 ms frames; an endpoint moves at most one report per frame
+// and direction. Frame boundaries are fixed, so late wake-ups do not add up.
+int64_t FrameOf(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count() /
+           kUsbFrame.count();
+}
+Clock::time_point FrameStart(int64_t frame) {
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(frame * kUsbFrame));
+}
+
 void SleepUntil(Clock::time_point t) {
     while (Clock::now() < t) std::this_thread::sleep_until(t);
 }
@@ -207,7 +217,7 @@ class DeviceSimulator::Product {
             Outgoing& o = outgoing_.front();
             const auto now = Clock::now();
             auto at = o.readyAt;
-            if (Timing()) at = std::max(at, nextIn_);
+            if (Timing()) at = std::max(at, FrameStart(lastInFrame_ + 1));
             if (at > now) return at;
             for (const Connection& c : connections_) {
                 if (c.interfaceNumber != o.interfaceNumber) continue;
@@ -215,7 +225,7 @@ class DeviceSimulator::Product {
                 [[maybe_unused]] ssize_t n =
                     ::send(c.fd, o.bytes, o.length, MSG_DONTWAIT | MSG_NOSIGNAL);
             }
-            nextIn_ = std::max(now, nextIn_) + kUsbFrame;
+            lastInFrame_ = FrameOf(now);
             outgoing_.pop_front();
         }
         return std::nullopt;
@@ -305,8 +315,8 @@ class DeviceSimulator::Product {
 
         // One interrupt OUT transfer per frame.
         if (Timing()) {
-            SleepUntil(nextOut_);
-            nextOut_ = Clock::now() + kUsbFrame;
+            SleepUntil(FrameStart(lastOutFrame_ + 1));
+            lastOutFrame_ = FrameOf(Clock::now());
         }
 
         const uint8_t code = length > CommandReportLayout::kCode ? report[CommandReportLayout::kCode] : 0;
@@ -372,8 +382,8 @@ class DeviceSimulator::Product {
     std::vector<Connection> connections_;
     std::deque<Outgoing> outgoing_;
     std::deque<SimFault> faults_;
-    Clock::time_point nextIn_{};   // guarded by mutex_
-    Clock::time_point nextOut_{};  // the product's thread only
+    int64_t lastInFrame_ = 0;   // guarded by mutex_
+    int64_t lastOutFrame_ = 0;  // the product's thread only
 };
 
 DeviceSimulator::DeviceSimulator() : DeviceSimulator(Options{}) {}

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -68,6 +69,12 @@ class WireLog {
         return out;
     }
     std::vector<WireReport> Written() const { return Reports('W'); }
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> out;
+        std::ifstream in(file_);
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    }
 
   private:
     std::string file_;
@@ -116,6 +123,11 @@ TEST_F(ChannelTest, BeginAndEndConfigSendTheirExactBytesAndTraceThem) {
     EXPECT_EQ(written[0].bytes, begin);
     EXPECT_EQ(written[1].bytes, end);
     EXPECT_EQ(written[0].path, simulator_.CommandPath(SimDevice::kMouse));
+    // Each line: milliseconds, W or R, the path, the bytes in lower-case hex.
+    const std::regex lineForm(R"(\d+ [WR] sim:mouse/1#vid_320f&pid_221c&mi_01&col04 [0-9a-f]{128})");
+    const auto raw = wire.Lines();
+    ASSERT_EQ(raw.size(), 4u);
+    for (const auto& line : raw) EXPECT_TRUE(std::regex_match(line, lineForm)) << line;
 
     // Two exchanges, each: request title, two hex lines, reply title, two hex lines.
     ASSERT_EQ(lines.size(), 12u);

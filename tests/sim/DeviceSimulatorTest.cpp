@@ -177,12 +177,13 @@ TEST(DeviceSimulator, UsbTimingAllowsOneReportPerMillisecond) {
     uint8_t status[6];
     auto t0 = Clock::now();
     for (int i = 0; i < kExchanges; ++i) ASSERT_EQ(channel.ReadStatusBlock(status, 6, 0), 1);
-    EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(kExchanges - 1));
+    // One request per 1 ms bus frame; the first may start late in its frame.
+    EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(kExchanges - 2));
 
     simulator.SetUsbTiming(false);
     t0 = Clock::now();
     for (int i = 0; i < kExchanges; ++i) ASSERT_EQ(channel.ReadStatusBlock(status, 6, 0), 1);
-    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(kExchanges - 1));
+    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(kExchanges - 2));
 }
 
 }  // namespace
