@@ -1,0 +1,80 @@
+// The light frame: what SendLightFrame puts on the wire for the LED words of
+// the engine, and the sender that streams it with CMD_LIGHT_FRAME.
+//
+// Frame bytes: 3 per LED at offset 3 x i, R x A / 256, G x A / 256,
+// B x A / 256. At most 170 LEDs (indices 0..169) take part.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "devices/LightingEngine.h"
+
+namespace nx::link {
+class HidChannel;
+}
+
+namespace nx::devices {
+
+inline constexpr size_t kLightFrameBufferSize = 512;
+static_assert(3 * kMaxFrameLeds <= kLightFrameBufferSize);
+
+// Fills frame from count LED words; returns the frame length (3 x the LEDs
+// that take part).
+size_t BuildLightFrame(const LedWord* leds, size_t count, uint8_t (&frame)[kLightFrameBufferSize]);
+
+// Where a frame goes.
+class LightFrameLink {
+  public:
+    virtual ~LightFrameLink() = default;
+    // Result code of the exchange (1 success).
+    virtual int32_t WriteLightFrame(const uint8_t* frame, size_t length) = 0;
+};
+
+// The command channel as the frame's link.
+class ChannelFrameLink final : public LightFrameLink {
+  public:
+    explicit ChannelFrameLink(link::HidChannel& channel) : channel_(channel) {}
+    int32_t WriteLightFrame(const uint8_t* frame, size_t length) override;
+
+  private:
+    link::HidChannel& channel_;
+};
+
+// The device picture that shows each LED's word as it is sent.
+class LightPicture {
+  public:
+    virtual ~LightPicture() = default;
+    virtual void ShowLed(size_t index, LedWord word) = 0;
+};
+
+class LightFrameSender {
+  public:
+    // After a frame the device did not take, no frame goes out for this long,
+    // so that a device that does not answer is not asked every 5 ms.
+    static constexpr uint32_t kThrottleMs = 200;
+
+    enum class Outcome {
+        kHostLightingOff,  // nothing done
+        kThrottled,        // within the pause after a failed send
+        kReceiverLink,     // picture updated, no frame on the receiver link
+        kSent,
+        kFailed,           // the pause starts
+    };
+
+    // One SendLightFrame at time nowMs (ms, wrapping). link may be null (no
+    // channel: counts as a failed send); picture may be null.
+    Outcome Send(const LightingEngine& engine, LightFrameLink* link, bool onReceiver, uint32_t nowMs,
+                 LightPicture* picture = nullptr);
+
+    int32_t LastResult() const { return lastResult_; }
+    size_t LastFrameLength() const { return lastLength_; }
+
+  private:
+    bool holding_ = false;
+    uint32_t holdSince_ = 0;
+    int32_t lastResult_ = 0;
+    size_t lastLength_ = 0;
+};
+
+}  // namespace nx::devices

@@ -1,0 +1,48 @@
+// What the mouse's notification reports and its power status say.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace nx::devices {
+
+enum class MouseNotice : uint8_t {
+    kIgnored,
+    kResync,        // 0x0401: read the settings again
+    kButtonPressed, // 0x0403 on the type-2 endpoint: reactive lighting
+    kProfile,       // 0x10nn: profile n & 15
+    kProfileStage,  // 0x11nn: profile n & 15, DPI stage n >> 4
+};
+
+struct MouseNotification {
+    MouseNotice notice = MouseNotice::kIgnored;
+    uint8_t profile = 0;
+    uint8_t dpiStage = 0;
+};
+
+// value: the report's first usage value; typeTwoEndpoint: it came from the
+// notification endpoint of device type 2 (the cable link).
+MouseNotification DecodeMouseNotification(uint16_t value, bool typeTwoEndpoint);
+
+// The 6-byte power status (CMD_READ_STATUS at offset 0).
+struct PowerStatusLayout {
+    static constexpr size_t kSize = 6;
+    static constexpr size_t kBattery = 0;
+    static constexpr size_t kCharge = 1;
+    static constexpr size_t kWireless = 3;    // forced from the link in use
+    static constexpr size_t kLowBattery = 4;  // first parameter of message 0x0D01
+};
+
+struct PowerStatus {
+    std::array<uint8_t, PowerStatusLayout::kSize> bytes{};
+    uint8_t Battery() const { return bytes[PowerStatusLayout::kBattery]; }
+    uint8_t Charge() const { return bytes[PowerStatusLayout::kCharge]; }
+    uint8_t Wireless() const { return bytes[PowerStatusLayout::kWireless]; }
+    uint8_t MessageParameter() const { return bytes[PowerStatusLayout::kLowBattery]; }
+};
+
+// Byte 3 becomes 1 on the receiver link and 0 on the cable.
+PowerStatus DecodePowerStatus(const uint8_t* block, bool onReceiver);
+
+}  // namespace nx::devices
