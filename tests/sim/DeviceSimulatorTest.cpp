@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <set>
 #include <thread>
 
@@ -164,6 +165,33 @@ TEST(DeviceSimulator, ReceiverForwardsOnlyWhileTheDeviceIsOn) {
     uint8_t settings[4] = {9, 9, 9, 9};
     EXPECT_EQ(channel.WriteSettingsBlock(settings, 4, 0), link::LINK_ERR_UNREACHABLE);
     EXPECT_NE(simulator.Firmware(SimDevice::kMouse)->Area(SimArea::kSettings)[1], 9);
+}
+
+TEST(DeviceSimulator, HeadsetTakesCommandsAndLightingReportsOnItsOneCollection) {
+    DeviceSimulator simulator(Untimed({SimDevice::kHeadset}));
+    link::HidChannel channel(&simulator);
+    ASSERT_TRUE(channel.EndpointA().OpenEndpoint(simulator.CommandPath(SimDevice::kHeadset), true,
+                                                 true, true, false));
+    channel.SetOpenFlag(1);
+    channel.SetLinkMode(1);
+    uint8_t info[34] = {};
+    ASSERT_EQ(channel.ReadDeviceInfo(info), 1);
+    EXPECT_EQ(info[2] | info[3] << 8, 0x1630);
+
+    // Twelve 17-byte output reports make one frame; all LEDs at 0xF7.
+    const uint8_t groups[2] = {0x22, 0x44};
+    for (uint8_t reg : {0xAA, 0xAD, 0xAB, 0xAE, 0xAC, 0xAF}) {
+        for (uint8_t g : groups) {
+            uint8_t report[17] = {0xFF, g, reg, 0};
+            std::memset(report + 4, 0xF7, 7);
+            EXPECT_TRUE(channel.EndpointA().SetOutputReport(report, sizeof report));
+        }
+    }
+    const SimFirmware& fw = *simulator.Firmware(SimDevice::kHeadset);
+    const auto deadline = Clock::now() + 1s;
+    while (fw.LightFrameCount() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(fw.LightFrameCount(), 1u);
+    EXPECT_EQ(fw.LastLightFrame(), std::vector<uint8_t>(39, 0xF7));
 }
 
 TEST(DeviceSimulator, UsbTimingAllowsOneReportPerMillisecond) {
