@@ -1,0 +1,244 @@
+#include "profiles/BasicProfileData.h"
+
+#include "profiles/DataFolders.h"
+#include "profiles/JsonFields.h"
+
+namespace nx {
+
+namespace {
+
+Json::Value Int(int64_t v) { return Json::Value(static_cast<Json::Int64>(v)); }
+
+LightSetting ReadLightListEntry(const Json::Value& e) {
+    LightSetting s{};
+    if (!e.isObject()) return s;  // null or of the wrong type: no entry
+    s.effect = JsonReadInt<uint8_t>(e, "LEDREGMode");
+    s.brightness = JsonReadInt<uint8_t>(e, "LEDBrightness");
+    s.speed = JsonReadInt<uint8_t>(e, "LEDSpeed");
+    s.direction = JsonReadFlag(e, "LEDDirection");
+    s.multiColor = JsonReadFlag(e, "LEDMultiColor");
+    s.red = JsonReadInt<uint8_t>(e, "red");
+    s.green = JsonReadInt<uint8_t>(e, "green");
+    s.blue = JsonReadInt<uint8_t>(e, "blue");
+    s.valid = 1;
+    return s;
+}
+
+uint32_t ReadPacked(const Json::Value& e, const char* key) {
+    return JsonReadInt<uint32_t>(e, key);
+}
+
+}  // namespace
+
+std::vector<KeyAssignment> ReadKeyList(const Json::Value& section) {
+    std::vector<KeyAssignment> keys;
+    const Json::Value& list = JsonMember(section, "KeyList");
+    if (!list.isArray()) return keys;
+    keys.reserve(list.size());
+    for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+        const Json::Value& e = list[i];
+        const uint16_t key = static_cast<uint16_t>(i);
+        KeyAssignment k;
+        k.current = KeyAction::FromPacked(key, ReadPacked(e, "Assignment"));
+        k.defaults = KeyAction::FromPacked(key, ReadPacked(e, "DefaultAssignment"));
+        keys.push_back(k);
+    }
+    return keys;
+}
+
+void WriteKeyList(Json::Value& section, const std::vector<KeyAssignment>& keys) {
+    if (keys.empty()) return;
+    Json::Value& list = JsonArrayMember(section, "KeyList");
+    for (size_t i = 0; i < keys.size(); ++i)
+        JsonObjectElement(list, static_cast<Json::ArrayIndex>(i))["Assignment"] =
+            Int(keys[i].current.Packed());
+}
+
+bool CBasicProfiledata::Save() { return SaveSection(section_, profilePath_); }
+
+bool CBasicProfiledata::SaveSection(const Json::Value& value, const std::string& path) {
+    Json::Value doc = store_.ParseJsonFile(path);
+    JsonMakeObject(doc);
+    JsonAnyElement(JsonArrayMember(doc, "Device"), DeviceIndex()) = value;
+    return store_.WriteJsonFile(path, doc);
+}
+
+bool CBasicProfiledata::SaveOther(const std::string& path) {
+    return SaveSection(otherSection_, path);
+}
+
+bool CBasicProfiledata::WriteWhole(const Json::Value& value, const std::string& path) {
+    return store_.WriteJsonFile(path, value);
+}
+
+void CBasicProfiledata::SetProfilePath(const std::string& path) {
+    if (!path.empty()) profilePath_ = path;
+}
+
+void CBasicProfiledata::SetDefaultPath(const std::string& path) {
+    if (!path.empty()) defaultPath_ = path;
+}
+
+Json::Value CBasicProfiledata::LoadSectionInto(Json::Value& target, const std::string& path) {
+    Json::Value doc = store_.ParseJsonFile(path);
+    const Json::Value& found = JsonElement(JsonMember(doc, "Device"), deviceIndex_);
+    if (!found.isNull()) {
+        target = found;
+        return target;
+    }
+    // Missing, unreadable, not JSON or without the element: the default
+    // file's section goes into the profile file, whose other members stay.
+    const Json::Value def = store_.ParseJsonFile(defaultPath_);
+    target = JsonElement(JsonMember(def, "Device"), deviceIndex_);
+    JsonMakeObject(doc);
+    JsonAnyElement(JsonArrayMember(doc, "Device"), DeviceIndex()) = target;
+    store_.WriteJsonFile(path, doc);
+    return target;
+}
+
+Json::Value CBasicProfiledata::LoadDeviceSection(const std::string& path) {
+    return LoadSectionInto(section_, path);
+}
+
+Json::Value CBasicProfiledata::LoadOtherSection(const std::string& path) {
+    return LoadSectionInto(otherSection_, path);
+}
+
+LightSetting CBasicProfiledata::GetLightInfo() {
+    LightSetting s{};
+    const Json::Value& li = JsonMember(section_, "LightInfo");
+    if (li.isObject()) {
+        s.effect = JsonReadInt<uint8_t>(li, "SelectItem");
+        s.brightness = JsonReadInt<uint8_t>(li, "Light");
+        s.speed = JsonReadInt<uint8_t>(li, "Speed");
+        s.direction = JsonReadInt<uint8_t>(li, "Fx");
+        s.multiColor = JsonReadFlag(li, "MultiColor");
+        s.red = JsonReadInt<uint8_t>(li, "Red");
+        s.green = JsonReadInt<uint8_t>(li, "Green");
+        s.blue = JsonReadInt<uint8_t>(li, "Blue");
+        s.zzccMode = JsonReadInt<uint8_t>(li, "ZZCCLedMode");
+        s.customGroup = JsonReadInt<uint8_t>(li, "CustomGroup");
+        s.oldMode = JsonReadInt<uint8_t>(li, "OldLedmode");
+    }
+    lightInfo_ = s;
+    return s;
+}
+
+void CBasicProfiledata::SetLightInfo(const LightSetting& s) {
+    lightInfo_ = s;
+    Json::Value& li = JsonObjectMember(section_, "LightInfo");
+    li["SelectItem"] = Int(s.effect);
+    li["Light"] = Int(s.brightness);
+    li["Speed"] = Int(s.speed);
+    li["Fx"] = Int(s.direction);
+    li["MultiColor"] = Int(s.multiColor ? 1 : 0);
+    li["Red"] = Int(s.red);
+    li["Green"] = Int(s.green);
+    li["Blue"] = Int(s.blue);
+    li["ZZCCLedMode"] = Int(s.zzccMode);
+    li["CustomGroup"] = Int(s.customGroup);
+    li["OldLedmode"] = Int(s.oldMode);
+}
+
+AudioLightSetting CBasicProfiledata::GetAudioLightInfo() {
+    AudioLightSetting a{};
+    const Json::Value& al = JsonMember(section_, "AudioLightInfo");
+    if (al.isObject()) {
+        a.audioMode = JsonReadInt<uint8_t>(al, "AudioMode");
+        a.bkRed = JsonReadInt<uint8_t>(al, "BkColorR");
+        a.bkGreen = JsonReadInt<uint8_t>(al, "BkColorG");
+        a.bkBlue = JsonReadInt<uint8_t>(al, "BkColorB");
+        a.fgRed = JsonReadInt<uint8_t>(al, "FgColorR");
+        a.fgGreen = JsonReadInt<uint8_t>(al, "FgColorG");
+        a.fgBlue = JsonReadInt<uint8_t>(al, "FgColorB");
+        a.sevenColor = JsonReadFlag(al, "7ColorFlags");
+        a.colorType = JsonReadFlag(al, "ColorTypeFlags");
+    }
+    audioLightInfo_ = a;
+    return a;
+}
+
+void CBasicProfiledata::SetAudioLightInfo(const AudioLightSetting& a) {
+    audioLightInfo_ = a;
+    Json::Value& al = JsonObjectMember(section_, "AudioLightInfo");
+    al["AudioMode"] = Int(a.audioMode);
+    al["BkColorR"] = Int(a.bkRed);
+    al["BkColorG"] = Int(a.bkGreen);
+    al["BkColorB"] = Int(a.bkBlue);
+    al["FgColorR"] = Int(a.fgRed);
+    al["FgColorG"] = Int(a.fgGreen);
+    al["FgColorB"] = Int(a.fgBlue);
+    al["7ColorFlags"] = Int(a.sevenColor ? 1 : 0);
+    al["ColorTypeFlags"] = Int(a.colorType ? 1 : 0);
+}
+
+std::vector<LightSetting> CBasicProfiledata::GetLightList() {
+    std::vector<LightSetting> list;
+    const Json::Value& arr = JsonMember(section_, "LightList");
+    if (arr.isArray()) {
+        list.reserve(arr.size());
+        for (Json::ArrayIndex i = 0; i < arr.size(); ++i) list.push_back(ReadLightListEntry(arr[i]));
+    }
+    lightList_ = list;
+    return list;
+}
+
+std::vector<KeyAssignment> CBasicProfiledata::GetKeyList() {
+    keyList_ = ReadKeyList(section_);
+    return keyList_;
+}
+
+void CBasicProfiledata::SetKeyList(const std::vector<KeyAssignment>& keys) {
+    keyList_ = keys;
+    WriteKeyList(section_, keys);
+}
+
+std::vector<KeyAssignment> CBasicProfiledata::GetOtherKeyList() {
+    otherKeyList_ = ReadKeyList(otherSection_);
+    return otherKeyList_;
+}
+
+void CBasicProfiledata::SetOtherKeyList(const std::vector<KeyAssignment>& keys) {
+    otherKeyList_ = keys;
+    WriteKeyList(otherSection_, keys);
+}
+
+Json::Value CBasicProfiledata::LoadLightConfig(const std::string& path) {
+    lightConfig_ = store_.ParseJsonFile(path);
+    return lightConfig_;
+}
+
+std::vector<LightEffectStep> CBasicProfiledata::LoadCustomEffect() {
+    std::vector<LightEffectStep> steps;
+    std::string folder = FolderOfPath(lightConfigPath_);
+    if (folder.empty()) folder = FolderOfPath(profilePath_);
+    if (!lightConfig_.isNull() && !folder.empty()) {
+        const Json::Value& effect = JsonElement(
+            JsonElement(JsonMember(lightConfig_, "LightInfo"), deviceIndex_), lightInfo_.effect);
+        std::string guid = JsonReadString(effect, "Guid");
+        if (!IsSafeFileStem(guid)) guid.clear();  // a Guid that leaves the folder is no Guid
+        const Json::Value doc = store_.ParseJsonFile(folder + guid + ".light");
+        const Json::Value& list = JsonMember(doc, "LEDEffectList");
+        if (list.isArray()) {
+            steps.resize(list.size());
+            for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+                const Json::Value& e = list[i];
+                LightEffectStep& s = steps[i];
+                s.mode = JsonReadInt<uint8_t>(e, "LEDREGMode");
+                s.brightness = JsonReadInt<uint8_t>(e, "LEDBrightness");
+                s.speed = JsonReadInt<uint8_t>(e, "LEDSpeed");
+                s.direction = JsonReadInt<uint8_t>(e, "LEDDirection");
+                s.multiColor = JsonReadInt<uint8_t>(e, "LEDMultiColor");
+                s.red = JsonReadInt<uint8_t>(e, "red");
+                s.green = JsonReadInt<uint8_t>(e, "green");
+                s.blue = JsonReadInt<uint8_t>(e, "blue");
+                s.time = JsonReadInt<int32_t>(e, "Time");
+                s.cycles = JsonReadInt<int32_t>(e, "Cyle");
+            }
+        }
+    }
+    effectSteps_ = steps;
+    return steps;
+}
+
+}  // namespace nx
