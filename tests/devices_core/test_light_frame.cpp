@@ -1,0 +1,128 @@
+// SendLightFrame: the frame bytes, the LED limit, the receiver link, the
+// host-lighting switch and the pause after a failed send.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "devices/LightFrame.h"
+
+namespace nx::devices {
+namespace {
+
+class RecordingLink : public LightFrameLink {
+  public:
+    int32_t WriteLightFrame(const uint8_t* frame, size_t length) override {
+        frames.emplace_back(frame, frame + length);
+        return result;
+    }
+    std::vector<std::vector<uint8_t>> frames;
+    int32_t result = 1;
+};
+
+class RecordingPicture : public LightPicture {
+  public:
+    void ShowLed(size_t index, LedWord word) override { shown.emplace_back(index, word); }
+    std::vector<std::pair<size_t, LedWord>> shown;
+};
+
+TEST(LightFrame, BytesAreColourTimesIntensityOver256) {
+    LightingEngine engine;
+    engine.SetLedCount(4);
+    engine.SetLedColor(0, {255, 128, 1, 255});
+    engine.SetLedColor(1, {200, 100, 50, 128});
+    engine.SetLedColor(2, {255, 255, 255, 0});
+    engine.SetLedColor(3, {255, 255, 255, 1});
+    RecordingLink link;
+    LightFrameSender sender;
+    EXPECT_EQ(sender.Send(engine, &link, false, 0), LightFrameSender::Outcome::kSent);
+    ASSERT_EQ(link.frames.size(), 1u);
+    EXPECT_EQ(link.frames[0],
+              (std::vector<uint8_t>{254, 127, 0, 100, 50, 25, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(LightFrame, OnlyTheFirst170LedsTakePart) {
+    for (int count : {169, 170, 171, 200}) {
+        LightingEngine engine;
+        engine.SetLedCount(count);
+        for (int i = 0; i < count; ++i) engine.SetLedColor(i, {255, 255, 255, 255});
+        engine.SetLedColor(169, {0, 0, 255, 255});
+        engine.SetLedColor(170, {255, 0, 0, 255});  // ignored when there is no LED 170
+        RecordingLink link;
+        LightFrameSender sender;
+        sender.Send(engine, &link, false, 0);
+        ASSERT_EQ(link.frames.size(), 1u);
+        const auto& frame = link.frames[0];
+        const size_t leds = std::min(count, 170);
+        ASSERT_EQ(frame.size(), 3 * leds) << count;
+        if (count >= 170) {
+            EXPECT_EQ(frame[3 * 169], 0);
+            EXPECT_EQ(frame[3 * 169 + 2], 254);
+        }
+    }
+}
+
+TEST(LightFrame, ZeroLedsSendAnEmptyFrame) {
+    LightingEngine engine;
+    engine.SetLedCount(0);
+    RecordingLink link;
+    RecordingPicture picture;
+    LightFrameSender sender;
+    EXPECT_EQ(sender.Send(engine, &link, false, 0, &picture), LightFrameSender::Outcome::kSent);
+    ASSERT_EQ(link.frames.size(), 1u);
+    EXPECT_TRUE(link.frames[0].empty());
+    EXPECT_TRUE(picture.shown.empty());
+}
+
+TEST(LightFrame, HostLightingOffSendsNothingAndLeavesThePicture) {
+    LightingEngine engine;
+    engine.SetLedCount(2);
+    engine.SetHostLighting(false);
+    RecordingLink link;
+    RecordingPicture picture;
+    LightFrameSender sender;
+    EXPECT_EQ(sender.Send(engine, &link, false, 0, &picture),
+              LightFrameSender::Outcome::kHostLightingOff);
+    EXPECT_TRUE(link.frames.empty());
+    EXPECT_TRUE(picture.shown.empty());
+}
+
+TEST(LightFrame, ReceiverLinkUpdatesThePictureButSendsNoFrame) {
+    LightingEngine engine;
+    engine.SetLedCount(2);
+    engine.SetLedColor(1, {1, 2, 3, 4});
+    RecordingLink link;
+    RecordingPicture picture;
+    LightFrameSender sender;
+    for (uint32_t t : {0u, 500u, 1000u})
+        EXPECT_EQ(sender.Send(engine, &link, true, t, &picture),
+                  LightFrameSender::Outcome::kReceiverLink);
+    EXPECT_TRUE(link.frames.empty());
+    ASSERT_EQ(picture.shown.size(), 6u);
+    EXPECT_EQ(picture.shown[1].first, 1u);
+    EXPECT_EQ(picture.shown[1].second, (LedWord{1, 2, 3, 4}));
+}
+
+TEST(LightFrame, AFailedSendHoldsFramesBackFor200Ms) {
+    using O = LightFrameSender::Outcome;
+    LightingEngine engine;
+    engine.SetLedCount(1);
+    RecordingLink link;
+    LightFrameSender sender;
+    link.result = 0;
+    const uint32_t start = 0xFFFFFF00u;  // the pause runs across the clock's wrap
+    EXPECT_EQ(sender.Send(engine, &link, false, start), O::kFailed);
+    EXPECT_EQ(sender.Send(engine, &link, false, start + 5), O::kThrottled);
+    EXPECT_EQ(sender.Send(engine, &link, false, start + 199), O::kThrottled);
+    EXPECT_EQ(link.frames.size(), 1u);
+    link.result = -1;
+    EXPECT_EQ(sender.Send(engine, &link, false, start + 200), O::kFailed);
+    link.result = 1;
+    EXPECT_EQ(sender.Send(engine, &link, false, start + 300), O::kThrottled);
+    EXPECT_EQ(sender.Send(engine, &link, false, start + 400), O::kSent);
+    EXPECT_EQ(sender.Send(engine, &link, false, start + 405), O::kSent);
+    EXPECT_EQ(link.frames.size(), 4u);
+    EXPECT_EQ(sender.Send(engine, nullptr, false, start + 410), O::kFailed);
+}
+
+}  // namespace
+}  // namespace nx::devices
