@@ -32,11 +32,14 @@ uint16_t BaseKind(uint16_t kind) {
 }
 
 // The code of a decoded notification report: the first usage of the first
-// input data entry (its value when that entry is not a usage list).
-uint16_t NotificationCode(HidEndpoint& endpoint) {
+// input data entry (its value when that entry is not a usage list). A report
+// of another ID leaves that entry as the last notification left it; such a
+// report (a command reply, where both share a collection) carries no code.
+uint16_t NotificationCode(HidEndpoint& endpoint, uint8_t reportId) {
     const std::vector<HidData>& data = endpoint.InputData();
     if (data.empty()) return 0;
     const HidData& first = data.front();
+    if (first.reportId != reportId) return 0;
     if (first.isButton) return first.usageList.empty() ? 0 : first.usageList.front();
     return uint16_t(first.value);
 }
@@ -209,7 +212,9 @@ int DeviceLink::ReaderProcedure(WorkerParams& params, LinkSide link) {
         {
             std::lock_guard lock(NotificationLock(link));
             if (!endpoint.IsOpen()) continue;
-            code = endpoint.UnpackInputReport(buffer, bytes) ? NotificationCode(endpoint) : 0;
+            code = bytes && endpoint.UnpackInputReport(buffer, bytes)
+                       ? NotificationCode(endpoint, buffer[0])
+                       : 0;
         }
         DebugLine(kTraceReportReceived);
         Dispatch(code, link);
@@ -257,15 +262,20 @@ void DeviceLink::Dispatch(uint16_t code, LinkSide link) {
 int DeviceLink::LightingProcedure(WorkerParams& params) {
     StopEvent& stop = *params.stopEvent;
     uint32_t tick = 0;
-    while (!stop.Wait(kStopPollMs)) {
+    // Each pass waits on the stop event, so a stop is seen at once. A pass
+    // that ticked waits its 1 ms poll and its 1 ms pause in one wait, which
+    // keeps the tick period and halves the wake-ups; while the command channel
+    // is closed the thread idles 100 ms at a time.
+    uint32_t waitMs = kStopPollMs;
+    while (!stop.Wait(waitMs)) {
+        waitMs = kStopPollMs;
         if (!command_.OpenFlag()) {
-            // Idle while the device is away; the wait ends early on a stop.
-            if (stop.Wait(kLightingIdleMs)) break;
+            waitMs = kLightingIdleMs;
             continue;
         }
         if (command_.LightPause()) continue;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         owner_.AdvanceLighting(++tick);
+        waitMs = kStopPollMs + kLightingPauseMs;
     }
     DebugLine(kTraceLightingExit);
     return 0;

@@ -27,7 +27,9 @@ inline constexpr uint16_t kNotifyReactiveTrigger = 0x0403; // mouse, cable link
 // QueryLink after a switch to the receiver link.
 inline constexpr int kLinkQueryAttempts = 26;
 inline constexpr uint32_t kLinkQueryPauseMs = 50;
-// The lighting thread's pause while the command channel is closed.
+// The lighting thread's pause after each tick, and while the command channel
+// is closed.
+inline constexpr uint32_t kLightingPauseMs = 1;
 inline constexpr uint32_t kLightingIdleMs = 100;
 
 class DeviceLink {

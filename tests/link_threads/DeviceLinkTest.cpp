@@ -201,6 +201,27 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"pad_0404", SimDevice::kPad, LinkSide::kCable, 0x0404, {}, {}, 0}),
     [](const ::testing::TestParamInfo<DispatchCase>& info) { return std::string(info.param.name); });
 
+TEST(NotificationDispatch, CommandRepliesOnASharedCollectionAreNoNotifications) {
+    // The headset's command reports and notifications share one collection,
+    // so its reader also receives every command reply.
+    LinkFixture f(SimDevice::kHeadset);
+    ASSERT_TRUE(f.link->AttachCommandLink(f.CommandPath(SimLink::kCable), false));
+    ASSERT_TRUE(f.link->OpenNotificationLink(f.NotificationPath(SimLink::kCable), LinkSide::kCable));
+    ASSERT_TRUE(f.WaitReaderBlocked(LinkSide::kCable));
+    f.simulator.RequestResync(SimDevice::kHeadset);
+    ASSERT_TRUE(f.host.WaitForTimers(1));
+
+    // The re-read that the request leads to.
+    link::HidChannel& c = f.link->CommandChannel();
+    uint8_t block[27] = {};
+    EXPECT_EQ(c.BeginConfig(), 1);
+    EXPECT_EQ(c.ReadSettingsBlock(block, sizeof block, 0), 1);
+    EXPECT_EQ(c.EndConfig(), 1);
+    ASSERT_TRUE(f.trace.WaitFor(kReportTrace, 4));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(f.host.Timers(), (std::vector<TimerStart>{kReread500}));
+}
+
 // --- reader lifecycle ------------------------------------------------------
 
 struct StopCase {
