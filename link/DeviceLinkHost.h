@@ -60,7 +60,8 @@ class DeviceLinkOwner {
     virtual int DeviceRow() const { return -1; }
 
     // Reader threads. Must not touch widgets nor send commands: panel work is
-    // handed to the UI thread.
+    // posted to the UI thread, never waited for (the UI thread may be waiting
+    // for the reader to stop).
     // A state change reported by a keyboard or a mouse (0x10nn, 0x11nn, ...).
     virtual void HandleNotification(uint16_t code, LinkSide link) {}
     // The mouse's reactive lighting trigger (0x0403 on the cable link).
