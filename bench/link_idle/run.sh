@@ -11,6 +11,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../../build}"
 seconds="${2:-10}"
+window=$(awk -v s="$seconds" 'BEGIN { print s - 0.5 }')
 bin="$build/bench/link_idle/link_idle_hold"
 if [[ ! -x "$bin" ]]; then
   cmake --build "$build" --target link_idle_hold >/dev/null
@@ -22,13 +23,15 @@ measure() {
   hz=$(getconf CLK_TCK)
   "$bin" --seconds "$seconds" --mode "$mode" >"$tmp/$mode.out" &
   pid=$!
-  sleep 0.2
+  # The program settles for 0.2 s, then measures for SECONDS: sample inside
+  # that window, well before it exits.
+  sleep 0.3
   ticks0=$(awk '{print $14 + $15}' "/proc/$pid/stat")
-  sleep "$seconds"
-  ticks1=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || echo "$ticks0")
+  sleep "$window"
+  ticks1=$(awk '{print $14 + $15}' "/proc/$pid/stat")
   wait "$pid"
   out=$(cat "$tmp/$mode.out")
-  echo "$out proc_stat_percent=$(awk -v a="$ticks0" -v b="$ticks1" -v s="$seconds" -v hz="$hz" \
+  echo "$out proc_stat_percent=$(awk -v a="$ticks0" -v b="$ticks1" -v s="$window" -v hz="$hz" \
     'BEGIN { printf "%.3f", 100 * (b - a) / hz / s }')"
 }
 

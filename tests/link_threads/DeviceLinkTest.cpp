@@ -353,7 +353,7 @@ TEST(LightingThread, TicksOnlyWhileTheChannelIsOpenAndNotPaused) {
     EXPECT_GE(f.owner.lastTick.load(), 5u);
 
     f.link->CommandChannel().SetLightPause(1);
-    std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(50ms);  // a pass under way may still tick
     const uint32_t paused = f.owner.lastTick.load();
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(f.owner.lastTick.load(), paused);
