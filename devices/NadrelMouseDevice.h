@@ -1,0 +1,115 @@
+// The mouse: reads its device information, key table and settings block,
+// writes the profile's key assignments, macros, recoil patterns and settings
+// into its memory, renders its lighting on the host and reacts to its
+// notification reports.
+//
+// Threads: the UI thread runs every operation that sends commands; the
+// lighting thread calls AdvanceLighting; the reader threads call
+// HandleNotification and TriggerReactiveLighting, which only update the model
+// and hand the panel refresh to the UI thread (DevicePage::PostRefreshPanels).
+#pragma once
+
+#include <array>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "devices/MouseDeviceInfo.h"
+#include "devices/MouseKeyTable.h"
+#include "devices/MouseLighting.h"
+#include "devices/MouseModeCodes.h"
+#include "devices/MouseSettingsBlock.h"
+#include "devices/NadrelUSBDevice.h"
+#include "link/DeviceLinkHost.h"
+#include "profiles/MouseProfileData.h"
+
+namespace nx::devices {
+
+// The main window's message with the mouse's power status; wParam = byte 4.
+inline constexpr uint32_t kPowerStatusMessage = 0x0D01;
+
+class CNadrelMouseDevice : public CNadrelUSBDevice, public link::DeviceLinkOwner {
+  public:
+    CNadrelMouseDevice();
+    ~CNadrelMouseDevice() override;
+
+    // --- Operations of the device base ----------------------------------------
+    int ApplyLightSettings() override;
+    void OnDeviceConnected() override;
+    int ReadDeviceSettings() override;
+    void QueryPowerStatus() override;
+    int IsWirelessOnline() override;
+    int LoadProfile() override;
+    void RefreshPanels() override;
+    void OnMacroListChanged(size_t macroCount) override;
+    void LoadDefaultProfile() override;
+    std::vector<int> GetUsedMacroIndexes() override;
+    int WriteKeyAssignments(int profile, const std::vector<KeyAssignment>& keys) override;
+    int WriteCurrentKeyAssignments(int profile) override;
+    // 0 written (or nothing to write); positive: does not fit, about the
+    // events too many plus one; -1: a failed link query or no area.
+    int WriteMacros(const std::vector<int>& macroIndexes) override;
+    void FillPanelLists() override;
+    void OpenProfileFiles() override;
+    std::string GetProfileName() const override;
+    void SaveProfile() override;
+    void SetDefaultLightIndex(int n) override;
+    void SetLightInfo(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) override;
+
+    // The device information read at connection (false when it failed).
+    bool ReadDeviceInfo();
+    // The settings block of profile p from the profile and the arguments.
+    int WriteDeviceSettings(int profile, uint8_t byte0, uint8_t byte59, uint16_t width, uint16_t height);
+    int WriteRecoilPatterns();
+
+    std::vector<DpiStage> GetDpiStages() const { return dpiStages_; }
+    void SetDpiStages(const std::vector<DpiStage>& stages);
+    void SelectDpiStage(int stage);
+    std::vector<KeyAssignment> GetKeyList() const { return keyList_; }
+    void SetKeyList(const std::vector<KeyAssignment>& keys);
+    SystemWords GetSystemWords() const { return systemWords_; }
+    void SetSystemWords(uint32_t a, uint32_t b, uint32_t c);
+
+    // State, for the page and for tests.
+    MouseSettingsHead GetSettingsHead() const;
+    MouseSettingsBlock GetSettingsMirror() const;
+    uint8_t GetCurrentDpiStage() const { return currentDpiStage_.load(); }
+    const MouseDeviceInfo& GetDeviceInfo() const { return deviceInfo_; }
+    const KeyIndexMap& GetKeyIndexMap() const { return keyIndexMap_; }
+    const MouseModeCodes& GetModeCodes() const { return modeCodes_; }
+    CMouseProfiledata& Profile() { return profile_; }
+    MouseLighting& Lighting() { return lighting_; }
+
+    // --- DeviceLinkOwner --------------------------------------------------------
+    bool PowerStatusSupported() const override { return GetPowerSupported() != 0; }
+    int DeviceRow() const override { return GetDeviceRow(); }
+    void HandleNotification(uint16_t code, link::LinkSide link) override;
+    void TriggerReactiveLighting() override;
+    void AdvanceLighting(uint32_t tick) override;
+
+  private:
+    // On the receiver link a command goes out only after the device answered a
+    // link query; on the cable this is always true.
+    bool LinkReady();
+    std::string MacroConfigPath() const;
+    // The mode list of default_light.json for the model's light index.
+    void LoadModeCodes();
+    size_t MacroCount() const;
+
+    MouseDeviceInfo deviceInfo_;
+    std::array<uint8_t, kKeyTableMirrorSize> keyTable_{};
+    mutable std::mutex headMutex_;
+    MouseSettingsHead head_;
+    MouseSettingsHead previousHead_;
+    MouseSettingsBlock mirror_{};
+    std::atomic<uint8_t> currentDpiStage_{0};
+    std::vector<KeyAssignment> keyList_;
+    std::vector<DpiStage> dpiStages_;
+    SystemWords systemWords_{};
+    MouseModeCodes modeCodes_;
+    std::vector<std::string> macroNames_;
+    CMouseProfiledata profile_;
+    MouseLighting lighting_;
+};
+
+}  // namespace nx::devices

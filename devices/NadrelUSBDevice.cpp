@@ -1,0 +1,78 @@
+#include "devices/NadrelUSBDevice.h"
+
+#include <chrono>
+
+#include "profiles/DataFolders.h"
+
+namespace nx::devices {
+
+namespace {
+constexpr int kKindKeyboard = 1;
+}
+
+CNadrelUSBDevice::CNadrelUSBDevice() = default;
+CNadrelUSBDevice::~CNadrelUSBDevice() = default;
+
+void CNadrelUSBDevice::SetKeyCount(int n) { keyCount_ = n < 0 ? 0 : n; }
+
+void CNadrelUSBDevice::SetDeviceRecord(int kind, int variant) {
+    kind_ = kind;
+    variant_ = variant;
+}
+
+bool CNadrelUSBDevice::SetPowerQuerySuspended(int flag) {
+    if (!powerSupported_) return false;
+    powerQuerySuspended_.store(flag);
+    return true;
+}
+
+void CNadrelUSBDevice::SetHostLighting(int flag) {
+    engine_.SetHostLighting(flag != 0);
+    if (flag && kind_ == kKindKeyboard)
+        if (link::HidChannel* channel = Channel()) channel->HostLightingOn();
+}
+
+std::string CNadrelUSBDevice::DefaultDataDirPath() const { return DefaultDataDir(); }
+
+std::string CNadrelUSBDevice::DefaultProfilePath() const {
+    return DefaultDataDir() + folderName_ + ".Json";
+}
+
+std::string CNadrelUSBDevice::UserDataDir() const { return DeviceFolder(folderName_, dataRoot_); }
+
+LightFrameSender::Outcome CNadrelUSBDevice::SendLightFrame() {
+    link::HidChannel* channel = Channel();
+    if (!channel) return frameSender_.Send(engine_, nullptr, false, NowMs(), Page());
+    ChannelFrameLink frameLink(*channel);
+    return frameSender_.Send(engine_, &frameLink, OnReceiver(), NowMs(), pageShown_ ? Page() : nullptr);
+}
+
+void CNadrelUSBDevice::RefreshPanels() {}
+
+void CNadrelUSBDevice::SetLightInfo(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) {
+    LightSetting info;
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(&info);
+    const uint32_t words[3] = {word0, word1, word2};
+    for (size_t w = 0; w < 3; ++w)
+        for (size_t b = 0; b < 4; ++b) bytes[4 * w + b] = uint8_t(words[w] >> (8 * b));
+    bytes[12] = uint8_t(word3);
+    bytes[13] = uint8_t(word3 >> 8);
+    engine_.SetLightInfo(info);
+}
+
+std::array<uint32_t, 4> CNadrelUSBDevice::GetLightInfoWords() const {
+    const LightSetting info = engine_.GetLightInfo();
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&info);
+    std::array<uint32_t, 4> words{};
+    for (size_t w = 0; w < 3; ++w)
+        for (size_t b = 0; b < 4; ++b) words[w] |= uint32_t(bytes[4 * w + b]) << (8 * b);
+    words[3] = uint32_t(bytes[12]) | uint32_t(bytes[13]) << 8;
+    return words;
+}
+
+uint32_t CNadrelUSBDevice::NowMs() {
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace nx::devices

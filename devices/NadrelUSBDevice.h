@@ -1,0 +1,168 @@
+// The model of one connected peripheral: its identity, its links, its
+// lighting engine and the operations through which the main window, the
+// device-list entry and the panels drive every device kind the same way.
+// Every operation has a neutral default here; the subclass of each kind does
+// the encoding of its device memory.
+//
+// The device page is reached through DevicePage; the command channel through
+// the device's DeviceLink, which also runs its reader and lighting threads.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "devices/DevicePage.h"
+#include "devices/LightFrame.h"
+#include "devices/LightingEngine.h"
+#include "link/DeviceLink.h"
+#include "link/HidChannel.h"
+#include "profiles/ProfileRecords.h"
+
+namespace nx::devices {
+
+class CNadrelUSBDevice {
+  public:
+    CNadrelUSBDevice();
+    virtual ~CNadrelUSBDevice();
+    CNadrelUSBDevice(const CNadrelUSBDevice&) = delete;
+    CNadrelUSBDevice& operator=(const CNadrelUSBDevice&) = delete;
+
+    // --- Set-up by the main window, in this order ------------------------------
+    void SetDeviceName(const std::string& name) { deviceName_ = name; }
+    void SetKeyCount(int n);
+    // Resizes when n differs; clears every LED word and record in any case.
+    void SetLedCount(int n) { engine_.SetLedCount(n); }
+    void SetDeviceRow(int row) { deviceRow_ = row; }
+    void SetPowerSupported(int flag) { powerSupported_ = flag; }
+    void SetProfileName(const std::string& name) { profileName_ = name; }
+    void SetFolderName(const std::string& name) { folderName_ = name; }
+    // kind and variant: the two numbers of the device-table record.
+    void SetDeviceRecord(int kind, int variant);
+    virtual void SetDefaultLightIndex(int n) { defaultLightIndex_ = n; }
+    void SetConfigName(const std::string& name) { configName_ = name; }
+    void SetPage(DevicePage* page) { page_.store(page); }
+    void SetDeviceLink(link::DeviceLink* link) { link_ = link; }
+    void SetLinkHost(link::DeviceLinkHost* host) { host_ = host; }
+    // The root of the per-user folders (tests); empty: the user's own.
+    void SetDataRoot(const std::string& root) { dataRoot_ = root; }
+
+    const std::string& GetDeviceName() const { return deviceName_; }
+    int GetKeyCount() const { return keyCount_; }
+    int GetLedCount() const { return engine_.LedCount(); }
+    int GetDeviceRow() const { return deviceRow_; }
+    int GetPowerSupported() const { return powerSupported_; }
+    const std::string& GetFolderName() const { return folderName_; }
+    const std::string& GetConfigName() const { return configName_; }
+    int GetKind() const { return kind_; }
+    int GetVariant() const { return variant_; }
+
+    // Stored only while the model reports a power status; returns whether it was.
+    bool SetPowerQuerySuspended(int flag);
+    int GetPowerQuerySuspended() const { return powerQuerySuspended_.load(); }
+    void SetPageShown(int flag) { pageShown_ = flag; }
+    // While 0 no light frame is sent. A keyboard is told to take host frames.
+    void SetHostLighting(int flag);
+
+    // --- Folders ---------------------------------------------------------------
+    std::string DefaultDataDirPath() const;
+    std::string DefaultProfilePath() const;  // DefaultDataDir + folder + ".Json"
+    std::string UserDataDir() const;         // product folder + folder + "/", created
+
+    // --- Operations --------------------------------------------------------------
+    virtual int ApplyLightSettings() { return 0; }
+    void RenderBreathing() { WithFrame([&] { engine_.RenderBreathing(); }); }
+    void RenderBreathingFourColours() { WithFrame([&] { engine_.RenderBreathingFourColours(); }); }
+    void RenderStatic() { WithFrame([&] { engine_.RenderStatic(); }); }
+    void RenderSpectrum() { WithFrame([&] { engine_.RenderSpectrum(); }); }
+    void RenderFlash(uint32_t nowMs) { WithFrame([&] { engine_.RenderFlash(nowMs); }); }
+    void RenderFlashFourColours(uint32_t nowMs) { WithFrame([&] { engine_.RenderFlashFourColours(nowMs); }); }
+    void RenderAllOff() { WithFrame([&] { engine_.RenderAllOff(); }); }
+    // Timer 1000: one frame to the device (none on the receiver link), the
+    // picture updated; a failed send holds frames back for 200 ms.
+    virtual LightFrameSender::Outcome SendLightFrame();
+    void SetLedColor(int index, LedWord word) { engine_.SetLedColor(index, word); }
+    LedWord GetLedColor(int index) const { return engine_.GetLedColor(index); }
+    virtual void OnDeviceConnected() {}
+    virtual int ReadDeviceSettings() { return 0; }
+    virtual void QueryPowerStatus() {}
+    virtual int IsWirelessOnline() { return 1; }
+    virtual int LoadProfile() { return 0; }
+    virtual void RefreshPanels();
+    virtual void OnMacroListChanged(size_t macroCount) {}
+    virtual void LoadDefaultProfile() {}
+    virtual std::vector<int> GetUsedMacroIndexes() { return {}; }
+    virtual int WriteKeyAssignments(int profile, const std::vector<KeyAssignment>& keys) { return 0; }
+    virtual int WriteCurrentKeyAssignments(int profile) { return 0; }
+    virtual int WriteMacros(const std::vector<int>& macroIndexes) { return 0; }
+    virtual void FillPanelLists() {}
+    void SetLightKeyMap(const std::map<int, int>& map) { thirdIndexMap_ = map; }
+    void FadeLedStep(int index, int mode) { WithFrame([&] { engine_.FadeLedStep(index, mode); }); }
+    void LightMarkedLeds() { WithFrame([&] { engine_.LightMarkedLeds(); }); }
+    void RotateLedRing(int direction) { WithFrame([&] { engine_.RotateLedRing(direction); }); }
+    void ResetEffectState() { WithFrame([&] { engine_.ResetEffectState(); }); }
+    virtual void ShowFunctionSwitch(int page) { functionPage_ = page; }
+    virtual int GetFunctionSwitch() const { return functionPage_; }
+    virtual void OpenProfileFiles() {}
+    virtual std::string GetProfileName() const { return {}; }
+    virtual void SaveProfile() {}
+    int GetDefaultLightIndex() const { return defaultLightIndex_; }
+    // The four words of the light settings: bytes 0..3, 4..7, 8..11 and the
+    // 16-bit tail 12..13.
+    virtual void SetLightInfo(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3);
+    std::array<uint32_t, 4> GetLightInfoWords() const;
+    virtual void SelectKey(int index) { selectedKey_ = index; }
+    int GetSelectedKey() const { return selectedKey_; }
+
+    LightingEngine& Engine() { return engine_; }
+    const LightingEngine& Engine() const { return engine_; }
+
+  protected:
+    template <typename F>
+    void WithFrame(F&& f) {
+        auto lock = engine_.LockFrame();
+        f();
+    }
+    link::HidChannel* Channel() const { return link_ ? &link_->CommandChannel() : nullptr; }
+    bool ChannelOpen() const { return link_ && link_->CommandLinkOpen(); }
+    bool OnReceiver() const { return link_ && link_->OnReceiverLink(); }
+    DevicePage* Page() const { return page_.load(); }
+    link::DeviceLink* Link() const { return link_; }
+    link::DeviceLinkHost* Host() const { return host_; }
+    void SetKind(int kind) { kind_ = kind; }
+    static uint32_t NowMs();
+
+    std::map<int, int> keyIndexMap_;
+    std::map<int, int> ledIndexMap_;
+    std::map<int, int> thirdIndexMap_;
+
+  private:
+    int kind_ = 0;
+    int variant_ = 0;
+    int deviceRow_ = -1;
+    int keyCount_ = 0;
+    int powerSupported_ = 0;
+    std::atomic<int> powerQuerySuspended_{0};
+    int pageShown_ = 1;
+    int functionPage_ = 1;
+    int selectedKey_ = -1;
+    int defaultLightIndex_ = 0;
+    std::string deviceName_;
+    std::string profileName_;
+    std::string configName_;
+    std::string folderName_;
+    std::string dataRoot_;
+    std::atomic<DevicePage*> page_{nullptr};
+    link::DeviceLink* link_ = nullptr;
+    link::DeviceLinkHost* host_ = nullptr;
+    LightingEngine engine_;
+    LightFrameSender frameSender_;
+
+  protected:
+    const std::string& ProfileNameField() const { return profileName_; }
+};
+
+}  // namespace nx::devices

@@ -1,0 +1,365 @@
+// The mouse model on the simulated mouse: connecting, reading and writing its
+// memory, notifications, power status and light frames. Every write is
+// checked in the simulated device's memory.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "devices/MouseMacroArea.h"
+#include "devices/NadrelMouseDevice.h"
+#include "profiles/DataFolders.h"
+#include "profiles/JsonFileStore.h"
+#include "profiles/MacroLibrary.h"
+#include "sim/DeviceSimulator.h"
+
+namespace nx::devices {
+namespace {
+
+using sim::SimArea;
+using sim::SimDevice;
+using sim::SimLink;
+
+class Host : public link::DeviceLinkHost {
+  public:
+    void StartEntryTimer(int id, uint32_t ms) override {
+        std::lock_guard lock(mutex);
+        timers.emplace_back(id, ms);
+    }
+    void SendMainWindowMessage(uint32_t message, uintptr_t wParam, intptr_t) override {
+        std::lock_guard lock(mutex);
+        messages.emplace_back(message, wParam);
+    }
+    std::mutex mutex;
+    std::vector<std::pair<int, uint32_t>> timers;
+    std::vector<std::pair<uint32_t, uintptr_t>> messages;
+};
+
+class Page : public DevicePage {
+  public:
+    void RefreshPanels() override { ++refreshes; }
+    void PostRefreshPanels() override { ++posted; }
+    void SetDpiRanges(int step, int dpi) override {
+        highestStep = step;
+        highestDpi = dpi;
+    }
+    void ShowPowerStatus(const uint8_t* status, size_t length) override {
+        power.assign(status, status + length);
+    }
+    std::atomic<int> refreshes{0};
+    std::atomic<int> posted{0};
+    int highestStep = -1, highestDpi = -1;
+    std::vector<uint8_t> power;
+};
+
+class MouseOnSimulator : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/nx-mouse-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
+        mouse = std::make_unique<CNadrelMouseDevice>();
+        mouse->SetDataRoot(root_);
+        mouse->SetKeyCount(11);
+        mouse->SetLedCount(15);
+        mouse->SetDeviceRow(1);
+        mouse->SetProfileName("Profile1");
+        mouse->SetFolderName("mouse");
+        mouse->SetDefaultLightIndex(1);
+        mouse->SetConfigName("zorat_light");
+        mouse->SetPage(&page);
+        mouse->SetLinkHost(&host);
+        link = std::make_unique<link::DeviceLink>(2, *mouse, &host, &simulator);
+        mouse->SetDeviceLink(link.get());
+        ASSERT_TRUE(link->AttachCommandLink(simulator.CommandPath(SimDevice::kMouse), false));
+    }
+    void TearDown() override {
+        mouse.reset();
+        link.reset();
+        SetProgramDataDirOverride("");
+        std::filesystem::remove_all(root_);
+    }
+
+    sim::SimFirmware& Firmware() { return *simulator.Firmware(SimDevice::kMouse); }
+    std::vector<uint8_t> Memory(SimArea area, size_t offset, size_t length) {
+        std::vector<uint8_t> bytes(length);
+        EXPECT_TRUE(Firmware().ReadArea(area, offset, bytes.data(), length));
+        return bytes;
+    }
+    // A macro library of count macros in the mouse's folder; macro i has
+    // 1 + i events unless given.
+    MacroLibrary MakeMacros(size_t count) {
+        MacroLibrary library;
+        library.SetMacroFolder(mouse->UserDataDir());
+        library.LoadMacroList();
+        for (size_t i = 0; i < count; ++i) {
+            library.AddMacro();
+            SaveEvents(library, int(i), 1 + i);
+        }
+        return library;
+    }
+    static void SaveEvents(MacroLibrary& library, int macro, size_t events) {
+        std::vector<Json::Value> list;
+        for (size_t e = 0; e < events; ++e) {
+            Json::Value event;
+            event["Type"] = 1;
+            event["Action"] = e % 2 ? "up" : "down";
+            event["Button"] = int(4 + macro);
+            event["Delay"] = int(10 + e);
+            list.push_back(event);
+        }
+        ASSERT_TRUE(library.SaveMacroEvents(macro, list));
+    }
+
+    sim::DeviceSimulator simulator{sim::DeviceSimulator::Options{{SimDevice::kMouse}, false}};
+    Host host;
+    Page page;
+    std::unique_ptr<link::DeviceLink> link;  // outlives the mouse, whose threads it runs
+    std::unique_ptr<CNadrelMouseDevice> mouse;
+    std::string root_;
+};
+
+TEST_F(MouseOnSimulator, ConnectReadsInformationKeyTableAndStartsLighting) {
+    mouse->OnDeviceConnected();
+    const MouseDeviceInfo& info = mouse->GetDeviceInfo();
+    EXPECT_EQ(info.keySlots, Firmware().Model().keyCount);
+    EXPECT_EQ(info.sensorId, 0x3325);
+    EXPECT_EQ(info.MacroCapacity(), 16u * 128);
+    EXPECT_EQ(link->CommandChannel().BlockSize(), 3 * info.keySlots);
+    // The simulated mouse holds default code s mod 11 in slot s.
+    for (int j = 0; j < 11; ++j) EXPECT_EQ(mouse->GetKeyIndexMap().at(j), j);
+    EXPECT_EQ(page.highestStep, 153);
+    EXPECT_EQ(page.highestDpi, 15300);
+    EXPECT_GE(page.refreshes.load(), 1);
+    EXPECT_TRUE(link->LightingRunning());
+    EXPECT_FALSE(Firmware().InConfig());
+    EXPECT_EQ(mouse->GetModeCodes().Codes().size(), 10u);
+}
+
+TEST_F(MouseOnSimulator, SettingsBlockLandsAtProfileOffsetWithItsTailUntouched) {
+    mouse->OnDeviceConnected();
+    const std::vector<uint8_t> tail = {1, 2, 3, 4, 5};
+    ASSERT_TRUE(Firmware().WriteArea(SimArea::kSettings, 128 + 66, tail.data(), tail.size()));
+    const std::vector<uint8_t> block0 = Memory(SimArea::kSettings, 0, 128);
+
+    LightSetting light = mouse->Profile().GetLightInfo();
+    light.effect = 12;  // a custom effect: written as the code of mode 0
+    light.speed = 0;
+    light.brightness = 2;
+    light.red = 0x11;
+    mouse->Profile().SetLightInfo(light);
+    mouse->Profile().SetDpiStages({DpiStage{1, 0, 8, 8, 255, 0, 0}, DpiStage{1, 1, 15, 30, 0, 255, 0}});
+    mouse->SelectDpiStage(1);
+    ASSERT_EQ(mouse->WriteDeviceSettings(1, 0, 1, 1920, 1080), 1);
+
+    const std::vector<uint8_t> block1 = Memory(SimArea::kSettings, 128, 71);
+    EXPECT_EQ(block1[1], mouse->GetModeCodes().CodeOfIndex(0));
+    EXPECT_EQ(block1[2], 2);
+    EXPECT_EQ(block1[3], 4);
+    EXPECT_EQ(block1[6], 0x11);
+    EXPECT_EQ(block1[12], 1);
+    const std::vector<uint8_t> stage1 = {1, 1, 15, 0, 30, 0, 0, 255, 0};
+    EXPECT_EQ(std::vector<uint8_t>(block1.begin() + 23, block1.begin() + 32), stage1);
+    EXPECT_EQ(block1[59], 1);
+    EXPECT_EQ(block1[60] | block1[61] << 8, 1920);
+    EXPECT_EQ(block1[62] | block1[63] << 8, 1080);
+    EXPECT_EQ(std::vector<uint8_t>(block1.begin() + 66, block1.end()), tail);
+    EXPECT_EQ(Memory(SimArea::kSettings, 0, 128), block0);  // block 0 untouched
+    EXPECT_FALSE(Firmware().InConfig());
+}
+
+TEST_F(MouseOnSimulator, ReadSettingsMapsTheCurrentProfilesBlock) {
+    mouse->OnDeviceConnected();
+    const uint8_t current = 2;
+    ASSERT_TRUE(Firmware().WriteArea(SimArea::kSettings, 0, &current, 1));
+    std::vector<uint8_t> block(71, 0);
+    block[1] = 4;  // code of the flash
+    block[2] = 1;
+    block[3] = 1;  // speed 3
+    block[4] = 1;
+    block[5] = 1;
+    block[6] = 9;
+    block[9] = 0xEE;
+    block[12] = 3;
+    ASSERT_TRUE(Firmware().WriteArea(SimArea::kSettings, 256, block.data(), block.size()));
+    link->CommandChannel().SetLightPause(1);
+
+    ASSERT_EQ(mouse->ReadDeviceSettings(), 1);
+    EXPECT_EQ(link->CommandChannel().LightPause(), 0);
+    const MouseSettingsHead head = mouse->GetSettingsHead();
+    EXPECT_EQ(head.profile, 2);
+    EXPECT_EQ(head.modeIndex, 4);
+    EXPECT_EQ(head.speed, 3);
+    EXPECT_EQ(head.red, 9);
+    const MouseSettingsBlock mirror = mouse->GetSettingsMirror();
+    EXPECT_EQ(mirror[0], 2);
+    EXPECT_EQ(mirror[9], 0);
+    EXPECT_EQ(mouse->GetCurrentDpiStage(), 3);
+    EXPECT_EQ(mouse->Profile().GetActiveStage(), 3);
+    EXPECT_EQ(mouse->Profile().GetLightInfo().effect, 4);
+}
+
+TEST_F(MouseOnSimulator, KeyAssignmentsRenumberMacrosAndFallBackToDefaults) {
+    MakeMacros(6);
+    mouse->OnDeviceConnected();
+    const size_t slots = mouse->GetDeviceInfo().keySlots;
+    const std::vector<uint8_t> before = Memory(SimArea::kKeyTable, 0, 3 * slots);
+
+    std::vector<KeyAssignment> keys = mouse->GetKeyList();
+    ASSERT_GE(keys.size(), 4u);
+    auto setMacro = [&](size_t key, uint8_t type, uint8_t macro) {
+        keys[key].current.type = type;
+        keys[key].current.param1 = macro;
+        keys[key].current.param2 = 0;
+    };
+    setMacro(0, 0x70, 5);
+    setMacro(1, 0x71, 2);
+    setMacro(2, 0x70, 5);
+    setMacro(3, 0x70, 9);  // no such macro
+    mouse->SetKeyList(keys);
+    EXPECT_EQ(mouse->GetUsedMacroIndexes(), (std::vector<int>{5, 2}));
+    ASSERT_EQ(mouse->WriteCurrentKeyAssignments(0), 1);
+
+    const std::vector<uint8_t> table = Memory(SimArea::kKeyTable, 0, 3 * slots);
+    const auto& map = mouse->GetKeyIndexMap();
+    auto codeOf = [&](int key) { return KeyCodeAt(table.data(), size_t(map.at(key))); };
+    EXPECT_EQ(codeOf(0), (KeyCode{0x70, 0, 0}));
+    EXPECT_EQ(codeOf(1), (KeyCode{0x71, 1, 0}));
+    EXPECT_EQ(codeOf(2), (KeyCode{0x70, 0, 0}));
+    EXPECT_EQ(codeOf(3), KeyCodeOf(keys[3].defaults));
+    for (size_t s = 4; s < 11; ++s) EXPECT_EQ(KeyCodeAt(table.data(), s), KeyCodeAt(before.data(), s));
+    EXPECT_EQ(mouse->GetKeyList()[0].current.param1, 5);  // the model keeps library numbers
+}
+
+TEST_F(MouseOnSimulator, KeyTableWithoutDefaultCodesIsWrittenBackUnchanged) {
+    const size_t slots = Firmware().Model().keyCount;
+    std::vector<uint8_t> odd(3 * slots);
+    for (size_t i = 0; i < odd.size(); ++i) odd[i] = uint8_t(0x30 + i);
+    ASSERT_TRUE(Firmware().WriteArea(SimArea::kKeyTable, 0, odd.data(), odd.size()));
+    mouse->OnDeviceConnected();
+    for (const auto& [key, slot] : mouse->GetKeyIndexMap()) EXPECT_EQ(slot, kNoKeySlot) << key;
+    std::vector<KeyAssignment> keys = mouse->GetKeyList();
+    for (KeyAssignment& k : keys) k.current = {k.current.keyIndex, 0x10, 0x04, 0x00, 0};
+    ASSERT_EQ(mouse->WriteKeyAssignments(0, keys), 1);
+    EXPECT_EQ(Firmware().CommandCount(link::CMD_WRITE_KEY_TABLE), 1u);
+    EXPECT_EQ(Memory(SimArea::kKeyTable, 0, odd.size()), odd);
+}
+
+TEST_F(MouseOnSimulator, MacroAreaOfExactlyTheCapacityIsWrittenOneMoreEventIsRefused) {
+    MacroLibrary library = MakeMacros(3);
+    mouse->OnDeviceConnected();
+    // 16 + 6 x 2 + 4 x (300 + 205) = 2048 bytes, the mouse's capacity.
+    SaveEvents(library, 2, 300);
+    SaveEvents(library, 0, 205);
+    ASSERT_EQ(mouse->WriteMacros({2, 0}), 0);
+    const MacroAreaBuild expected = BuildMacroArea(library.PackMacros({2, 0}), 2048);
+    ASSERT_EQ(expected.area.size(), 2048u);
+    EXPECT_EQ(Memory(SimArea::kMacros, 0, 2048), expected.area);
+
+    SaveEvents(library, 0, 206);
+    EXPECT_EQ(mouse->WriteMacros({2, 0}), 2);
+    EXPECT_EQ(Memory(SimArea::kMacros, 0, 2048), expected.area);  // nothing written
+    EXPECT_EQ(mouse->WriteMacros({}), 0);
+    EXPECT_EQ(Firmware().CommandCount(link::CMD_BEGIN_CONFIG), 2u);  // connect + one write
+}
+
+TEST_F(MouseOnSimulator, RecoilPatternsFillTheRecoilArea) {
+    mouse->OnDeviceConnected();
+    JsonFileStore store;
+    std::array<EventSequence, kRecoilPatternCount> expected;
+    for (int j = 0; j < 4; ++j) {
+        Json::Value doc;
+        for (int e = 0; e <= j; ++e) {
+            Json::Value event;
+            event["Type"] = 2;
+            event["Action"] = "down";
+            event["Button"] = j;
+            event["Delay"] = 100 * e;
+            doc["Events"].append(event);
+        }
+        ASSERT_TRUE(store.WriteJsonFile(mouse->UserDataDir() + "ShootData_" + std::to_string(j) + ".Shoot", doc));
+        expected[size_t(j)] = PackEvents(doc["Events"]);
+    }
+    ASSERT_EQ(mouse->WriteRecoilPatterns(), 1);
+    const std::vector<uint8_t> area = BuildRecoilArea(expected);
+    EXPECT_EQ(Memory(SimArea::kRecoil, 0, area.size()), area);
+}
+
+TEST_F(MouseOnSimulator, NotificationsUpdateTheModelAndLeaveThePanelsToTheUiThread) {
+    mouse->OnDeviceConnected();
+    const int refreshes = page.refreshes.load();
+    mouse->HandleNotification(0x1123, link::LinkSide::kCable);
+    EXPECT_EQ(mouse->GetSettingsHead().profile, 3);
+    EXPECT_EQ(mouse->GetCurrentDpiStage(), 2);
+    mouse->HandleNotification(0x1004, link::LinkSide::kReceiver);
+    EXPECT_EQ(mouse->GetSettingsHead().profile, 4);
+    EXPECT_EQ(mouse->GetCurrentDpiStage(), 2);
+    EXPECT_EQ(page.posted.load(), 2);
+    EXPECT_EQ(page.refreshes.load(), refreshes);  // nothing drawn from the reader
+
+    mouse->HandleNotification(0x0401, link::LinkSide::kCable);
+    std::lock_guard lock(host.mutex);
+    ASSERT_EQ(host.timers.size(), 1u);
+    EXPECT_EQ(host.timers[0], (std::pair<int, uint32_t>{link::kEntryTimerReread, 50}));
+}
+
+TEST_F(MouseOnSimulator, ProfileSwitchOnTheMouseReachesTheModelThroughTheReader) {
+    mouse->OnDeviceConnected();
+    ASSERT_TRUE(link->OpenNotificationLink(simulator.NotificationPath(SimDevice::kMouse), link::LinkSide::kCable));
+    simulator.SwitchDpiStage(SimDevice::kMouse, 4);
+    for (int i = 0; i < 2000 && page.posted.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(page.posted.load(), 1);
+    EXPECT_EQ(mouse->GetCurrentDpiStage(), 4);
+}
+
+TEST_F(MouseOnSimulator, LightFrameOnTheCableNoneOnTheReceiver) {
+    mouse->OnDeviceConnected();
+    link->StopLightingThread();
+    LightSetting light;
+    light.effect = kMouseStatic;
+    light.brightness = 2;
+    light.red = 255;
+    light.green = 100;
+    mouse->Profile().SetLightInfo(light);
+    mouse->ApplyLightSettings();
+    {
+        auto lock = mouse->Engine().LockFrame();
+        mouse->Lighting().RenderMode(kMouseStatic, 0);
+    }
+    ASSERT_EQ(mouse->SendLightFrame(), LightFrameSender::Outcome::kSent);
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < 15; ++i) expected.insert(expected.end(), {134, 52, 0});
+    EXPECT_EQ(Firmware().LastLightFrame(), expected);
+
+    const uint64_t frames = Firmware().LightFrameCount();
+    ASSERT_TRUE(link->SwitchCommandLink(simulator.CommandPath(SimDevice::kMouse, SimLink::kReceiver)));
+    EXPECT_EQ(mouse->SendLightFrame(), LightFrameSender::Outcome::kReceiverLink);
+    EXPECT_EQ(Firmware().LightFrameCount(), frames);
+}
+
+TEST_F(MouseOnSimulator, PowerStatusGoesToThePageAndTheMainWindow) {
+    mouse->SetPowerSupported(1);
+    simulator.SetBattery(SimDevice::kMouse, 12, sim::ChargeState::kOnBattery);
+    mouse->QueryPowerStatus();
+    ASSERT_EQ(page.power.size(), 6u);
+    EXPECT_EQ(page.power[0], 12);
+    EXPECT_EQ(page.power[3], 0);
+    {
+        std::lock_guard lock(host.mutex);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0], (std::pair<uint32_t, uintptr_t>{kPowerStatusMessage, 1}));
+    }
+    ASSERT_TRUE(mouse->SetPowerQuerySuspended(1));
+    mouse->QueryPowerStatus();
+    EXPECT_EQ(host.messages.size(), 1u);
+}
+
+}  // namespace
+}  // namespace nx::devices
