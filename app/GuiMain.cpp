@@ -1,12 +1,170 @@
 #include "app/GuiMain.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <memory>
+
+#include "app/ControlRegistration.h"
+#include "app/MainWnd.h"
+#include "app/PrivateFont.h"
+#include "app/ProgramFolder.h"
+#include "app/WindowMessages.h"
+#include "platform/Diagnostics.h"
+#include "platform/qt/MessageBus.h"
+#include "platform/qt/MessageRegistry.h"
+#include "platform/qt/SingleInstance.h"
+#include "platform/qt/SleepWatcher.h"
+#include "ui/PaintManager.h"
+#include "ui/ResourceManager.h"
 
 namespace nx {
+namespace {
 
-int RunGui(int, char**, const CommandLine&) {
-    std::fprintf(stderr, "nx-rb31: the main window is not part of this build yet\n");
-    return 1;
+constexpr std::array<const char*, 4> kFontFiles = {
+    "Font/Simplified_Chinese.ttf",
+    "Font/Tessaron-Regular.otf",
+    "Font/NotoSansThai-Regular.ttf",
+    "Font/NotoSansCJKtc-Regular.otf",
+};
+
+// Options for looking at the window without a desktop.
+struct GuiOptions {
+    QString screenshot;        // --screenshot=FILE: save the shown window, then exit
+    bool exitWhenShown = false;  // --exit-when-shown: print when shown, then exit
+};
+
+GuiOptions ParseGuiOptions(const std::vector<std::string>& rest) {
+    GuiOptions options;
+    for (const std::string& arg : rest) {
+        if (arg.rfind("--screenshot=", 0) == 0)
+            options.screenshot = QString::fromStdString(arg.substr(13));
+        else if (arg == "--exit-when-shown")
+            options.exitWhenShown = true;
+    }
+    return options;
+}
+
+void SetUpUiResources(const QString& folder) {
+    ui::CPaintManagerUI::SetResourceType(1);
+    ui::CPaintManagerUI::SetResourcePath(folder + QStringLiteral("skin/"));
+    ui::CResourceManager::GetInstance().LoadResource(QStringLiteral("res.xml"));
+    RegisterCustomControls();
+}
+
+// SIGTERM and SIGINT close the window the ordinary way.
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+void CloseOnSignal(CMainWnd* window) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, window);
+    QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+        char c;
+        [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &c, 1);
+        window->CloseAuxiliaryWindows();
+        window->Close(ui::IDOK);
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+void WatchShown(CMainWnd* window, const GuiOptions& options) {
+    if (options.screenshot.isEmpty() && !options.exitWhenShown) return;
+    QObject::connect(window, &CMainWnd::WindowShown, window, [window, options] {
+        const int delay = options.screenshot.isEmpty() ? 0 : 400;
+        QTimer::singleShot(delay, window, [window, options] {
+            if (!options.screenshot.isEmpty() && !window->grab().save(options.screenshot))
+                std::fprintf(stderr, "nx-rb31: cannot save %s\n", qPrintable(options.screenshot));
+            if (options.exitWhenShown) {
+                const auto now = std::chrono::system_clock::now().time_since_epoch();
+                std::printf("shown-at-ns %lld\n",
+                            static_cast<long long>(
+                                std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+                std::fflush(stdout);
+            }
+            window->Close(ui::IDOK);
+        });
+    });
+}
+
+}  // namespace
+
+int RunGui(int argc, char** argv, const CommandLine& commandLine) {
+    const GuiOptions options = ParseGuiOptions(commandLine.rest);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QString folder = ProgramFolder();
+
+    // Private fonts; a missing one is simply absent.
+    std::array<std::unique_ptr<PrivateFont>, kFontFiles.size()> fonts;
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        fonts[i] = std::make_unique<PrivateFont>(folder);
+        fonts[i]->Load(QString::fromLatin1(kFontFiles[i]));
+    }
+    auto releaseFonts = [&fonts] {
+        for (size_t i = fonts.size(); i-- > 0;) fonts[i]->Release();
+    };
+
+    const uint32_t instanceShow = RegisterInstanceShowMessage();
+    DebugLine("软件标示：" + std::to_string(instanceShow));
+    if (instanceShow < kFirstRegisteredMessage || instanceShow > kLastRegisteredMessage) {
+        releaseFonts();
+        return 0;
+    }
+
+    // One instance: a second start brings the first one to the front.
+    QDBusConnection session = QDBusConnection::sessionBus();
+    SingleInstance instance;
+    if (instance.Acquire(QString::fromLatin1(kInstanceShowName), session) ==
+        SingleInstance::Result::AlreadyRunning) {
+        MessageBus bus(session);
+        bus.Broadcast(QString::fromLatin1(kInstanceShowName), 0, 1);
+        bus.Flush();
+        releaseFonts();
+        return 0;
+    }
+
+    ui::CPaintManagerUI::SetInstancePath(folder);
+    SetUpUiResources(folder);
+    RegisterGuidMessages();
+
+    MessageBus bus(session);
+    auto* window = new CMainWnd(&bus);
+    window->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 800, 572);
+    bus.Open(QStringLiteral("NX-RB31"));
+    SleepWatcher sleepWatcher;
+    sleepWatcher.Start(QDBusConnection::systemBus());
+    window->WatchSleep(&sleepWatcher);
+    CloseOnSignal(window);
+    WatchShown(window, options);
+    window->ShowWindow(true, true);
+    window->CenterWindow();
+
+    ui::CPaintManagerUI::MessageLoop();
+
+    delete window;
+    ui::CResourceManager::GetInstance().Release();
+    bus.Close();
+    instance.Release();
+    releaseFonts();
+    return 0;
 }
 
 }  // namespace nx

@@ -1,0 +1,24 @@
+#include "app/DeviceListQuery.h"
+
+#include "app/DeviceTables.h"
+
+namespace nx {
+
+std::array<uint8_t, kDeviceListBlockSize> BuildDeviceListBlock() {
+    std::array<uint8_t, kDeviceListBlockSize> block{};
+    size_t at = 0;
+    auto put = [&](uint32_t v) {
+        if (at + 4 > block.size()) return;
+        for (int i = 0; i < 4; ++i) block[at++] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    for (uint32_t digit : kProgramVersionDigits) put(digit);
+    put(static_cast<uint32_t>(kDeviceEntryTable.size()));
+    for (const DeviceEntryRow& row : kDeviceEntryTable) {
+        put(row.vendorId);
+        put(row.productId);
+        put(row.kind);
+    }
+    return block;
+}
+
+}  // namespace nx

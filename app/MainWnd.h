@@ -1,0 +1,146 @@
+// The program's one top-level window and its central dispatcher: it builds
+// the device pages through its layout callback, receives every notification
+// of the main page, every registered and private message, its timers, the
+// tray clicks and the menu commands, and routes each to its owner. The
+// routes themselves are tables (MainWndRoutes.cpp); handlers of subsystems
+// that are not there yet sit in PendingHandlers.cpp.
+#pragma once
+
+#include <QPointer>
+#include <QSize>
+#include <array>
+#include <functional>
+#include <string_view>
+
+#include "app/DeviceTables.h"
+#include "app/WorkerSlots.h"
+#include "ui/MenuWnd.h"
+#include "ui/TrayIcon.h"
+#include "ui/WindowImplBase.h"
+
+namespace nx {
+
+class MessageBus;
+class SleepWatcher;
+struct MainWndRoutes;
+
+class CMainWnd : public ui::WindowImplBase, public ui::IQueryControlText {
+    Q_OBJECT
+public:
+    enum AuxWindow { kAuxSettings, kAuxAbout, kAuxColorPicker, kAuxMusic, kAuxCount };
+    static constexpr size_t kAudioBufferSize = 2000;
+    static constexpr size_t kLevelBufferSize = 24;
+    static constexpr int kInitialScale = 96;
+
+    // bus: the message bus between programs (may be null: no peers).
+    explicit CMainWnd(MessageBus* bus = nullptr);
+    ~CMainWnd() override;
+
+    QString WindowClassName() const override { return QStringLiteral("MainWnd"); }
+    QString SkinFile() override { return QStringLiteral("XML_MAIN"); }
+    void InitWindow() override;
+    void Notify(ui::TNotifyUI& msg) override;
+    QWidget* CreateControl(const QString& className) override;
+    QString QueryControlText(const QString& id, const QString& type) override;
+    ui::LRESULT OnCustomMessage(ui::UINT uMsg, ui::WPARAM wParam, ui::LPARAM lParam,
+                                bool& bHandled) override;
+    ui::LRESULT OnDestroy(ui::UINT uMsg, ui::WPARAM wParam, ui::LPARAM lParam,
+                          bool& bHandled) override;
+
+    // Suspend and resume reach the window as power messages.
+    void WatchSleep(SleepWatcher* watcher);
+
+    // What the routes run.
+    void MainPageInit();
+    void ShowFromInstanceMessage();
+    void ToggleFromTray();
+    void FitWindowToMonitor();
+    void CloseAuxiliaryWindows();
+    // Runs a modal auxiliary window unless the same one is open already
+    // (then the window given is discarded and -1 returned).
+    int OpenAuxiliaryWindow(AuxWindow which, ui::WindowImplBase* window);
+    void OpenSettingsWindow(bool centred);
+    void OpenAboutWindow();
+    void ShowTrayMenu();
+    void AnswerDeviceListQuery();
+    void ToggleLightControl();
+    void OnLightControlRequest(ui::WPARAM wParam, ui::LPARAM lParam);
+    void OnCloseButton();
+    void OnNoDeviceOk();
+    void OnCopyData(const ui::COPYDATASTRUCT* data);
+    void RefreshNoDeviceNotice();
+    void OnWindowSize(ui::TNotifyUI& msg);
+    void OnDisplayChange();
+    void OnDpiChanged(ui::WPARAM wParam, ui::LPARAM lParam);
+    void StartProfileComboTimer() { SetTimer(1055, 400); }
+    // Hides the window where a tray can bring it back, else minimises it.
+    void HideToTray();
+
+    // State.
+    int LightControlFlag() const { return lightControl_; }
+    int DisplayScale() const { return displayScale_; }
+    bool DisplayChanged() const { return displayChanged_; }
+    bool WindowActivated() const { return activated_; }
+    bool WindowInUse() const { return inUse_; }
+    ui::WindowImplBase* AuxiliaryWindowOf(AuxWindow which) const { return aux_[which]; }
+    const std::array<uint8_t, kAudioBufferSize>& AudioBuffer() const { return audioBuffer_; }
+    const std::array<uint8_t, kLevelBufferSize>& LevelBuffer() const { return levelBuffer_; }
+    WorkerSlots& Workers() { return workers_; }
+    std::array<DeviceSlot, kInterfaceRowCount>& DeviceSlots() { return slots_; }
+    QSize ScreenSize() const { return screenSize_; }
+    MessageBus* Bus() const { return bus_; }
+    ui::CTrayIcon& Tray() { return tray_; }
+    ui::CMenuWnd* TrayMenu() const;
+
+    // What ends the program once the window is destroyed (tests replace it).
+    void SetQuitFunction(std::function<void()> quit) { quit_ = std::move(quit); }
+
+    // Tests watch the routes: every dispatch reports its handler's name.
+    void SetRouteObserver(std::function<void(std::string_view)> observer) {
+        routeObserver_ = std::move(observer);
+    }
+    void Routed(std::string_view handler) const {
+        if (routeObserver_) routeObserver_(handler);
+    }
+
+signals:
+    // The window has come to the front (instance message or tray).
+    void WindowShown();
+
+private:
+    friend struct MainWndRoutes;
+
+    static uint32_t FindWindowMessageNumber(const QString& name);
+    void GiveWindowInUse();
+    void SetLightControlText(const QString& text);
+
+    MessageBus* bus_ = nullptr;
+    ui::CTrayIcon tray_;
+    QPointer<ui::WindowImplBase> trayMenu_;
+    WorkerSlots workers_;
+    QWidget* closeBtn_ = nullptr;
+    QWidget* maxBtn_ = nullptr;
+    QWidget* restoreBtn_ = nullptr;
+    QWidget* minBtn_ = nullptr;
+    QWidget* skinBtn_ = nullptr;
+    QWidget* gameModeBtn_ = nullptr;
+    QWidget* cloudBtn_ = nullptr;
+    QWidget* smartEyesBtn_ = nullptr;
+    QWidget* setBtn_ = nullptr;
+    int lightControl_ = 1;
+    std::array<DeviceSlot, kInterfaceRowCount> slots_{};
+    std::array<QPointer<ui::WindowImplBase>, kAuxCount> aux_{};
+    std::array<uint8_t, kAudioBufferSize> audioBuffer_{};
+    std::array<uint8_t, kLevelBufferSize> levelBuffer_{};
+    int displayScale_ = kInitialScale;
+    bool displayChanged_ = false;
+    bool activated_ = false;
+    bool inUse_ = false;
+    QSize screenSize_;
+    std::function<void(std::string_view)> routeObserver_;
+    std::function<void()> quit_;
+    ui::CNotifyPump mainPage_;
+    bool fitting_ = false;
+};
+
+}  // namespace nx

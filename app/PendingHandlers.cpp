@@ -1,0 +1,179 @@
+#include "app/PendingHandlers.h"
+
+#include "app/MainWnd.h"
+#include "app/WindowMessages.h"
+#include "ui/Controls.h"
+#include "ui/WindowImplBase.h"
+
+namespace nx::pending {
+
+#define NX_PENDING_NOTIFY(name) \
+    void name(CMainWnd&, TNotifyUI&, int) {}
+#define NX_PENDING_MESSAGE(name) \
+    void name(CMainWnd&, WPARAM, LPARAM) {}
+
+// Device list and discovery.
+NX_PENDING_NOTIFY(DeviceSelectPrevious)
+NX_PENDING_NOTIFY(DeviceSelectNext)
+NX_PENDING_NOTIFY(DeviceSelectionChanged)
+NX_PENDING_MESSAGE(DeviceArrived)
+NX_PENDING_MESSAGE(DeviceRemoved)
+NX_PENDING_MESSAGE(DeviceEntryState)
+void CreateInitialDeviceEntries(CMainWnd&) {}
+int CountConnectedEntries(CMainWnd&) { return 0; }
+
+void DeviceScanThread(const ThreadParam& param) {
+    if (CMainWnd* window = param.window) window->PostMessage(Messages().instanceShow, 0, 0);
+    while (!param.stop->Wait(std::chrono::hours(1))) {
+    }
+}
+
+void GiveLightControl(CMainWnd&, int) {}
+void GiveWindowInUse(CMainWnd&, int) {}
+void SetPowerQuerySuspended(CMainWnd&, int) {}
+void RefreshDeviceTexts(CMainWnd&) {}
+
+// Device pages.
+NX_PENDING_NOTIFY(ShowDeviceSettingsSubPage)
+void SwitchFunctionPage(CMainWnd&, int) {}
+QWidget* CreateDeviceObject(const QString& className) { return CreatePendingControl(className); }
+
+// Pointer and performance settings.
+NX_PENDING_NOTIFY(OpenPointerSettingsPage)
+NX_PENDING_NOTIFY(PickDpiStageColor)
+NX_PENDING_NOTIFY(ResetKeyRepeat)
+NX_PENDING_NOTIFY(PointerSelectionChanged)
+NX_PENDING_NOTIFY(PointerValueChanged)
+NX_PENDING_NOTIFY(DpiSliderMoved)
+NX_PENDING_NOTIFY(DpiEditKillFocus)
+
+// Language and skins.
+void ApplySavedLanguage(CMainWnd&) {}
+NX_PENDING_MESSAGE(LanguageApplied)
+void SubscribeSkinObserver(CMainWnd&) {}
+NX_PENDING_NOTIFY(OpenSkinChooser)
+
+// About window and settings window: a plain window with a title and a close
+// button stands in for each.
+namespace {
+
+class CPendingWnd : public ui::WindowImplBase {
+public:
+    explicit CPendingWnd(QString heading) : heading_(std::move(heading)) {}
+    QString WindowClassName() const override { return QStringLiteral("PendingWnd"); }
+    QString SkinFile() override { return QStringLiteral("XML/PendingWnd.xml"); }
+    void InitWindow() override { ui::SetText(pm_.FindControl(QStringLiteral("title_text")), heading_); }
+    void Notify(TNotifyUI& msg) override {
+        if (msg.sType == QLatin1String("click") &&
+            (msg.senderName == QLatin1String("closebtn") || msg.senderName == QLatin1String("ok_btn")))
+            Close(ui::IDOK);
+    }
+
+private:
+    QString heading_;
+};
+
+}  // namespace
+
+ui::WindowImplBase* CreateAboutWindow(CMainWnd& window) {
+    auto* about = new CPendingWnd(QStringLiteral("About NX-RB31"));
+    if (!about->Create(&window, QStringLiteral("  "), 0, 0, 800, 572, true)) {
+        delete about;
+        return nullptr;
+    }
+    return about;
+}
+
+ui::WindowImplBase* CreateSettingsWindow(CMainWnd& window) {
+    auto* settings = new CPendingWnd(QStringLiteral("Settings"));
+    if (!settings->Create(&window, QStringLiteral("SetWnd"), 0, 0, 630, 500, true)) {
+        delete settings;
+        return nullptr;
+    }
+    return settings;
+}
+
+// Lighting synchronisation and game events.
+NX_PENDING_NOTIFY(ApplyLightingToAllDevices)
+NX_PENDING_MESSAGE(GameEventOverride)
+void EndGameEventOverride(CMainWnd&) {}
+void LightingSyncThread(const ThreadParam& param) {
+    while (!param.stop->Wait(std::chrono::hours(1))) {
+    }
+}
+
+// Profiles.
+NX_PENDING_NOTIFY(RestoreDefaults)
+NX_PENDING_NOTIFY(ProfileCommand)
+NX_PENDING_NOTIFY(ProfileListFold)
+void ApplySelectedProfile(CMainWnd&) {}
+
+// Key assignment panel.
+NX_PENDING_NOTIFY(KeyButtonClicked)
+NX_PENDING_NOTIFY(KeyPanelCommand)
+NX_PENDING_NOTIFY(KeyFunctionGroupSelected)
+NX_PENDING_NOTIFY(KeyPanelList)
+NX_PENDING_NOTIFY(KeyAssignmentApply)
+NX_PENDING_MESSAGE(KeyCaptureHook)
+
+// Lighting panel and colour picker.
+NX_PENDING_NOTIFY(LightColorPicked)
+NX_PENDING_NOTIFY(LightColorPreset)
+NX_PENDING_NOTIFY(LightCustomColor)
+NX_PENDING_NOTIFY(LightSelectionEnd)
+NX_PENDING_NOTIFY(LightOptionChanged)
+NX_PENDING_NOTIFY(LightValueChanged)
+NX_PENDING_NOTIFY(LightModeList)
+NX_PENDING_NOTIFY(LightEditKillFocus)
+
+// Macro editor and recording.
+NX_PENDING_NOTIFY(MacroCommand)
+NX_PENDING_NOTIFY(MacroMouseMoveStep)
+NX_PENDING_NOTIFY(MacroNameList)
+NX_PENDING_NOTIFY(MacroActionList)
+NX_PENDING_NOTIFY(MacroDelaySave)
+void MacroMenuCommand(CMainWnd&, const QString&) {}
+void InstallInputHook(CMainWnd&) {}
+void RemoveInputHook(CMainWnd&) {}
+NX_PENDING_MESSAGE(MacroHookKbMacro)
+NX_PENDING_MESSAGE(MacroHookKbMacroSingle)
+NX_PENDING_MESSAGE(MacroHookKbMacroPrevious)
+NX_PENDING_MESSAGE(MacroHookKbMacroLater)
+NX_PENDING_MESSAGE(MacroHookMsMacro)
+NX_PENDING_MESSAGE(MacroHookMsMacroSingle)
+NX_PENDING_MESSAGE(MacroHookMsMacroPrevious)
+NX_PENDING_MESSAGE(MacroHookMsMacroLater)
+
+// Recoil pattern panel.
+NX_PENDING_NOTIFY(RecoilCommand)
+NX_PENDING_NOTIFY(RecoilSelectionChanged)
+NX_PENDING_NOTIFY(RecoilEditKillFocus)
+
+// Headset sound panels.
+NX_PENDING_NOTIFY(HeadsetEqPresetCommand)
+NX_PENDING_NOTIFY(HeadsetSelectionChanged)
+NX_PENDING_NOTIFY(HeadsetValueChanged)
+NX_PENDING_NOTIFY(HeadsetEqPresetList)
+
+// Audio-reactive lighting.
+NX_PENDING_NOTIFY(AudioColorPicked)
+NX_PENDING_NOTIFY(AudioColorPreset)
+NX_PENDING_NOTIFY(AudioBkColorClose)
+NX_PENDING_NOTIFY(OpenMusicWindow)
+NX_PENDING_NOTIFY(AudioSelectionChanged)
+NX_PENDING_NOTIFY(AudioValueChanged)
+NX_PENDING_NOTIFY(AudioModeList)
+NX_PENDING_NOTIFY(AudioEditKillFocus)
+void LoadAudioStyles(CMainWnd&) {}
+void ConnectAudioCapture(CMainWnd&) {}
+void StopAudioCapture(CMainWnd&) {}
+void AudioSpectrumStep(CMainWnd&, const uint8_t*, size_t) {}
+void AudioLevels(CMainWnd&, const uint8_t*, size_t) {}
+
+QWidget* CreatePendingControl(const QString& className) {
+    auto* control = new QWidget;
+    control->setProperty("controlclass", className);
+    return control;
+}
+
+}  // namespace nx::pending

@@ -1,0 +1,162 @@
+// Handlers the main window routes to whose subsystems are not built yet.
+// Each does nothing (or the least the window needs to run) until its
+// subsystem fills it in; the routes in MainWndRoutes.cpp stay as they are.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <cstddef>
+#include <cstdint>
+
+#include "app/WorkerSlots.h"
+#include "ui/UiTypes.h"
+
+namespace nx {
+class CMainWnd;
+namespace ui {
+class WindowImplBase;
+}
+}  // namespace nx
+
+namespace nx::pending {
+
+using ui::LPARAM;
+using ui::TNotifyUI;
+using ui::WPARAM;
+
+// Notification handlers: (window, notification, index of a numbered name).
+#define NX_PENDING_NOTIFY(name) void name(CMainWnd& window, TNotifyUI& msg, int index)
+// Message handlers: (window, wParam, lParam).
+#define NX_PENDING_MESSAGE(name) void name(CMainWnd& window, WPARAM wParam, LPARAM lParam)
+
+// Device list and discovery.
+NX_PENDING_NOTIFY(DeviceSelectPrevious);
+NX_PENDING_NOTIFY(DeviceSelectNext);
+NX_PENDING_NOTIFY(DeviceSelectionChanged);
+NX_PENDING_MESSAGE(DeviceArrived);
+NX_PENDING_MESSAGE(DeviceRemoved);
+NX_PENDING_MESSAGE(DeviceEntryState);
+void CreateInitialDeviceEntries(CMainWnd& window);
+// Connected (visible) device list entries.
+int CountConnectedEntries(CMainWnd& window);
+// The device scan worker (slot 0). Until discovery exists it reports its
+// "first pass" at once, so that the hidden window comes up, and then waits
+// for its stop event.
+void DeviceScanThread(const ThreadParam& param);
+
+// What every mouse, mouse pad and keyboard object is given.
+void GiveLightControl(CMainWnd& window, int flag);
+void GiveWindowInUse(CMainWnd& window, int inUse);
+// Mice and keyboards only.
+void SetPowerQuerySuspended(CMainWnd& window, int suspended);
+void RefreshDeviceTexts(CMainWnd& window);
+
+// Device pages.
+NX_PENDING_NOTIFY(ShowDeviceSettingsSubPage);
+void SwitchFunctionPage(CMainWnd& window, int page);
+QWidget* CreateDeviceObject(const QString& className);
+
+// Pointer and performance settings.
+NX_PENDING_NOTIFY(OpenPointerSettingsPage);
+NX_PENDING_NOTIFY(PickDpiStageColor);
+NX_PENDING_NOTIFY(ResetKeyRepeat);
+NX_PENDING_NOTIFY(PointerSelectionChanged);
+NX_PENDING_NOTIFY(PointerValueChanged);
+NX_PENDING_NOTIFY(DpiSliderMoved);
+NX_PENDING_NOTIFY(DpiEditKillFocus);
+
+// Language and skins.
+void ApplySavedLanguage(CMainWnd& window);
+NX_PENDING_MESSAGE(LanguageApplied);
+void SubscribeSkinObserver(CMainWnd& window);
+NX_PENDING_NOTIFY(OpenSkinChooser);
+
+// About window and settings window.
+ui::WindowImplBase* CreateAboutWindow(CMainWnd& window);
+ui::WindowImplBase* CreateSettingsWindow(CMainWnd& window);
+
+// Lighting synchronisation and game events.
+NX_PENDING_NOTIFY(ApplyLightingToAllDevices);
+NX_PENDING_MESSAGE(GameEventOverride);
+void EndGameEventOverride(CMainWnd& window);
+void LightingSyncThread(const ThreadParam& param);
+
+// Profiles.
+NX_PENDING_NOTIFY(RestoreDefaults);
+NX_PENDING_NOTIFY(ProfileCommand);
+NX_PENDING_NOTIFY(ProfileListFold);
+void ApplySelectedProfile(CMainWnd& window);
+
+// Key assignment panel.
+NX_PENDING_NOTIFY(KeyButtonClicked);
+NX_PENDING_NOTIFY(KeyPanelCommand);
+NX_PENDING_NOTIFY(KeyFunctionGroupSelected);
+NX_PENDING_NOTIFY(KeyPanelList);
+NX_PENDING_NOTIFY(KeyAssignmentApply);
+NX_PENDING_MESSAGE(KeyCaptureHook);
+
+// Lighting panel and colour picker.
+NX_PENDING_NOTIFY(LightColorPicked);
+NX_PENDING_NOTIFY(LightColorPreset);
+NX_PENDING_NOTIFY(LightCustomColor);
+NX_PENDING_NOTIFY(LightSelectionEnd);
+NX_PENDING_NOTIFY(LightOptionChanged);
+NX_PENDING_NOTIFY(LightValueChanged);
+NX_PENDING_NOTIFY(LightModeList);
+NX_PENDING_NOTIFY(LightEditKillFocus);
+
+// Macro editor and recording.
+NX_PENDING_NOTIFY(MacroCommand);
+NX_PENDING_NOTIFY(MacroMouseMoveStep);
+NX_PENDING_NOTIFY(MacroNameList);
+NX_PENDING_NOTIFY(MacroActionList);
+NX_PENDING_NOTIFY(MacroDelaySave);
+void MacroMenuCommand(CMainWnd& window, const QString& item);
+void InstallInputHook(CMainWnd& window);
+void RemoveInputHook(CMainWnd& window);
+NX_PENDING_MESSAGE(MacroHookKbMacro);
+NX_PENDING_MESSAGE(MacroHookKbMacroSingle);
+NX_PENDING_MESSAGE(MacroHookKbMacroPrevious);
+NX_PENDING_MESSAGE(MacroHookKbMacroLater);
+NX_PENDING_MESSAGE(MacroHookMsMacro);
+NX_PENDING_MESSAGE(MacroHookMsMacroSingle);
+NX_PENDING_MESSAGE(MacroHookMsMacroPrevious);
+NX_PENDING_MESSAGE(MacroHookMsMacroLater);
+
+// Recoil pattern panel.
+NX_PENDING_NOTIFY(RecoilCommand);
+NX_PENDING_NOTIFY(RecoilSelectionChanged);
+NX_PENDING_NOTIFY(RecoilEditKillFocus);
+
+// Headset sound panels.
+NX_PENDING_NOTIFY(HeadsetEqPresetCommand);
+NX_PENDING_NOTIFY(HeadsetSelectionChanged);
+NX_PENDING_NOTIFY(HeadsetValueChanged);
+NX_PENDING_NOTIFY(HeadsetEqPresetList);
+
+// Audio-reactive lighting.
+NX_PENDING_NOTIFY(AudioColorPicked);
+NX_PENDING_NOTIFY(AudioColorPreset);
+NX_PENDING_NOTIFY(AudioBkColorClose);
+NX_PENDING_NOTIFY(OpenMusicWindow);
+NX_PENDING_NOTIFY(AudioSelectionChanged);
+NX_PENDING_NOTIFY(AudioValueChanged);
+NX_PENDING_NOTIFY(AudioModeList);
+NX_PENDING_NOTIFY(AudioEditKillFocus);
+void LoadAudioStyles(CMainWnd& window);
+void ConnectAudioCapture(CMainWnd& window);
+void StopAudioCapture(CMainWnd& window);
+// The blocks of WM_COPYDATA kinds 1 and 2, already copied into the window's
+// buffers (length at most the buffer's size).
+void AudioSpectrumStep(CMainWnd& window, const uint8_t* data, size_t length);
+void AudioLevels(CMainWnd& window, const uint8_t* data, size_t length);
+
+// Controls of the program's own making, registered by class name until
+// their real classes exist: a plain container that carries the class name
+// in its property "controlclass".
+QWidget* CreatePendingControl(const QString& className);
+
+#undef NX_PENDING_NOTIFY
+#undef NX_PENDING_MESSAGE
+
+}  // namespace nx::pending

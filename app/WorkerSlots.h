@@ -1,0 +1,71 @@
+// The main window's worker threads: 20 slots, each with a manual-reset stop
+// event and a parameter block {window, stop event}. Stopping signals every
+// event and waits for each thread for a bounded time.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace nx {
+
+class CMainWnd;
+
+class StopEvent {
+public:
+    void Set();
+    void Reset();
+    bool IsSet() const;
+    // True when the event is (or becomes) signalled within the time.
+    bool Wait(std::chrono::milliseconds timeout) const;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable cv_;
+    bool set_ = false;
+};
+
+struct ThreadParam {
+    CMainWnd* window = nullptr;
+    std::shared_ptr<StopEvent> stop;
+};
+
+class WorkerSlots {
+public:
+    static constexpr int kSlotCount = 20;
+    using Worker = std::function<void(const ThreadParam&)>;
+
+    ~WorkerSlots();
+
+    // Creates the 20 events (not signalled) and parameter blocks.
+    void Create(CMainWnd* window);
+    bool HasEvents() const { return static_cast<bool>(slots_[0].param); }
+    // Starts a worker in a free slot; false for a bad slot, a slot with a
+    // thread, or before Create.
+    bool Start(int slot, Worker worker);
+    bool IsRunning(int slot) const;
+    const ThreadParam* Param(int slot) const;
+
+    // Signals every stop event, then waits for each thread up to timeout. A
+    // thread that has not ended is let go: it keeps its parameter block and
+    // ends on its own. Returns the number of threads that timed out.
+    int StopAll(std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
+
+private:
+    struct Finished {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool done = false;
+    };
+    struct Slot {
+        std::shared_ptr<ThreadParam> param;
+        std::thread thread;
+        std::shared_ptr<Finished> finished;
+    };
+    Slot slots_[kSlotCount];
+};
+
+}  // namespace nx

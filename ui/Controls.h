@@ -1,0 +1,51 @@
+// What the program reads and sets on controls, whatever widget stands for
+// them: text, visibility, user data, images, options, tab layouts, lists and
+// sliders. Every function accepts null and then does nothing (or answers a
+// neutral value), as control look-ups may fail.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace nx::ui {
+
+void SetVisible(QWidget* control, bool visible);
+// The control's own visible flag (not whether its parents are shown).
+bool IsVisible(const QWidget* control);
+void SetEnabled(QWidget* control, bool enabled);
+
+void SetText(QWidget* control, const QString& text);
+QString GetText(const QWidget* control);
+void SetToolTip(QWidget* control, const QString& tip);
+void SetUserData(QWidget* control, const QString& data);
+QString GetUserData(const QWidget* control);
+
+// Images are paths under the resource path, or a toolkit image description
+// such as "file='power/powered.png'" of which the file is taken. An empty
+// image removes it.
+void SetBkImage(QWidget* control, const QString& image);
+void SetForeImage(QWidget* control, const QString& image);
+QString GetForeImage(const QWidget* control);
+// 0xAARRGGBB; 0 clears the colour.
+void SetBkColor(QWidget* control, uint32_t argb);
+
+// Options (checkable buttons).
+bool IsSelected(const QWidget* option);
+// notify false: no "selectchanged" notification.
+void Selected(QWidget* option, bool selected, bool notify = true);
+
+// Tab layouts (a stacked widget): shows page index.
+bool SelectItem(QWidget* tabLayout, int index);
+int GetCurSel(const QWidget* control);
+// Combos and lists: selects item index, with or without notification.
+bool SelectListItem(QWidget* list, int index, bool notify = true);
+
+// Sliders and progress bars.
+void SetValue(QWidget* control, int value);
+int GetValue(const QWidget* control);
+void SetRange(QWidget* control, int minimum, int maximum);
+
+// The file of an image description ("file='a.png' dest='...'" -> "a.png").
+QString ImageFile(const QString& image);
+
+}  // namespace nx::ui
