@@ -344,6 +344,29 @@ TEST_F(MouseOnSimulator, LightFrameOnTheCableNoneOnTheReceiver) {
     EXPECT_EQ(Firmware().LightFrameCount(), frames);
 }
 
+TEST_F(MouseOnSimulator, ReceiverLinkWritesOnlyWhileTheMouseAnswers) {
+    link->DetachCommandLink();
+    ASSERT_TRUE(link->AttachCommandLink(simulator.CommandPath(SimDevice::kMouse, SimLink::kReceiver), true));
+    mouse->OnDeviceConnected();
+    EXPECT_EQ(mouse->GetDeviceInfo().keySlots, Firmware().Model().keyCount);
+    const std::vector<uint8_t> before = Memory(SimArea::kSettings, 0, 66);
+    const uint32_t begins = Firmware().CommandCount(link::CMD_BEGIN_CONFIG);
+
+    simulator.SetWirelessOn(SimDevice::kMouse, false);
+    EXPECT_EQ(mouse->IsWirelessOnline(), 0);
+    EXPECT_EQ(mouse->WriteDeviceSettings(0, 0, 1, 640, 480), 0);
+    EXPECT_EQ(mouse->WriteMacros({0}), -1);
+    EXPECT_EQ(Firmware().CommandCount(link::CMD_BEGIN_CONFIG), begins);
+    EXPECT_EQ(Memory(SimArea::kSettings, 0, 66), before);
+
+    simulator.SetWirelessOn(SimDevice::kMouse, true);
+    EXPECT_EQ(mouse->IsWirelessOnline(), 1);
+    EXPECT_EQ(mouse->WriteDeviceSettings(0, 0, 1, 640, 480), 1);
+    const std::vector<uint8_t> after = Memory(SimArea::kSettings, 0, 66);
+    EXPECT_EQ(after[60] | after[61] << 8, 640);
+    EXPECT_FALSE(Firmware().InConfig());
+}
+
 TEST_F(MouseOnSimulator, PowerStatusGoesToThePageAndTheMainWindow) {
     mouse->SetPowerSupported(1);
     simulator.SetBattery(SimDevice::kMouse, 12, sim::ChargeState::kOnBattery);
