@@ -54,17 +54,49 @@ void WriteKeyList(Json::Value& section, const std::vector<KeyAssignment>& keys) 
             Int(keys[i].current.Packed());
 }
 
-bool CBasicProfiledata::Save() { return SaveSection(section_, profilePath_); }
+bool CBasicProfiledata::Save() { return SaveOwnSection(section_, profilePath_); }
+
+Json::Value CBasicProfiledata::TakeDocument(const std::string& path) {
+    if (!keptPath_.empty() && keptPath_ == path && keptIdentity_.exists &&
+        IdentifyFile(path) == keptIdentity_) {
+        keptPath_.clear();
+        return std::move(keptDoc_);
+    }
+    keptPath_.clear();
+    keptDoc_ = Json::Value();
+    return store_.ParseJsonFile(path);
+}
+
+void CBasicProfiledata::KeepDocument(const std::string& path, const FileIdentity& identity,
+                                     Json::Value doc) {
+    keptIdentity_ = identity;
+    keptPath_ = identity.exists ? path : std::string();
+    keptDoc_ = identity.exists ? std::move(doc) : Json::Value();
+}
 
 bool CBasicProfiledata::SaveSection(const Json::Value& value, const std::string& path) {
-    Json::Value doc = store_.ParseJsonFile(path);
+    Json::Value copy = value;
+    return SaveOwnSection(copy, path);
+}
+
+bool CBasicProfiledata::SaveOwnSection(Json::Value& section, const std::string& path) {
+    // The file is read again unless it is unchanged since this object last
+    // read or wrote it, so members written by others survive. The section is
+    // lent to the document for the write and taken back afterwards.
+    Json::Value doc = TakeDocument(path);
     JsonMakeObject(doc);
-    JsonAnyElement(JsonArrayMember(doc, "Device"), DeviceIndex()) = value;
-    return store_.WriteJsonFile(path, doc);
+    Json::Value& slot = JsonAnyElement(JsonArrayMember(doc, "Device"), DeviceIndex());
+    slot = Json::Value();
+    slot.swap(section);
+    FileIdentity identity;
+    const bool written = store_.WriteJsonFile(path, doc, &identity);
+    slot.swap(section);
+    if (written) KeepDocument(path, identity, std::move(doc));
+    return written;
 }
 
 bool CBasicProfiledata::SaveOther(const std::string& path) {
-    return SaveSection(otherSection_, path);
+    return SaveOwnSection(otherSection_, path);
 }
 
 bool CBasicProfiledata::WriteWhole(const Json::Value& value, const std::string& path) {
@@ -79,28 +111,33 @@ void CBasicProfiledata::SetDefaultPath(const std::string& path) {
     if (!path.empty()) defaultPath_ = path;
 }
 
-Json::Value CBasicProfiledata::LoadSectionInto(Json::Value& target, const std::string& path) {
+const Json::Value& CBasicProfiledata::LoadSectionInto(Json::Value& target, const std::string& path) {
+    const FileIdentity identity = IdentifyFile(path);
     Json::Value doc = store_.ParseJsonFile(path);
-    const Json::Value& found = JsonElement(JsonMember(doc, "Device"), deviceIndex_);
-    if (!found.isNull()) {
-        target = found;
+    if (!JsonElement(JsonMember(doc, "Device"), deviceIndex_).isNull()) {
+        // The section moves out of the document; the document is kept for
+        // the next save, which puts the section back in.
+        target = Json::Value();
+        target.swap(doc["Device"][DeviceIndex()]);
+        if (identity.exists && IdentifyFile(path) == identity)
+            KeepDocument(path, identity, std::move(doc));
         return target;
     }
     // Missing, unreadable, not JSON or without the element: the default
     // file's section goes into the profile file, whose other members stay.
-    const Json::Value def = store_.ParseJsonFile(defaultPath_);
-    target = JsonElement(JsonMember(def, "Device"), deviceIndex_);
-    JsonMakeObject(doc);
-    JsonAnyElement(JsonArrayMember(doc, "Device"), DeviceIndex()) = target;
-    store_.WriteJsonFile(path, doc);
+    Json::Value def = store_.ParseJsonFile(defaultPath_);
+    target = Json::Value();
+    if (!JsonElement(JsonMember(def, "Device"), deviceIndex_).isNull())
+        target.swap(def["Device"][DeviceIndex()]);
+    SaveOwnSection(target, path);
     return target;
 }
 
-Json::Value CBasicProfiledata::LoadDeviceSection(const std::string& path) {
+const Json::Value& CBasicProfiledata::LoadDeviceSection(const std::string& path) {
     return LoadSectionInto(section_, path);
 }
 
-Json::Value CBasicProfiledata::LoadOtherSection(const std::string& path) {
+const Json::Value& CBasicProfiledata::LoadOtherSection(const std::string& path) {
     return LoadSectionInto(otherSection_, path);
 }
 

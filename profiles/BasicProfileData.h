@@ -37,11 +37,11 @@ public:
     void SetDeviceIndex(int index) { deviceIndex_ = index < 0 ? 0 : index; }
 
     // Reads "Device"[device index] of the file; when it is missing the
-    // default file's section is taken and written into the file. Returns a
-    // copy of the new current section.
-    Json::Value LoadDeviceSection(const std::string& path);
+    // default file's section is taken and written into the file. Returns the
+    // new current section (copy it to keep it beyond the next change).
+    const Json::Value& LoadDeviceSection(const std::string& path);
     // The same for the other-profile section.
-    Json::Value LoadOtherSection(const std::string& path);
+    const Json::Value& LoadOtherSection(const std::string& path);
     const Json::Value& CurrentSection() const { return section_; }
     const Json::Value& OtherSection() const { return otherSection_; }
 
@@ -70,7 +70,13 @@ protected:
     const JsonFileStore& Store() const { return store_; }
 
 private:
-    Json::Value LoadSectionInto(Json::Value& target, const std::string& path);
+    const Json::Value& LoadSectionInto(Json::Value& target, const std::string& path);
+    bool SaveOwnSection(Json::Value& section, const std::string& path);
+    // The document of the profile file as last read or written by this
+    // object; a save uses it instead of parsing the file again as long as the
+    // file on disk is still the one it came from.
+    Json::Value TakeDocument(const std::string& path);
+    void KeepDocument(const std::string& path, const FileIdentity& identity, Json::Value doc);
 
     std::string profilePath_;
     std::string defaultPath_;
@@ -80,6 +86,9 @@ private:
     Json::Value lightConfig_;
     std::string lightConfigPath_;
     JsonFileStore store_;
+    std::string keptPath_;
+    FileIdentity keptIdentity_;
+    Json::Value keptDoc_;
 
     LightSetting lightInfo_{};
     AudioLightSetting audioLightInfo_{};

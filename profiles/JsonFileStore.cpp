@@ -8,19 +8,14 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "platform/Diagnostics.h"
 
 namespace nx {
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
 
 bool WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
@@ -56,6 +51,23 @@ const Json::CharReaderBuilder& ReaderBuilder() {
 
 }  // namespace
 
+FileIdentity IdentityOf(const struct stat& st) {
+    FileIdentity id;
+    id.exists = true;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = static_cast<unsigned long long>(st.st_size);
+    id.modifySec = st.st_mtim.tv_sec;
+    id.modifyNsec = st.st_mtim.tv_nsec;
+    return id;
+}
+
+FileIdentity IdentifyFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return FileIdentity{};
+    return IdentityOf(st);
+}
+
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
     bytes.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -84,7 +96,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     return true;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, FileIdentity* written) {
     if (path.empty()) return false;
     std::string tmpl = path + ".tmpXXXXXX";
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
@@ -97,18 +109,17 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
     if (::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
     ::fchmod(fd, mode);
     bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    struct stat mine {};
+    if (ok && written) ok = ::fstat(fd, &mine) == 0;
     if (::close(fd) != 0) ok = false;
     if (ok && ::rename(tmpl.c_str(), path.c_str()) != 0) ok = false;
     if (!ok) {
         ::unlink(tmpl.c_str());
         return false;
     }
-    // Make the rename itself durable.
-    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (written) *written = IdentityOf(mine);
+    // The folder is not flushed: after a crash the rename may be undone and
+    // the file read in its previous version, but never half written.
     return true;
 }
 
@@ -118,7 +129,192 @@ bool CopyFileBytes(const std::string& source, const std::string& target) {
     return WriteFileAtomically(target, bytes);
 }
 
+namespace {
+
+// The styled layout of Json::StyledWriter (three-space indentation, members in
+// key order, arrays of scalars on one line while they fit in 74 columns),
+// written straight into one buffer. Profiles are saved on every change, and
+// the library's writer spends most of its time on temporary strings.
+class StyledText {
+public:
+    explicit StyledText(std::string& out) : doc_(out) {}
+
+    // False when a string value holds a NUL byte; the caller then leaves the
+    // whole document to the library's writer, which quotes those its own way.
+    bool Write(const Json::Value& root) {
+        WriteValue(root);
+        doc_ += '\n';
+        return !sawNul_;
+    }
+
+private:
+    static constexpr size_t kRightMargin = 74;
+
+    void Push(std::string_view text) {
+        if (addChildValues_)
+            childValues_.emplace_back(text);
+        else
+            doc_ += text;
+    }
+
+    void WriteIndent() {
+        if (!doc_.empty()) {
+            const char last = doc_.back();
+            if (last == ' ') return;  // already indented
+            if (last != '\n') doc_ += '\n';
+        }
+        doc_ += indent_;
+    }
+
+    void WriteWithIndent(std::string_view text) {
+        WriteIndent();
+        doc_ += text;
+    }
+
+    void PushString(const char* begin, const char* end) {
+        bool plain = true;
+        for (const char* p = begin; p < end; ++p) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (c == 0) sawNul_ = true;
+            if (c < 0x20 || c > 0x7F || c == '"' || c == '\\') plain = false;
+        }
+        if (plain) {
+            scratch_.assign(1, '"');
+            scratch_.append(begin, end);
+            scratch_ += '"';
+            Push(scratch_);
+        } else {
+            Push(Json::valueToQuotedString(std::string(begin, end).c_str()));
+        }
+    }
+
+    void WriteValue(const Json::Value& value) {
+        switch (value.type()) {
+        case Json::nullValue:
+            Push("null");
+            break;
+        case Json::intValue:
+            Push(std::to_string(value.asLargestInt()));
+            break;
+        case Json::uintValue:
+            Push(std::to_string(value.asLargestUInt()));
+            break;
+        case Json::realValue:
+            Push(Json::valueToString(value.asDouble()));
+            break;
+        case Json::booleanValue:
+            Push(value.asBool() ? "true" : "false");
+            break;
+        case Json::stringValue: {
+            const char* begin = nullptr;
+            const char* end = nullptr;
+            if (value.getString(&begin, &end))
+                PushString(begin, end);
+            else
+                Push("");
+            break;
+        }
+        case Json::arrayValue:
+            WriteArray(value);
+            break;
+        case Json::objectValue:
+            if (value.empty()) {
+                Push("{}");
+                break;
+            }
+            WriteWithIndent("{");
+            indent_.append(3, ' ');
+            for (auto it = value.begin(); it != value.end();) {
+                const Json::Value& child = *it;
+                const std::string name = it.name();
+                WriteWithIndent(Json::valueToQuotedString(name.c_str()));
+                doc_ += " : ";
+                WriteValue(child);
+                if (++it != value.end()) doc_ += ',';
+            }
+            indent_.resize(indent_.size() - 3);
+            WriteWithIndent("}");
+            break;
+        }
+    }
+
+    bool IsMultilineArray(const Json::Value& value) {
+        const Json::ArrayIndex size = value.size();
+        bool multiLine = size * 3 >= kRightMargin;
+        childValues_.clear();
+        for (Json::ArrayIndex i = 0; i < size && !multiLine; ++i) {
+            const Json::Value& child = value[i];
+            multiLine = (child.isArray() || child.isObject()) && !child.empty();
+        }
+        if (!multiLine) {
+            childValues_.reserve(size);
+            addChildValues_ = true;
+            size_t lineLength = 4 + (size - 1) * 2;
+            for (Json::ArrayIndex i = 0; i < size; ++i) {
+                WriteValue(value[i]);
+                lineLength += childValues_[i].length();
+            }
+            addChildValues_ = false;
+            multiLine = lineLength >= kRightMargin;
+        }
+        return multiLine;
+    }
+
+    void WriteArray(const Json::Value& value) {
+        const Json::ArrayIndex size = value.size();
+        if (size == 0) {
+            Push("[]");
+            return;
+        }
+        if (IsMultilineArray(value)) {
+            WriteWithIndent("[");
+            indent_.append(3, ' ');
+            const bool hasChildValues = !childValues_.empty();
+            std::vector<std::string> children;
+            children.swap(childValues_);
+            for (Json::ArrayIndex i = 0;;) {
+                if (hasChildValues) {
+                    WriteWithIndent(children[i]);
+                } else {
+                    WriteIndent();
+                    WriteValue(value[i]);
+                }
+                if (++i == size) break;
+                doc_ += ',';
+            }
+            indent_.resize(indent_.size() - 3);
+            WriteWithIndent("]");
+        } else {
+            doc_ += "[ ";
+            for (Json::ArrayIndex i = 0; i < size; ++i) {
+                if (i > 0) doc_ += ", ";
+                doc_ += childValues_[i];
+            }
+            doc_ += " ]";
+        }
+    }
+
+    std::string& doc_;
+    std::string indent_;
+    std::vector<std::string> childValues_;
+    std::string scratch_;
+    bool addChildValues_ = false;
+    bool sawNul_ = false;
+};
+
+}  // namespace
+
 std::string StyledJsonText(const Json::Value& value) {
+    std::string text;
+    if (!StyledText(text).Write(value)) {
+        Json::StyledWriter writer;
+        text = writer.write(value);
+    }
+    text += '\n';
+    return text;
+}
+
+std::string LibraryStyledJsonText(const Json::Value& value) {
     Json::StyledWriter writer;
     std::string text = writer.write(value);
     text += '\n';
@@ -154,8 +350,9 @@ Json::Value JsonFileStore::ParseJsonFile(const std::string& path) const {
     return ParseJsonText(bytes);
 }
 
-bool JsonFileStore::WriteJsonFile(const std::string& path, const Json::Value& value) const {
-    return WriteFileAtomically(path, StyledJsonText(value));
+bool JsonFileStore::WriteJsonFile(const std::string& path, const Json::Value& value,
+                                  FileIdentity* written) const {
+    return WriteFileAtomically(path, StyledJsonText(value), written);
 }
 
 }  // namespace nx

@@ -40,6 +40,45 @@ TEST(JsonFileStore, WritesStyledTextWithLinuxLineEndsAndAnExtraLineEnd) {
     EXPECT_EQ(JsonFileStore().ParseJsonFile(dir / "o.json"), v);
 }
 
+// Our writer must produce exactly the text of the library's styled writer.
+TEST(JsonFileStore, StyledTextMatchesTheLibrarysWriter) {
+    std::vector<std::string> texts = {
+        "null", "0", "-12", "18446744073709551615", "1.5", "1e300", "-0.0", "true", "\"\"",
+        "[]", "{}", "[[]]", "[{}]", "[[], {}, 1]", "[1, [2]]", "{\"a\": []}",
+        R"({"b": 1, "a": {"y": [1, 2, 3], "x": null}, "c": [{"k": "v"}, [], "s"]})",
+        R"(["\"quoted\" \\ back", "tab\there", "line\nend", "\u0001", "del\u007f"])",
+        R"({"名前": "简体中文", "e": "caf\u00e9", "emoji": "\ud83d\ude00", "k\"q": 1})",
+        R"({"x": [1.25, 2, "three", true, null, -4e-7]})",
+    };
+    // Arrays around the one-line limit of 74 columns and the 25-element rule.
+    for (int n : {1, 5, 12, 13, 14, 24, 25, 26}) {
+        std::string a = "[";
+        for (int i = 0; i < n; ++i) a += (i ? ", " : "") + std::to_string(100 + i);
+        texts.push_back(a + "]");
+        std::string w = "{\"k\": [\"";
+        w += std::string(size_t(n * 3), 'w');
+        texts.push_back(w + "\", 1]}");
+    }
+    std::string deep;
+    for (int i = 0; i < 40; ++i) deep += "[{\"d\": ";
+    deep += "1";
+    for (int i = 0; i < 40; ++i) deep += "}]";
+    texts.push_back(deep);
+    for (const char* f : {"keyboard.Json", "mouse.Json", "HD.Json", "default_light.json", "Language.config"}) {
+        std::string bytes;
+        ReadWholeFile(std::string(NXRB31_SOURCE_DIR) + "/DefaultData/" + f, bytes);
+        texts.push_back(bytes);
+    }
+    for (const std::string& text : texts) {
+        const Json::Value v = ParseJsonText(text);
+        ASSERT_TRUE(!v.isNull() || text == "null") << text;
+        EXPECT_EQ(StyledJsonText(v), LibraryStyledJsonText(v)) << text;
+    }
+    // Strings holding NUL bytes are left to the library's writer.
+    Json::Value nul(std::string("a\0b", 3));
+    EXPECT_EQ(StyledJsonText(nul), LibraryStyledJsonText(nul));
+}
+
 TEST(JsonFileStore, ReplacingAFileLeavesNoTemporaryFilesAndKeepsItsMode) {
     TempFolder dir;
     const std::string path = dir / "p.json";

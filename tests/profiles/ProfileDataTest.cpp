@@ -133,6 +133,20 @@ TEST_F(ProfileDataTest, SaveReplacesOnlyTheSectionSoANewNameSurvives) {
     EXPECT_EQ(doc["Device"][0]["LightInfo"]["SelectItem"].asInt(), 9);
 }
 
+TEST_F(ProfileDataTest, ChangesMadeInPlaceByOthersSurviveASave) {
+    SetProfile(R"({"Device": [{"LightInfo": {"SelectItem": 1}}], "profilename": "old"})");
+    CBasicProfiledata data;
+    Open(data);
+    ASSERT_TRUE(data.Save());
+    // Another program rewrites the file in place (same inode).
+    SetProfile(R"({"Device": [{"LightInfo": {"SelectItem": 1}}], "profilename": "edited elsewhere"})");
+    ASSERT_TRUE(data.Save());
+    EXPECT_EQ(SavedDoc()["profilename"].asString(), "edited elsewhere");
+    // A save after a save of its own keeps the members as well.
+    ASSERT_TRUE(data.Save());
+    EXPECT_EQ(SavedDoc()["profilename"].asString(), "edited elsewhere");
+}
+
 TEST_F(ProfileDataTest, KeyAssignmentsSplitAndPackBackUnchanged) {
     const int macro3 = 0x70 * 65536 + 3 * 256;
     SetProfile(R"({"Device": [{"KeyList": [
