@@ -257,7 +257,11 @@ LRESULT CMainWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool&
             pending::GiveLightControl(*this, 0);
         }
     }
-    if (!g_systemAwake.load()) return 0;
+    if (!g_systemAwake.load()) {
+        // Ignored while suspended; a menu command block is still freed.
+        if (uMsg == UM_MENU_CLICK) pm_.DeletePtr(reinterpret_cast<MenuCmd*>(wParam));
+        return 0;
+    }
 
     return MainWndRoutes::Message(*this, uMsg, wParam, lParam, bHandled);
 }
