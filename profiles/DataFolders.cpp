@@ -1,5 +1,6 @@
 #include "profiles/DataFolders.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,7 +90,11 @@ std::string ProductFolder(const std::string& root) {
             base = WithSlash(xdg);
         } else {
             const char* home = std::getenv("HOME");
-            base = WithSlash(home && home[0] ? home : "/tmp") + ".local/share/";
+            std::string homeDir = home && home[0] ? home : std::string();
+            if (homeDir.empty()) {
+                if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) homeDir = pw->pw_dir;
+            }
+            base = WithSlash(homeDir.empty() ? std::string(".") : homeDir) + ".local/share/";
         }
     }
     const std::string folder = base + "NX-RB31/";

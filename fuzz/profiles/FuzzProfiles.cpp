@@ -137,6 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!back || *back != *area) abort();
         }
     }
+    // Our styled writer and the library's agree on every document.
+    const Json::Value doc = nx::ParseJsonText(input);
+    if (nx::StyledJsonText(doc) != nx::LibraryStyledJsonText(doc)) abort();
     ProfileData(input);
     ProfileList(input);
     Macros(input);
