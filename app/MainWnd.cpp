@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QStyle>
 #include <cstring>
 
 #include "app/DeviceListQuery.h"
@@ -269,8 +270,22 @@ LRESULT CMainWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool&
 void CMainWnd::GiveWindowInUse() { pending::GiveWindowInUse(*this, inUse_ ? 1 : 0); }
 
 void CMainWnd::RefreshNoDeviceNotice() {
-    SetVisible(pm_.FindControl(QStringLiteral("No_device_Link")),
-               pending::CountConnectedEntries(*this) == 0);
+    const bool connected = pending::CountConnectedEntries(*this) > 0;
+    SetVisible(pm_.FindControl(QStringLiteral("No_device_Link")), !connected);
+    // The status line says the same.
+    if (QWidget* dot = pm_.FindControl(QStringLiteral("status_dot"))) {
+        dot->setProperty("connected", connected);
+        dot->style()->unpolish(dot);
+        dot->style()->polish(dot);
+    }
+    if (QWidget* status = pm_.FindControl(QStringLiteral("status_text"))) {
+        const QString id = connected ? QStringLiteral("status_connected_text")
+                                     : QStringLiteral("status_waiting_text");
+        // The language's text comes with the next reload of the texts.
+        status->setProperty("textid", id);
+        SetText(status, connected ? QStringLiteral("Devices connected")
+                                  : QStringLiteral("Waiting for devices"));
+    }
 }
 
 void CMainWnd::ShowFromInstanceMessage() {
