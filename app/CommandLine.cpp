@@ -45,6 +45,8 @@ const char* CommandLineUsage() {
            "                           LIST is any of mouse,keyboard,pad,headset\n"
            "  --trace-hid FILE         append every HID report written or read to FILE\n"
            "                           (also NXRB31_TRACE_HID=FILE)\n"
+           "  --screenshot=FILE        save the window to FILE (PNG) once it is shown, then exit\n"
+           "  --exit-when-shown        print the time the window came up and exit\n"
            "  --help                   show this help and exit\n";
 }
 

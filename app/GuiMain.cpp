@@ -147,7 +147,9 @@ int RunGui(int argc, char** argv, const CommandLine& commandLine) {
 
     MessageBus bus(session);
     auto* window = new CMainWnd(&bus);
-    window->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 800, 572);
+    if (!window->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 800, 572))
+        std::fprintf(stderr, "nx-rb31: no layouts in %sskin/; the window stays empty\n",
+                     qPrintable(folder));
     bus.Open(QStringLiteral("NX-RB31"));
     SleepWatcher sleepWatcher;
     sleepWatcher.Start(QDBusConnection::systemBus());

@@ -105,7 +105,10 @@ bool CPaintManagerUI::SetTimer(QWidget* control, UINT id, int elapseMs) {
         timer = new QTimer(control);  // dies with its control
         timers_.insert(key, timer);
         connect(timer, &QTimer::timeout, this, [this, control, id] { FireTimer(control, id); });
-        connect(timer, &QObject::destroyed, this, [this, key] { timers_.remove(key); });
+        // Dies with its control: forget it, unless the id was set again meanwhile.
+        connect(timer, &QObject::destroyed, this, [this, key, timer] {
+            if (timers_.value(key) == timer) timers_.remove(key);
+        });
     }
     timer->start(elapseMs);
     return true;

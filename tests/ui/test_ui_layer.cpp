@@ -244,6 +244,22 @@ TEST_F(UiLayerTest, ControlTimersComeBackToTheirControlOnTheUiThread) {
     EXPECT_EQ(target->fired.size(), fired);
     EXPECT_FALSE(pm.KillTimer(target, 1000));
 
+    // The one-shot pattern: a timer killed and set again from its own firing.
+    struct OneShot : QWidget, IControlTimer {
+        CPaintManagerUI* pm = nullptr;
+        int fired = 0;
+        void DoTimer(UINT id) override {
+            pm->KillTimer(this, id);
+            if (++fired < 3) pm->SetTimer(this, id, 2);
+        }
+    } oneShot;
+    oneShot.pm = &pm;
+    pm.SetTimer(&oneShot, 1001, 2);
+    EXPECT_TRUE(WaitFor([&] { return oneShot.fired == 3; }));
+    WaitFor([] { return false; }, 30);
+    EXPECT_EQ(oneShot.fired, 3);
+    EXPECT_FALSE(pm.HasTimer(&oneShot, 1001));
+
     // A control that goes away takes its timers with it.
     QLabel* plain = pm.FindControl<QLabel>("plain");
     delete plain;
