@@ -89,7 +89,10 @@ int WorkerSlots::StopAll(std::chrono::milliseconds timeout) {
                 slot.thread.join();
             } else {
                 DebugLine("所有对象处于非激发状态，超时");
-                slot.thread.detach();
+                // Linux has no safe way to end a thread from outside, and a
+                // thread left running would outlive the window it points to:
+                // every worker polls its stop event, so wait for it to end.
+                slot.thread.join();
                 ++timedOut;
             }
         }

@@ -50,8 +50,9 @@ public:
     const ThreadParam* Param(int slot) const;
 
     // Signals every stop event, then waits for each thread up to timeout. A
-    // thread that has not ended is let go: it keeps its parameter block and
-    // ends on its own. Returns the number of threads that timed out.
+    // thread that has not ended by then is traced as late and still joined:
+    // no worker outlives the window. Returns the number of threads that were
+    // late.
     int StopAll(std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
 
 private:

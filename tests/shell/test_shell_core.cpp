@@ -63,12 +63,12 @@ TEST(DeviceListQuery, BlockIsByteForByteTheDocumentedLayout) {
     EXPECT_EQ(kDeviceListDataKind, 5u);
 }
 
-TEST(WorkerSlots, StopSignalsEveryWorkerAndLetsAStuckOneGo) {
+TEST(WorkerSlots, StopSignalsEveryWorkerAndWaitsForALateOne) {
     WorkerSlots workers;
     EXPECT_FALSE(workers.Start(0, [](const ThreadParam&) {}));  // no events yet
     workers.Create(nullptr);
     std::atomic<bool> cooperativeStopped{false};
-    std::atomic<bool> stubbornDone{false};
+    std::atomic<bool> lateDone{false};
     ASSERT_TRUE(workers.Start(0, [&](const ThreadParam& p) {
         while (!p.stop->Wait(std::chrono::milliseconds(1))) {
         }
@@ -76,20 +76,19 @@ TEST(WorkerSlots, StopSignalsEveryWorkerAndLetsAStuckOneGo) {
     }));
     ASSERT_TRUE(workers.Start(8, [&](const ThreadParam& p) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_TRUE(p.stop->IsSet());  // its block outlives StopAll
-        stubbornDone = true;
+        EXPECT_TRUE(p.stop->IsSet());
+        lateDone = true;
     }));
     EXPECT_FALSE(workers.Start(0, [](const ThreadParam&) {}));   // slot busy
     EXPECT_FALSE(workers.Start(20, [](const ThreadParam&) {}));  // no such slot
     EXPECT_TRUE(workers.IsRunning(0));
 
-    const auto start = std::chrono::steady_clock::now();
+    // The late worker is counted, and no thread is left running behind the
+    // window's back.
     EXPECT_EQ(workers.StopAll(std::chrono::milliseconds(50)), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
     EXPECT_TRUE(cooperativeStopped);
-    for (int i = 0; i < 100 && !stubbornDone; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(stubbornDone);
+    EXPECT_TRUE(lateDone);
+    EXPECT_FALSE(workers.IsRunning(8));
 }
 
 TEST(MessageRegistry, SameNameSameNumberFromEveryThread) {
