@@ -6,29 +6,6 @@
 
 namespace nx {
 
-void StopEvent::Set() {
-    {
-        std::lock_guard lock(mutex_);
-        set_ = true;
-    }
-    cv_.notify_all();
-}
-
-void StopEvent::Reset() {
-    std::lock_guard lock(mutex_);
-    set_ = false;
-}
-
-bool StopEvent::IsSet() const {
-    std::lock_guard lock(mutex_);
-    return set_;
-}
-
-bool StopEvent::Wait(std::chrono::milliseconds timeout) const {
-    std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, timeout, [this] { return set_; });
-}
-
 WorkerSlots::~WorkerSlots() { StopAll(); }
 
 void WorkerSlots::Create(CMainWnd* window) {

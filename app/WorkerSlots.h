@@ -10,23 +10,14 @@
 #include <mutex>
 #include <thread>
 
+#include "link/WorkerThread.h"
+
 namespace nx {
 
 class CMainWnd;
 
-class StopEvent {
-public:
-    void Set();
-    void Reset();
-    bool IsSet() const;
-    // True when the event is (or becomes) signalled within the time.
-    bool Wait(std::chrono::milliseconds timeout) const;
-
-private:
-    mutable std::mutex mutex_;
-    mutable std::condition_variable cv_;
-    bool set_ = false;
-};
+// The manual-reset stop event shared with the device links' workers.
+using StopEvent = link::StopEvent;
 
 struct ThreadParam {
     CMainWnd* window = nullptr;

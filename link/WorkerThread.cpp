@@ -37,9 +37,11 @@ bool StopEvent::IsSet() const {
     return set_;
 }
 
-bool StopEvent::Wait(uint32_t timeoutMs) const {
+bool StopEvent::Wait(uint32_t timeoutMs) const { return Wait(std::chrono::milliseconds(timeoutMs)); }
+
+bool StopEvent::Wait(std::chrono::milliseconds timeout) const {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return set_; });
+    return changed_.wait_for(lock, timeout, [this] { return set_; });
 }
 
 // The thread and the flag that tells the stop it has ended (std::thread can

@@ -9,6 +9,7 @@
 // call returns and the worker sees the event on its next poll.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -32,6 +33,7 @@ class StopEvent {
     bool IsSet() const;
     // True as soon as the event is set; false when timeoutMs passed without.
     bool Wait(uint32_t timeoutMs) const;
+    bool Wait(std::chrono::milliseconds timeout) const;
 
   private:
     mutable std::mutex mutex_;
