@@ -1,0 +1,32 @@
+// The device pages of the main window: one device object and page per device
+// entry row, built on first use from the row's page layout and kept by the
+// window for the rest of the program.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <cstddef>
+
+namespace nx {
+class CMainWnd;
+namespace devices {
+class CNadrelUSBDevice;
+}
+
+// The device object and page of a device entry row (0 mouse, 1 keyboard,
+// 2 mouse pad, 3 headset; see kDeviceEntryTable / kDeviceLayoutTable), built
+// from the row's page layout the first time it is asked for, inserted in the
+// main window's device page switch, and owned by the window from then on.
+struct DeviceObject {
+    devices::CNadrelUSBDevice* device = nullptr;
+    QWidget* page = nullptr;
+};
+DeviceObject GetDeviceObject(CMainWnd& window, size_t entryRow);
+// Brings the page of a row to the front of the device page switch.
+void ShowDevicePage(CMainWnd& window, size_t entryRow);
+
+// The page widget of a device class named in a page layout
+// ("CNadrelMouseDevice", "CNadrelUSBDevice", ...); null for other names.
+QWidget* CreateDeviceObject(const QString& className);
+
+}  // namespace nx
