@@ -1,0 +1,70 @@
+#include "controls/SelectPanel.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "controls/DeviceKeyButton.h"
+
+namespace nx::controls {
+namespace {
+// A press that moves less than this is a click, not a drag.
+constexpr int kDragThreshold = 3;
+}  // namespace
+
+CSelectPanelUI::CSelectPanelUI(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_StyledBackground, false);
+}
+
+void CSelectPanelUI::SetPicturePainter(Painter painter) {
+    painter_ = std::move(painter);
+    update();
+}
+
+QList<CDeviceKeyButtonUI*> CSelectPanelUI::Buttons() const {
+    return findChildren<CDeviceKeyButtonUI*>(Qt::FindDirectChildrenOnly);
+}
+
+void CSelectPanelUI::SelectButtons(const QRect& selection) {
+    for (CDeviceKeyButtonUI* button : Buttons())
+        button->SetSelected(!button->isHidden() && button->geometry().intersects(selection));
+}
+
+void CSelectPanelUI::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (painter_) painter_(p, rect());
+    if (dragging_) {
+        const QRect sel = SelectionRect();
+        p.setPen(QPen(QColor(0x19, 0xd3, 0xc5), 1, Qt::DashLine));
+        p.setBrush(QColor(0x19, 0xd3, 0xc5, 40));
+        p.drawRect(QRectF(sel).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+}
+
+void CSelectPanelUI::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    pressed_ = true;
+    dragging_ = false;
+    pressPoint_ = currentPoint_ = e->position().toPoint();
+}
+
+void CSelectPanelUI::mouseMoveEvent(QMouseEvent* e) {
+    if (!pressed_) return QWidget::mouseMoveEvent(e);
+    currentPoint_ = e->position().toPoint();
+    if (!dragging_ && (currentPoint_ - pressPoint_).manhattanLength() >= kDragThreshold) dragging_ = true;
+    if (dragging_) update();
+}
+
+void CSelectPanelUI::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !pressed_) return QWidget::mouseReleaseEvent(e);
+    pressed_ = false;
+    currentPoint_ = e->position().toPoint();
+    if (!dragging_) return;
+    const QRect selection = SelectionRect();
+    dragging_ = false;
+    SelectButtons(selection);
+    update();
+    NotifyWindow(this, QStringLiteral("click_select_end"));
+}
+
+}  // namespace nx::controls
