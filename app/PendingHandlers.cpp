@@ -12,25 +12,9 @@ namespace nx::pending {
 #define NX_PENDING_MESSAGE(name) \
     void name(CMainWnd&, WPARAM, LPARAM) {}
 
-// Device list and discovery.
-NX_PENDING_NOTIFY(DeviceSelectPrevious)
-NX_PENDING_NOTIFY(DeviceSelectNext)
-NX_PENDING_NOTIFY(DeviceSelectionChanged)
-NX_PENDING_MESSAGE(DeviceArrived)
-NX_PENDING_MESSAGE(DeviceRemoved)
-NX_PENDING_MESSAGE(DeviceEntryState)
-void CreateInitialDeviceEntries(CMainWnd&) {}
-int CountConnectedEntries(CMainWnd&) { return 0; }
-
-void DeviceScanThread(const ThreadParam& param) {
-    if (CMainWnd* window = param.window) window->PostMessage(Messages().instanceShow, 0, 0);
-    while (!param.stop->Wait(std::chrono::hours(1))) {
-    }
-}
-
-void GiveLightControl(CMainWnd&, int) {}
+// Device list and discovery: app/DeviceList.cpp and app/DeviceDiscovery.cpp
+// (with GiveLightControl and SetPowerQuerySuspended).
 void GiveWindowInUse(CMainWnd&, int) {}
-void SetPowerQuerySuspended(CMainWnd&, int) {}
 void RefreshDeviceTexts(CMainWnd&) {}
 
 // Device pages.

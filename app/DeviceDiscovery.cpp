@@ -1,0 +1,354 @@
+#include "app/DeviceDiscovery.h"
+
+#include <unistd.h>
+
+#include <QMetaObject>
+#include <condition_variable>
+#include <mutex>
+
+#include "app/DeviceList.h"
+#include "app/MainWnd.h"
+#include "app/PendingHandlers.h"
+#include "app/WindowMessages.h"
+#include "controls/DeviceOptionUI.h"
+#include "link/DeviceLink.h"
+#include "link/HidEndpoint.h"
+#include "link/HidPath.h"
+#include "platform/Diagnostics.h"
+
+namespace nx {
+
+using link::LinkSide;
+
+namespace {
+
+constexpr char kTraceScanExit[] = "抓取设备线程设定退出";
+constexpr char kTraceAddKeyboard[] = "添加一个键盘设备";
+constexpr char kTraceAddMouse[] = "添加一个鼠标设备";
+constexpr char kTraceAddMousePad[] = "添加一个鼠标垫设备";
+constexpr char kTraceMouseLost[] = "鼠标设备丢失";
+constexpr char kTraceKeyboardLost[] = "键盘设备丢失";
+
+bool IsReceiverKind(uint16_t kind) { return kind == kKindMouseReceiver || kind == kKindKeyboardReceiver; }
+bool IsInputFamily(uint16_t kind) {
+    return kind == kKindMouse || kind == kKindMouseReceiver || kind == kKindKeyboard ||
+           kind == kKindKeyboardReceiver;
+}
+
+// --- the scan thread's synchronous message ----------------------------------
+
+struct PendingSend {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool running = false;
+    bool finished = false;
+    bool cancelled = false;
+};
+
+// Hands a message to the UI thread and waits until it has been handled, as a
+// window's synchronous message does. A stop of the workers while the message
+// is still queued withdraws it: the UI thread may be the one stopping us.
+bool SendFromScan(CMainWnd* window, ui::UINT message, ui::WPARAM wParam, const StopEvent& stop) {
+    auto send = std::make_shared<PendingSend>();
+    QMetaObject::invokeMethod(
+        window,
+        [window, send, message, wParam] {
+            {
+                std::lock_guard lock(send->mutex);
+                if (send->cancelled) return;
+                send->running = true;
+            }
+            window->SendMessage(message, wParam, 0);
+            {
+                std::lock_guard lock(send->mutex);
+                send->finished = true;
+            }
+            send->done.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(send->mutex);
+    while (!send->finished) {
+        if (!send->running && stop.IsSet()) {
+            send->cancelled = true;
+            return false;
+        }
+        send->done.wait_for(lock, std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool SameFour(const DeviceInterfaceRow& row, uint16_t vid, uint16_t pid, uint16_t mi, uint16_t col) {
+    return row.vendorId == vid && row.productId == pid && row.interfaceNumber == mi && row.collection == col;
+}
+
+bool SameSix(const DeviceInterfaceRow& row, uint16_t vid, uint16_t pid, uint16_t mi, uint16_t col,
+             uint16_t usagePage, uint16_t usage) {
+    return SameFour(row, vid, pid, mi, col) && row.usagePage == usagePage && row.usage == usage;
+}
+
+}  // namespace
+
+void DeviceScanThread(const ThreadParam& param) {
+    CMainWnd* window = param.window;
+    if (!window || !param.stop) return;
+    StopEvent& stop = *param.stop;
+    auto& deviceSlots = window->DeviceSlots();
+    link::HidBackend& backend = link::DefaultHidBackend();
+    link::HidEndpoint lister(&backend);
+    bool firstPass = true;
+    auto showWindowOnce = [&] {
+        if (!firstPass) return;
+        firstPass = false;
+        window->PostMessage(Messages().instanceShow, 0, 0);
+    };
+
+    stop.Reset();
+    for (;;) {
+        if (stop.Wait(1)) {
+            DebugLine(kTraceScanExit);
+            break;
+        }
+        const bool anyFree = std::any_of(deviceSlots.begin(), deviceSlots.end(), [](const DeviceSlot& s) { return s.IsFree(); });
+        if (anyFree) {
+            if (!lister.EnumerateHidPaths()) {
+                // No further arrivals for the rest of the run; the window still
+                // comes up.
+                showWindowOnce();
+                break;
+            }
+            bool stopped = false;
+            while (const std::string* path = lister.NextHidPath()) {
+                uint16_t vid = link::VendorIdFromPath(*path);
+                uint16_t pid = link::ProductIdFromPath(*path);
+                const uint16_t mi = link::InterfaceFromPath(*path);
+                const uint16_t col = link::CollectionFromPath(*path);
+                if (!FindInterfaceRow(vid, pid, mi, col)) continue;
+                const bool freeSlot = std::any_of(deviceSlots.begin(), deviceSlots.end(), [&](const DeviceSlot& s) {
+                    return s.IsFree() && SameFour(s.row, vid, pid, mi, col);
+                });
+                if (!freeSlot) continue;
+                link::HidEndpoint probe(&backend);
+                if (!probe.OpenEndpoint(*path, /*forRead=*/true, /*forWrite=*/false, /*overlapped=*/true,
+                                        /*exclusive=*/false))
+                    continue;
+                vid = probe.Attributes().vendorId;
+                pid = probe.Attributes().productId;
+                const uint16_t usagePage = probe.Caps().usagePage;
+                const uint16_t usage = probe.Caps().usage;
+                probe.CloseEndpoint();
+                if (!FindInterfaceRow(vid, pid, mi, col, usagePage, usage)) continue;
+                for (size_t i = 0; i < deviceSlots.size(); ++i) {
+                    DeviceSlot& slot = deviceSlots[i];
+                    if (!slot.IsFree() || !SameSix(slot.row, vid, pid, mi, col, usagePage, usage)) continue;
+                    slot.connected = 1;
+                    slot.path = *path;
+                    if (!SendFromScan(window, UM_DEVICE_ARRIVED, i, stop)) stopped = true;
+                    break;
+                }
+                if (stopped) break;
+            }
+            lister.FreeHidPaths();
+            showWindowOnce();
+            if (stopped) continue;
+        }
+        showWindowOnce();
+        // Presence: a bare open of each connected interface.
+        for (size_t i = 0; i < deviceSlots.size(); ++i) {
+            DeviceSlot& slot = deviceSlots[i];
+            if (!slot.connected) continue;
+            const int fd = backend.Open(slot.path, false, false, false);
+            if (fd >= 0) {
+                ::close(fd);
+                continue;
+            }
+            slot.connected = 0;
+            slot.path.clear();
+            if (!SendFromScan(window, UM_DEVICE_REMOVED, i, stop)) break;
+        }
+        stop.Wait(kScanPeriodMs);
+    }
+}
+
+// --- arrival ----------------------------------------------------------------------
+
+void OnDeviceArrived(CMainWnd& window, size_t a) {
+    auto& deviceSlots = window.DeviceSlots();
+    if (a >= deviceSlots.size()) return;
+    const DeviceSlot& slot = deviceSlots[a];
+    const uint16_t kind = slot.row.kind;
+    DeviceList& list = DeviceList::Of(window);
+
+    // The command interface of the same product.
+    size_t c = a;
+    for (size_t i = 0; i < deviceSlots.size(); ++i) {
+        const DeviceInterfaceRow& r = deviceSlots[i].row;
+        if (r.vendorId == slot.row.vendorId && r.productId == slot.row.productId && r.kind == kind &&
+            r.secondary == kSecondaryCommand) {
+            c = i;
+            break;
+        }
+    }
+
+    // Whether the device has an entry: its record is the command interface of
+    // its cable product.
+    DeviceSlot chosen = slot;
+    if (slot.row.secondary == kSecondaryNotification) {
+        chosen = deviceSlots[c];
+        if (IsReceiverKind(kind) && deviceSlots[c].row.pairable)
+            if (const auto p = FindPartnerRow(c)) chosen = deviceSlots[*p];
+    } else if (IsReceiverKind(kind) && slot.row.pairable) {
+        if (const auto p = FindPartnerRow(a); p && deviceSlots[*p].row.partnerRow == a) chosen = deviceSlots[*p];
+    }
+    const bool hasEntry = list.FindByRecord(chosen) >= 0;
+
+    switch (kind) {
+        case kKindKeyboard:
+        case kKindKeyboardReceiver: DebugLine(kTraceAddKeyboard); break;
+        case kKindMouse:
+        case kKindMouseReceiver: DebugLine(kTraceAddMouse); break;
+        case kKindMousePad: DebugLine(kTraceAddMousePad); break;
+        case kKindHeadset: DebugLine(kTraceAddMousePad); break;
+        default: return;
+    }
+    if (!hasEntry) CreateDeviceEntry(window, c, 0);
+    AttachInterface(window, a);
+    window.ShowFromInstanceMessage();
+}
+
+void OnDeviceRemoved(CMainWnd& window, size_t a) {
+    if (a >= window.DeviceSlots().size()) return;
+    DetachInterface(window, a);
+}
+
+// --- attaching and detaching ----------------------------------------------------
+
+namespace {
+
+// A device present on both links: move its command channel to the link that
+// stays or the one that came.
+void SwitchLinks(CMainWnd& window, size_t a) {
+    auto& deviceSlots = window.DeviceSlots();
+    DeviceList& list = DeviceList::Of(window);
+    const auto p = FindPartnerRow(a);
+    int e = list.FindByRecord(deviceSlots[a]);
+    if (e < 0 && p) e = list.FindByRecord(deviceSlots[*p]);
+    DeviceEntry* d = list.Entry(e);
+    if (!d || !p) return;
+    const std::string& path = d->link->OnReceiverLink() ? deviceSlots[a].path : deviceSlots[*p].path;
+    d->link->SwitchCommandLink(path);
+}
+
+// Whether the slot's partner is plugged and names the slot back.
+bool PartnerPresent(CMainWnd& window, size_t a) {
+    auto& deviceSlots = window.DeviceSlots();
+    if (!deviceSlots[a].row.pairable) return false;
+    const auto p = FindPartnerRow(a);
+    return p && deviceSlots[*p].connected && !deviceSlots[*p].path.empty() && deviceSlots[*p].row.partnerRow == a;
+}
+
+// The notification interface's device: same vendor, product and kind, or
+// for a receiver those of the device behind it.
+bool NotificationOf(const DeviceEntry& d, const DeviceSlot& slot, size_t a) {
+    auto same = [&d](const DeviceInterfaceRow& r) {
+        return d.record.row.vendorId == r.vendorId && d.record.row.productId == r.productId &&
+               d.record.row.kind == r.kind;
+    };
+    if (same(slot.row)) return true;
+    if (IsReceiverKind(slot.row.kind) && slot.row.pairable)
+        if (const auto p = FindPartnerRow(a)) return same(kDeviceInterfaceTable[*p]);
+    return false;
+}
+
+}  // namespace
+
+void AttachInterface(CMainWnd& window, size_t a) {
+    auto& deviceSlots = window.DeviceSlots();
+    if (a >= deviceSlots.size()) return;
+    const DeviceSlot& slot = deviceSlots[a];
+    const uint16_t kind = slot.row.kind;
+    const bool receiver = IsReceiverKind(kind);
+    DeviceList& list = DeviceList::Of(window);
+
+    if (slot.row.secondary == kSecondaryNotification) {
+        const LinkSide side = receiver ? LinkSide::kReceiver : LinkSide::kCable;
+        for (int e : list.Family(kind)) {
+            DeviceEntry& d = *list.Entry(e);
+            if (d.link->NotificationLinkOpen(side) || !NotificationOf(d, slot, a)) continue;
+            d.link->OpenNotificationLink(slot.path, side);
+            return;
+        }
+        return;
+    }
+
+    if (IsInputFamily(kind) && PartnerPresent(window, a)) {
+        // Already present on the other link: a cable that comes takes over
+        // from the receiver; a receiver that comes waits.
+        if (!receiver) SwitchLinks(window, a);
+        return;
+    }
+
+    size_t lookup = a;
+    if (receiver && slot.row.pairable)
+        if (const auto p = FindPartnerRow(a)) lookup = *p;
+    const int e = list.FindByRecord(deviceSlots[lookup]);
+    DeviceEntry* d = list.Entry(e);
+    if (!d || d->link->CommandLinkOpen()) return;
+    if (d->link->AttachCommandLink(slot.path, receiver)) d->record = deviceSlots[lookup];
+    // A device behind its receiver is shown once it answers (connect timer).
+    if (!receiver) ShowDeviceEntry(window, e, true, CountVisibleEntries(window) == 0);
+    d->entry->SetEntryTimer(CDeviceOptionUI::kTimerConnect, int(link::kConnectDelayMs));
+}
+
+void DetachInterface(CMainWnd& window, size_t a) {
+    auto& deviceSlots = window.DeviceSlots();
+    if (a >= deviceSlots.size()) return;
+    const DeviceSlot& slot = deviceSlots[a];
+    const uint16_t kind = slot.row.kind;
+    const bool receiver = IsReceiverKind(kind);
+    DeviceList& list = DeviceList::Of(window);
+
+    if (slot.row.secondary == kSecondaryNotification) {
+        // A receiver's notification interface belongs to the device behind
+        // it, as on arrival; otherwise it would stay open on a gone receiver
+        // and the receiver's next arrival would find no device to take it.
+        const LinkSide side = receiver ? LinkSide::kReceiver : LinkSide::kCable;
+        for (int e : list.Family(kind)) {
+            DeviceEntry& d = *list.Entry(e);
+            if (!d.link->NotificationLinkOpen(side) || !NotificationOf(d, slot, a)) continue;
+            d.link->CloseNotificationLink(side);
+            return;
+        }
+        return;
+    }
+
+    if (kind == kKindMouse || kind == kKindMouseReceiver) DebugLine(kTraceMouseLost);
+    if (kind == kKindKeyboard || kind == kKindKeyboardReceiver) DebugLine(kTraceKeyboardLost);
+
+    if (IsInputFamily(kind) && PartnerPresent(window, a)) {
+        // The cable went and the receiver stays: on to the receiver. The
+        // receiver went and the cable stays: nothing changes.
+        if (!receiver) SwitchLinks(window, a);
+        return;
+    }
+
+    size_t lookup = a;
+    if (receiver && slot.row.pairable)
+        if (const auto p = FindPartnerRow(a)) lookup = *p;
+    const int e = list.FindByRecord(deviceSlots[lookup]);
+    DeviceEntry* d = list.Entry(e);
+    if (!d) return;
+    d->link->DetachCommandLink();
+    EntryWentOffline(window, e);
+}
+
+}  // namespace nx
+
+// --- routes of the main window ------------------------------------------------------
+
+namespace nx::pending {
+
+void DeviceArrived(CMainWnd& window, WPARAM wParam, LPARAM) { OnDeviceArrived(window, size_t(wParam)); }
+void DeviceRemoved(CMainWnd& window, WPARAM wParam, LPARAM) { OnDeviceRemoved(window, size_t(wParam)); }
+void DeviceScanThread(const ThreadParam& param) { nx::DeviceScanThread(param); }
+
+}  // namespace nx::pending

@@ -1,0 +1,424 @@
+#include "app/DeviceList.h"
+
+#include <QAbstractButton>
+#include <QLayout>
+#include <QStackedWidget>
+#include <map>
+
+#include "app/DevicePages.h"
+#include "app/MainWnd.h"
+#include "app/PendingHandlers.h"
+#include "app/WindowMessages.h"
+#include "controls/DeviceOptionUI.h"
+#include "controls/MpDevicePowerUI.h"
+#include "devices/DevicePage.h"
+#include "devices/NadrelUSBDevice.h"
+#include "link/DeviceLink.h"
+#include "platform/Diagnostics.h"
+#include "ui/Controls.h"
+
+namespace nx {
+
+using namespace ui;
+
+namespace {
+
+constexpr char kPowerLayout[] = "XML/CustomControlXML/MpDevicePower.xml";
+constexpr char kEntryList[] = "device_select_layout";
+constexpr char kDeviceSwitch[] = "device_switch";
+constexpr char kPowerSwitch[] = "device_power_switch";
+constexpr char kNoDevice[] = "No_device_Link";
+constexpr char kTraceOffline[] = "2.4gcesvdfherhue 1";
+
+// Layout names of the tables use the system's backslash.
+QString LayoutPath(const char* path) { return QString::fromLatin1(path).replace(QLatin1Char('\\'), QLatin1Char('/')); }
+
+uint16_t FamilyKind(uint16_t kind) {
+    if (kind == kKindMouseReceiver) return kKindMouse;
+    if (kind == kKindKeyboardReceiver) return kKindKeyboard;
+    return kind;
+}
+
+std::map<const CMainWnd*, DeviceList*>& Lists() {
+    static std::map<const CMainWnd*, DeviceList*> lists;
+    return lists;
+}
+
+}  // namespace
+
+// The device's page as the model sees it, with the entry's power indicator
+// told every power status as well.
+class DeviceList::PowerPage : public devices::DevicePage {
+public:
+    PowerPage(devices::DevicePage* page, CMpDevicePowerUI* power) : page_(page), power_(power) {}
+    void ShowLed(size_t index, devices::LedWord word) override {
+        if (page_) page_->ShowLed(index, word);
+    }
+    void RefreshPanels() override {
+        if (page_) page_->RefreshPanels();
+    }
+    void PostRefreshPanels() override {
+        if (page_) page_->PostRefreshPanels();
+    }
+    void SetDpiRanges(int highestStep, int highestDpi) override {
+        if (page_) page_->SetDpiRanges(highestStep, highestDpi);
+    }
+    void ShowPowerStatus(const uint8_t* status, size_t length) override {
+        if (page_) page_->ShowPowerStatus(status, length);
+        if (power_) power_->UpdatePowerStatus(status, length);
+    }
+
+private:
+    devices::DevicePage* page_;
+    QPointer<CMpDevicePowerUI> power_;
+};
+
+// The link's view of a device class that does not answer for itself.
+class DeviceList::LinkOwner : public link::DeviceLinkOwner {
+public:
+    explicit LinkOwner(devices::CNadrelUSBDevice* device) : device_(device) {}
+    bool PowerStatusSupported() const override { return device_->GetPowerSupported() != 0; }
+    void QueryPowerStatus() override { device_->QueryPowerStatus(); }
+    int DeviceRow() const override { return device_->GetDeviceRow(); }
+
+private:
+    devices::CNadrelUSBDevice* device_;
+};
+
+DeviceList& DeviceList::Of(CMainWnd& window) {
+    auto& lists = Lists();
+    auto it = lists.find(&window);
+    if (it != lists.end()) return *it->second;
+    auto* list = new DeviceList(window);
+    lists[&window] = list;
+    // QObject::destroyed comes after the window's controls and device pages
+    // are gone, so the links outlive every device that runs on them.
+    QObject::connect(&window, &QObject::destroyed, [key = &window] {
+        auto& all = Lists();
+        auto found = all.find(key);
+        if (found == all.end()) return;
+        delete found->second;
+        all.erase(found);
+    });
+    return *list;
+}
+
+DeviceList::DeviceList(CMainWnd& window) : window_(window) {}
+
+DeviceList::~DeviceList() {
+    for (auto& l : links_) l->StopThreads();
+    links_.clear();
+    powerPages_.clear();
+    owners_.clear();
+}
+
+DeviceEntry* DeviceList::Entry(int index) {
+    if (index < 0 || size_t(index) >= entries_.size()) return nullptr;
+    return &entries_[size_t(index)];
+}
+
+int DeviceList::FindByRecord(const DeviceSlot& record) const {
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (RecordsEqual(entries_[i].record, record)) return int(i);
+    return -1;
+}
+
+std::vector<int> DeviceList::Family(uint16_t kind) const {
+    std::vector<int> family;
+    const uint16_t wanted = FamilyKind(kind);
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].kind == wanted) family.push_back(int(i));
+    return family;
+}
+
+// --- creation -------------------------------------------------------------------
+
+bool CreateDeviceEntry(CMainWnd& window, size_t s, uint16_t subKind) {
+    auto& deviceSlots = window.DeviceSlots();
+    if (s >= deviceSlots.size()) return false;
+    DeviceList& list = DeviceList::Of(window);
+    CPaintManagerUI& pm = window.PaintManager();
+
+    // A device behind its receiver is the device of its cable product.
+    uint16_t kind = deviceSlots[s].row.kind;
+    size_t t = s;
+    if (kind == kKindMouseReceiver || kind == kKindKeyboardReceiver) {
+        kind = FamilyKind(kind);
+        if (const auto partner = FindPartnerRow(s)) t = *partner;
+    }
+    std::optional<size_t> r;
+    for (size_t i = 0; i < kDeviceEntryTable.size(); ++i) {
+        const DeviceEntryRow& row = kDeviceEntryTable[i];
+        if (row.vendorId == deviceSlots[t].row.vendorId && row.productId == deviceSlots[t].row.productId &&
+            row.kind == kind && row.subKind == subKind) {
+            r = i;
+            break;
+        }
+    }
+    if (!r) return false;
+    const DeviceEntryRow& row = kDeviceEntryTable[*r];
+    const DeviceLayoutRow& layoutRow = kDeviceLayoutTable[*r];
+
+    auto* powerSwitch = pm.FindControl<QStackedWidget>(QString::fromLatin1(kPowerSwitch));
+    auto* deviceSwitch = pm.FindControl<QStackedWidget>(QString::fromLatin1(kDeviceSwitch));
+    QWidget* entryList = pm.FindControl(QString::fromLatin1(kEntryList));
+    if (!powerSwitch || !deviceSwitch || !entryList) return false;
+
+    auto power = std::make_unique<CMpDevicePowerUI>();
+    auto entry = std::make_unique<CDeviceOptionUI>();
+    if (!power->Build(pm, QString::fromLatin1(kPowerLayout)) || !entry->Build(pm, LayoutPath(row.entryLayout)))
+        return false;
+    // Existing objects of this row are reused, so a failure above leaves
+    // nothing behind.
+    const DeviceObject object = GetDeviceObject(window, *r);
+    if (!object.device || !object.page) return false;
+
+    // Power indicator.
+    powerSwitch->addWidget(power.get());
+    power->SetKind(kind, subKind);
+    power->SetPowerDisplay(layoutRow.powerSupported != 0);
+
+    // Device object: the page shows the power status on the indicator too,
+    // and the device gets its links.
+    devices::CNadrelUSBDevice* device = object.device;
+    link::DeviceLinkOwner* owner = dynamic_cast<link::DeviceLinkOwner*>(device);
+    if (!owner) {
+        list.owners_.push_back(std::make_unique<DeviceList::LinkOwner>(device));
+        owner = list.owners_.back().get();
+    }
+    if (auto* page = dynamic_cast<devices::DevicePage*>(object.page)) {
+        list.powerPages_.push_back(std::make_unique<DeviceList::PowerPage>(page, power.get()));
+        device->SetPage(list.powerPages_.back().get());
+    }
+    list.links_.push_back(std::make_unique<link::DeviceLink>(kind, *owner));
+    link::DeviceLink* deviceLink = list.links_.back().get();
+
+    // Entry.
+    CDeviceOptionUI* e = entry.release();
+    CMpDevicePowerUI* p = power.release();
+    if (QLayout* items = entryList->layout())
+        items->addWidget(e);
+    else
+        e->setParent(entryList);
+    e->SetMainWindow(&window);
+    e->SetSynchroVisible(false);
+    e->SetGroup(QString::fromLatin1(row.group));
+    const int pageIndex = deviceSwitch->indexOf(object.page);
+    e->BindPage(QString::fromLatin1(kDeviceSwitch), pageIndex);
+    e->SetPageSwitch(QString::fromLatin1(row.powerSwitch), powerSwitch->indexOf(p));
+    e->SetDeviceKind(row.kind, row.subKind);
+    e->SetVisible(false);
+    e->SetName(QString::fromLatin1(row.modelName));
+    e->SetDevice(device, deviceLink);
+    e->SetPage(object.page);
+    for (const char* picture : {"mouse_device_key_light", "device_key_light"}) {
+        if (QWidget* w = object.page->findChild<QWidget*>(QString::fromLatin1(picture))) {
+            e->SetPicture(w);
+            break;
+        }
+    }
+
+    DeviceEntry record;
+    record.entryRow = *r;
+    record.kind = kind;
+    record.subKind = subKind;
+    record.entry = e;
+    record.power = p;
+    record.device = device;
+    record.page = object.page;
+    record.link = deviceLink;
+    record.record = deviceSlots[s];
+    list.entries_.push_back(record);
+    return true;
+}
+
+void CreateInitialDeviceEntries(CMainWnd& window) {
+    auto& deviceSlots = window.DeviceSlots();
+    for (size_t r = 0; r < 2; ++r) {
+        const DeviceEntryRow& row = kDeviceEntryTable[r];
+        for (size_t s = 0; s < deviceSlots.size(); ++s) {
+            const DeviceInterfaceRow& i = deviceSlots[s].row;
+            if (i.vendorId == row.vendorId && i.productId == row.productId && i.secondary == kSecondaryCommand) {
+                if (!CreateDeviceEntry(window, s, row.subKind))
+                    DebugLine("CreateDeviceEntry failed for " + std::string(row.modelName));
+                break;
+            }
+        }
+    }
+}
+
+// --- showing and hiding ------------------------------------------------------------
+
+namespace {
+
+void SwitchPage(CPaintManagerUI& pm, const QString& name, int index) {
+    QWidget* control = pm.FindControl(name);
+    if (index < 0) {
+        ui::SetVisible(control, false);
+        return;
+    }
+    ui::SetVisible(control, true);
+    SelectItem(control, index);
+}
+
+}  // namespace
+
+void ShowDeviceEntry(CMainWnd& window, int e, bool visible, bool select) {
+    DeviceList& list = DeviceList::Of(window);
+    DeviceEntry* target = list.Entry(e);
+    if (!target) return;
+    CPaintManagerUI& pm = window.PaintManager();
+    CDeviceOptionUI* entry = target->entry;
+
+    entry->SetVisible(visible);
+    if (select) {
+        SelectItem(pm.FindControl(entry->BoundPageName()), entry->BoundPageIndex());
+        SwitchPage(pm, entry->PageSwitchName(), entry->PageSwitchIndex());
+    }
+    entry->Select(select);
+
+    int shown = 0;
+    int synchronised = 0;
+    for (const DeviceEntry& d : list.Entries()) {
+        if (!d.entry->IsVisibleFlag()) continue;
+        ++shown;
+        if (d.entry->IsSynchroSelected()) ++synchronised;
+    }
+    if (shown == 0) {
+        SelectItem(pm.FindControl(QString::fromLatin1(kPowerSwitch)), 0);
+        SelectItem(pm.FindControl(QString::fromLatin1(kDeviceSwitch)), 0);
+    }
+    // The notice and the status line.
+    window.RefreshNoDeviceNotice();
+    ui::SetVisible(pm.FindControl(QString::fromLatin1(kNoDevice)), shown == 0);
+
+    if (synchronised < 2)
+        for (const DeviceEntry& d : list.Entries())
+            if (d.entry->IsSynchroSelected()) d.entry->SetSynchroSelected(false);
+}
+
+void EntryWentOffline(CMainWnd& window, int e) {
+    DeviceList& list = DeviceList::Of(window);
+    DeviceEntry* target = list.Entry(e);
+    if (!target) return;
+    int other = -1;
+    if (target->entry->IsVisibleFlag() && target->entry->IsSelected()) {
+        window.CloseAuxiliaryWindows();
+        // End of a recording: only while nothing holds the list, where the
+        // unlock changes nothing.
+        if (list.Unlocked()) {
+            window.SendMessage(UM_HOOK_SWITCH, 0, 0);
+            TNotifyUI stop;
+            stop.sType = QStringLiteral("click");
+            stop.senderName = QStringLiteral("macro_btn_stopredio");
+            pending::MacroCommand(window, stop, 0);
+            list.SetUnlocked(true);
+        }
+        for (size_t i = 0; i < list.Entries().size(); ++i) {
+            if (int(i) != e && list.Entries()[i].entry->IsVisibleFlag()) {
+                other = int(i);
+                break;
+            }
+        }
+    }
+    ShowDeviceEntry(window, e, false, false);
+    if (other >= 0) ShowDeviceEntry(window, other, true, true);
+}
+
+void OnDeviceEntryState(CMainWnd& window, WPARAM row, LPARAM online) {
+    DeviceList& list = DeviceList::Of(window);
+    int e = -1;
+    for (size_t i = 0; i < list.Entries().size(); ++i)
+        if (list.Entries()[i].entryRow == row) {
+            e = int(i);
+            break;
+        }
+    if (e < 0) return;
+    if (online == 0) {
+        EntryWentOffline(window, e);
+        DebugLine(kTraceOffline);
+    } else if (online == 1 && !list.Entries()[size_t(e)].entry->IsVisibleFlag()) {
+        ShowDeviceEntry(window, e, true, CountVisibleEntries(window) == 0);
+    }
+}
+
+// --- selection and paging ---------------------------------------------------------
+
+void DeviceSelectionChanged(CMainWnd& window) {
+    DeviceList& list = DeviceList::Of(window);
+    list.selected_ = -1;
+    for (size_t i = 0; i < list.entries_.size(); ++i) {
+        const DeviceEntry& d = list.entries_[i];
+        if (!d.entry->IsSelected()) continue;
+        list.selected_ = int(i);
+        list.selectedKind_ = d.entry->Kind();
+        list.selectedSubKind_ = d.entry->SubKind();
+        SwitchPage(window.PaintManager(), d.entry->PageSwitchName(), d.entry->PageSwitchIndex());
+        break;
+    }
+}
+
+void SelectPreviousEntry(CMainWnd& window) {
+    DeviceList& list = DeviceList::Of(window);
+    const int current = list.SelectedIndex();
+    if (current < 0) return;
+    for (int i = current - 1; i >= 0; --i) {
+        if (list.Entries()[size_t(i)].entry->IsVisibleFlag()) {
+            ShowDeviceEntry(window, i, true, true);
+            return;
+        }
+    }
+}
+
+void SelectNextEntry(CMainWnd& window) {
+    DeviceList& list = DeviceList::Of(window);
+    const int current = list.SelectedIndex();
+    if (current < 0) return;
+    for (size_t i = size_t(current) + 1; i < list.Entries().size(); ++i) {
+        if (list.Entries()[i].entry->IsVisibleFlag()) {
+            ShowDeviceEntry(window, int(i), true, true);
+            return;
+        }
+    }
+}
+
+int CountVisibleEntries(CMainWnd& window) {
+    int shown = 0;
+    for (const DeviceEntry& d : DeviceList::Of(window).Entries())
+        if (d.entry->IsVisibleFlag()) ++shown;
+    return shown;
+}
+
+devices::CNadrelUSBDevice* CurrentDevice(CMainWnd& window) {
+    DeviceList& list = DeviceList::Of(window);
+    const DeviceEntry* d = list.Entry(list.SelectedIndex());
+    return d ? d->device : nullptr;
+}
+
+void GiveHostLighting(CMainWnd& window, int flag) {
+    for (const DeviceEntry& d : DeviceList::Of(window).Entries())
+        if (d.kind == kKindMouse || d.kind == kKindMousePad || d.kind == kKindKeyboard)
+            d.device->SetHostLighting(flag);
+}
+
+void SuspendPowerQueries(CMainWnd& window, int suspended) {
+    for (const DeviceEntry& d : DeviceList::Of(window).Entries())
+        if (d.kind == kKindMouse || d.kind == kKindKeyboard) d.device->SetPowerQuerySuspended(suspended);
+}
+
+}  // namespace nx
+
+// --- routes of the main window ------------------------------------------------------
+
+namespace nx::pending {
+
+void DeviceSelectPrevious(CMainWnd& window, TNotifyUI&, int) { SelectPreviousEntry(window); }
+void DeviceSelectNext(CMainWnd& window, TNotifyUI&, int) { SelectNextEntry(window); }
+void DeviceSelectionChanged(CMainWnd& window, TNotifyUI&, int) { nx::DeviceSelectionChanged(window); }
+void DeviceEntryState(CMainWnd& window, WPARAM wParam, LPARAM lParam) { OnDeviceEntryState(window, wParam, lParam); }
+void CreateInitialDeviceEntries(CMainWnd& window) { nx::CreateInitialDeviceEntries(window); }
+int CountConnectedEntries(CMainWnd& window) { return CountVisibleEntries(window); }
+void GiveLightControl(CMainWnd& window, int flag) { GiveHostLighting(window, flag); }
+void SetPowerQuerySuspended(CMainWnd& window, int suspended) { SuspendPowerQueries(window, suspended); }
+
+}  // namespace nx::pending

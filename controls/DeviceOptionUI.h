@@ -1,0 +1,170 @@
+// The device list entry: an option button with the device's icon, its name
+// and the lighting-synchronisation toggle. The entry binds its option to a
+// page of the device switch and drives its device with its timers: connect,
+// light frames, settings re-reads, power status and the wireless online
+// check. It is also the device link's view of the user interface
+// (DeviceLinkHost): timer requests from any thread are handed to the UI
+// thread here.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+
+#include "link/DeviceLinkHost.h"
+#include "ui/UiTypes.h"
+#include "ui/WindowImplBase.h"
+
+class QAbstractButton;
+class QLabel;
+
+namespace nx {
+namespace devices {
+class CNadrelUSBDevice;
+}
+namespace link {
+class DeviceLink;
+}
+namespace ui {
+class CPaintManagerUI;
+}
+
+class CDeviceOptionUI : public QWidget, public ui::IControlTimer, public link::DeviceLinkHost {
+    Q_OBJECT
+public:
+    // The entry's timers.
+    enum : ui::UINT {
+        kTimerLightFrame = 1000,
+        kTimerConnect = 1001,
+        kTimerReread = 1002,
+        kTimerDevice1003 = 1003,
+        kTimerDevice1004 = 1004,
+        kTimerPowerStatus = 1005,
+        kTimerOnlineCheck = 1007,
+    };
+    static constexpr int kCableFrameMs = 5;
+    static constexpr int kReceiverFrameMs = 500;
+    static constexpr int kFirstPowerQueryMs = 50;
+    static constexpr int kPowerQueryMs = 5000;
+    static constexpr int kOfflineRetryMs = 3000;
+    static constexpr int kOnlineCheckMs = 3000;
+
+    CDeviceOptionUI();
+    // Stops the device link's workers first: none of them may ask this
+    // entry for a timer once it is gone.
+    ~CDeviceOptionUI() override;
+
+    QString GetClass() const { return QStringLiteral("DeviceOption"); }
+
+    // Builds the entry's controls from its layout with the window's paint
+    // manager (their notifications go to the window). False when the layout
+    // cannot be built or lacks "device_select".
+    bool Build(ui::CPaintManagerUI& manager, const QString& layout);
+    // Where the entry reports online and offline (UM_DEVICE_ENTRY_STATE).
+    void SetMainWindow(ui::WindowImplBase* window) { mainWindow_ = window; }
+
+    void SetDeviceKind(int kind, int subKind);
+    int Kind() const { return kind_; }
+    int SubKind() const { return subKind_; }
+    // Image family and name text id chosen by SetDeviceKind.
+    QString NormalImage() const { return normalImage_; }
+    QString SelectedImage() const { return selectedImage_; }
+    QString NameTextId() const { return nameTextId_; }
+
+    void SetSynchroVisible(bool visible);
+    void SetSynchroSelected(bool selected);
+    bool IsSynchroSelected() const;
+
+    // The state of "device_select"; selecting notifies "selectchanged".
+    void Select(bool selected);
+    bool IsSelected() const;
+
+    // Selecting the option shows page index of the named tab layout.
+    void BindPage(const QString& tabLayoutName, int index);
+    QString BoundPageName() const { return pageName_; }
+    int BoundPageIndex() const { return pageIndex_; }
+    // A second switch control; index < 0 leaves the stored index.
+    void SetPageSwitch(const QString& name, int index);
+    QString PageSwitchName() const { return switchName_; }
+    int PageSwitchIndex() const { return switchIndex_; }
+
+    void SetGroup(const QString& group);
+    void SetName(const QString& text);
+    QString Name() const;
+
+    // The device and its links; the entry's timers drive both.
+    void SetDevice(devices::CNadrelUSBDevice* device, link::DeviceLink* link);
+    devices::CNadrelUSBDevice* Device() const { return device_; }
+    link::DeviceLink* Link() const { return link_; }
+    // The picture of the device page, repainted with every light frame
+    // while this entry is selected and the page is shown.
+    void SetPicture(QWidget* picture) { picture_ = picture; }
+    void SetPage(QWidget* page) { page_ = page; }
+    QWidget* Page() const { return page_; }
+
+    // The stored visible flag; the entry is shown or hidden with it.
+    void SetVisible(bool visible);
+    bool IsVisibleFlag() const { return visible_; }
+
+    // Sends "selectchanged" for the entry, as after the toolkit's activation.
+    void Activate();
+
+    QAbstractButton* SelectOption() const { return select_; }
+    QAbstractButton* SynchroOption() const { return synchro_; }
+
+    // IControlTimer: every entry timer runs once and is started again by its
+    // own handler where it repeats.
+    void DoTimer(ui::UINT id) override;
+    // Starts (or restarts) one of the entry's timers, on the UI thread.
+    void SetEntryTimer(ui::UINT id, int elapseMs);
+    void KillEntryTimer(ui::UINT id);
+    bool HasEntryTimer(ui::UINT id) const;
+
+    // DeviceLinkHost. StartEntryTimer only hands the request to the UI
+    // thread, from whichever thread it comes.
+    void StartEntryTimer(int timerId, uint32_t intervalMs) override;
+    void SendMainWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+
+    // Counts of light frames handed to the device (for the status line and
+    // measurements).
+    uint64_t FramesSent() const { return framesSent_; }
+
+private:
+    void ApplyImages();
+    void ReportEntryState(int online);
+    void OnLightFrameTimer();
+    void OnConnectTimer();
+    void OnPowerTimer();
+    void OnOnlineCheckTimer();
+    bool ChannelOpen() const;
+    bool OnReceiver() const;
+    bool PageShown() const;
+
+    ui::CPaintManagerUI* manager_ = nullptr;
+    QPointer<ui::WindowImplBase> mainWindow_;
+    QWidget* content_ = nullptr;
+    QAbstractButton* select_ = nullptr;
+    QAbstractButton* synchro_ = nullptr;
+    QLabel* name_ = nullptr;
+    QPointer<QWidget> picture_;
+    QPointer<QWidget> page_;
+    devices::CNadrelUSBDevice* device_ = nullptr;
+    link::DeviceLink* link_ = nullptr;
+    int kind_ = 0;
+    int subKind_ = 0;
+    QString normalImage_ = QStringLiteral("common/device_ico/unknow_device_normal.png");
+    QString selectedImage_ = QStringLiteral("common/device_ico/unknow_device_selected.png");
+    QString synchroNormalImage_ = QStringLiteral("common/device_ico/unknow_device_synchro_normal.png");
+    QString synchroSelectedImage_ = QStringLiteral("common/device_ico/unknow_device_synchro_selected.png");
+    QString nameTextId_;
+    QString pageName_;
+    int pageIndex_ = -1;
+    QString switchName_;
+    int switchIndex_ = -1;
+    bool visible_ = true;
+    int connectCounter_ = 0;
+    uint64_t framesSent_ = 0;
+};
+
+}  // namespace nx
