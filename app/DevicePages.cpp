@@ -2,60 +2,69 @@
 
 #include <QStackedWidget>
 #include <QVariant>
-#include <memory>
 
 #include "app/DeviceTables.h"
 #include "app/MainWnd.h"
-#include "devices/NadrelMouseDevice.h"
 #include "devices/NadrelUSBDevice.h"
+#include "devices/ui/DevicePageUI.h"
+#include "devices/ui/MouseDevicePageUI.h"
+#include "platform/Diagnostics.h"
+#include "ui/DialogBuilder.h"
+#include "ui/PaintManager.h"
 
 namespace nx {
 namespace {
 
 constexpr char kEntryRowProperty[] = "deviceEntryRow";
 
-// A page that owns its device object.
-class DeviceHolderPage : public QWidget {
-public:
-    explicit DeviceHolderPage(std::unique_ptr<devices::CNadrelUSBDevice> device)
-        : device_(std::move(device)) {}
-    devices::CNadrelUSBDevice* Device() const { return device_.get(); }
-
-private:
-    std::unique_ptr<devices::CNadrelUSBDevice> device_;
-};
-
 QStackedWidget* DeviceSwitch(CMainWnd& window) {
     return window.PaintManager().FindControl<QStackedWidget>(QStringLiteral("device_switch"));
 }
 
-DeviceHolderPage* FindPage(CMainWnd& window, size_t entryRow) {
+pages::CDevicePageUI* FindPage(CMainWnd& window, size_t entryRow) {
     QStackedWidget* pages = DeviceSwitch(window);
     if (!pages) return nullptr;
     for (int i = 0; i < pages->count(); ++i) {
         QWidget* page = pages->widget(i);
         const QVariant row = page->property(kEntryRowProperty);
-        if (row.isValid() && row.toULongLong() == entryRow) return static_cast<DeviceHolderPage*>(page);
+        if (row.isValid() && row.toULongLong() == entryRow) return qobject_cast<pages::CDevicePageUI*>(page);
     }
     return nullptr;
 }
 
+// The device class of a row when its layout cannot be built.
+QString FallbackClass(const DeviceEntryRow& entry) {
+    return entry.kind == kKindMouse ? QStringLiteral("CNadrelMouseDevice") : QStringLiteral("CNadrelUSBDevice");
+}
+
+pages::CDevicePageUI* BuildPage(CMainWnd& window, const DeviceEntryRow& entry, const DeviceLayoutRow& layout) {
+    ui::CDialogBuilder builder;
+    QWidget* root = builder.Create(QString::fromLatin1(layout.pageLayout), &window, &window.PaintManager());
+    if (auto* page = qobject_cast<pages::CDevicePageUI*>(root)) return page;
+    DebugLine("device page layout not usable: " + std::string(layout.pageLayout) + " " +
+              builder.ErrorString().toStdString());
+    delete root;
+    pages::CDevicePageUI* page = pages::CreateDevicePage(FallbackClass(entry));
+    window.PaintManager().AttachSubTree(page);
+    return page;
+}
+
 }  // namespace
 
-QWidget* CreateDeviceObject(const QString& className) { return nullptr; }
+QWidget* CreateDeviceObject(const QString& className) { return pages::CreateDevicePage(className); }
 
 DeviceObject GetDeviceObject(CMainWnd& window, size_t entryRow) {
     if (entryRow >= kEntryRowCount) return {};
-    if (DeviceHolderPage* page = FindPage(window, entryRow)) return {page->Device(), page};
-    QStackedWidget* pages = DeviceSwitch(window);
-    if (!pages) return {};
+    if (pages::CDevicePageUI* page = FindPage(window, entryRow)) return {page->Device(), page};
+    QStackedWidget* switcher = DeviceSwitch(window);
+    if (!switcher) return {};
     const DeviceEntryRow& entry = kDeviceEntryTable[entryRow];
     const DeviceLayoutRow& layout = kDeviceLayoutTable[entryRow];
-    std::unique_ptr<devices::CNadrelUSBDevice> device;
-    if (entry.kind == kKindMouse)
-        device = std::make_unique<devices::CNadrelMouseDevice>();
-    else
-        device = std::make_unique<devices::CNadrelUSBDevice>();
+    pages::CDevicePageUI* page = BuildPage(window, entry, layout);
+    if (!page) return {};
+
+    // The set-up of a new device object, in the order the model expects.
+    devices::CNadrelUSBDevice* device = page->Device();
     device->SetDeviceName(layout.pageLayout);
     device->SetKeyCount(layout.keyCount);
     device->SetLedCount(layout.ledCount);
@@ -65,15 +74,24 @@ DeviceObject GetDeviceObject(CMainWnd& window, size_t entryRow) {
     device->SetDeviceRecord(entry.kind, entry.subKind);
     device->SetDefaultLightIndex(entry.defaultLightIndex);
     device->SetConfigName(layout.lightConfiguration);
-    auto* page = new DeviceHolderPage(std::move(device));
+    if (auto* mouse = qobject_cast<pages::CMouseDevicePageUI*>(page)) mouse->SetLogoLed(layout.logoLed);
+    page->setStyleSheet(pages::DevicePageStyleSheet(window.PaintManager().GetDPI()));
+    page->BuildDevicePage();
+
     page->setProperty(kEntryRowProperty, QVariant::fromValue<qulonglong>(entryRow));
-    pages->addWidget(page);
-    return {page->Device(), page};
+    switcher->addWidget(page);
+    return {device, page};
 }
 
 void ShowDevicePage(CMainWnd& window, size_t entryRow) {
     const DeviceObject object = GetDeviceObject(window, entryRow);
-    if (QStackedWidget* pages = DeviceSwitch(window); pages && object.page) pages->setCurrentWidget(object.page);
+    QStackedWidget* switcher = DeviceSwitch(window);
+    if (!switcher || !object.page) return;
+    switcher->setCurrentWidget(object.page);
+    // Only the page in front repaints its picture with every light frame.
+    for (int i = 0; i < switcher->count(); ++i)
+        if (auto* page = qobject_cast<pages::CDevicePageUI*>(switcher->widget(i)))
+            page->SetPageShown(page == object.page);
 }
 
 }  // namespace nx

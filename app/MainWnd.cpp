@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/DeviceListQuery.h"
+#include "app/DevicePages.h"
 #include "app/MainWndRoutes.h"
 #include "app/PendingHandlers.h"
 #include "app/WindowMessages.h"
@@ -161,7 +162,7 @@ QWidget* CMainWnd::CreateControl(const QString& className) {
             case ControlRoute::kFactory:
                 return CControlFactory::GetInstance().CreateControl(target);
             case ControlRoute::kDevice:
-                return pending::CreateDeviceObject(target);
+                return CreateDeviceObject(target);
             case ControlRoute::kLayoutFile:
                 return CDialogBuilder().Create(target, nullptr, &pm_, nullptr);
         }

@@ -20,7 +20,6 @@ void RefreshDeviceTexts(CMainWnd&) {}
 // Device pages.
 NX_PENDING_NOTIFY(ShowDeviceSettingsSubPage)
 void SwitchFunctionPage(CMainWnd&, int) {}
-QWidget* CreateDeviceObject(const QString& className) { return CreatePendingControl(className); }
 
 // Pointer and performance settings.
 NX_PENDING_NOTIFY(OpenPointerSettingsPage)

@@ -54,7 +54,6 @@ void RefreshDeviceTexts(CMainWnd& window);
 // Device pages.
 NX_PENDING_NOTIFY(ShowDeviceSettingsSubPage);
 void SwitchFunctionPage(CMainWnd& window, int page);
-QWidget* CreateDeviceObject(const QString& className);
 
 // Pointer and performance settings.
 NX_PENDING_NOTIFY(OpenPointerSettingsPage);

@@ -1,0 +1,222 @@
+#include "devices/ui/DevicePageUI.h"
+
+#include <QFile>
+#include <QMetaObject>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+#include "controls/DeviceKeyButton.h"
+#include "controls/SelectPanel.h"
+#include "devices/NadrelMouseDevice.h"
+#include "devices/NadrelUSBDevice.h"
+#include "devices/ui/MouseDevicePageUI.h"
+#include "devices/ui/MousePicture.h"
+#include "devices/ui/PageIndicators.h"
+#include "ui/Controls.h"
+#include "ui/PaintManager.h"
+
+namespace nx::pages {
+
+using controls::CDeviceKeyButtonUI;
+using controls::CSelectPanelUI;
+
+namespace {
+
+// A numbered name: "key_3" -> ("key_", 3). False without an underscore or
+// with a tail that is not a number.
+bool SplitIndexed(const QString& name, QString& prefix, int& index) {
+    const qsizetype at = name.lastIndexOf(QLatin1Char('_'));
+    if (at < 0) return false;
+    bool ok = false;
+    index = name.mid(at + 1).toInt(&ok);
+    prefix = name.left(at + 1);
+    return ok && index >= 0;
+}
+
+}  // namespace
+
+FunctionSwitchPages FunctionSwitchFor(int page, int kind) {
+    switch (page) {
+        case 2:
+        case 6: return {0, 1};
+        case 3:
+        case 8: return {1, -1};
+        case 4:
+            if (kind == 1 || kind == 2) return {3, -1};
+            return {0, 2};
+        case 7: return {0, 2};
+        case 5: return {2, -1};
+        default: return {0, 0};
+    }
+}
+
+CDevicePageUI::CDevicePageUI(std::unique_ptr<devices::CNadrelUSBDevice> device, QString className)
+    : device_(std::move(device)), className_(std::move(className)) {
+    setAttribute(Qt::WA_StyledBackground, true);
+}
+
+CDevicePageUI::~CDevicePageUI() {
+    // The model's threads end before the widgets go; none of them may reach
+    // this page from here on.
+    if (device_) device_->SetPage(nullptr);
+    device_.reset();
+}
+
+QWidget* CDevicePageUI::FindControl(const QString& name) const {
+    if (name.isEmpty()) return nullptr;
+    return findChild<QWidget*>(name);
+}
+
+CDeviceKeyButtonUI* CDevicePageUI::MakeLit(CDeviceKeyButtonUI* button) {
+    button->SetColor(CDeviceKeyButtonUI::MakeColorWord(255, 255, 255), 255);
+    button->SetShowColor(true);
+    return button;
+}
+
+void CDevicePageUI::BindPicturePanel(CSelectPanelUI* panel) {
+    const size_t keyCount = size_t(std::max(device_->GetKeyCount(), 0));
+    const size_t ledCount = size_t(std::max(device_->GetLedCount(), 0));
+    for (CDeviceKeyButtonUI* button : panel->Buttons()) {
+        QString prefix;
+        int n = 0;
+        if (SplitIndexed(button->objectName(), prefix, n) &&
+            prefix.compare(QLatin1String("key_"), Qt::CaseInsensitive) == 0 && size_t(n) < keyCount)
+            keyButtons_[size_t(n)] = button;
+        if (button->property("look").toString() == QLatin1String("led")) {
+            button->SetLook(CDeviceKeyButtonUI::Look::kLed);
+            // LEDs are selected by dragging over them, not clicked.
+            button->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        if (SplitIndexed(ui::GetUserData(button), prefix, n) &&
+            prefix.compare(QLatin1String("light_"), Qt::CaseInsensitive) == 0 && size_t(n) < ledCount)
+            lightButtons_[size_t(n)] = MakeLit(button);
+    }
+    if (auto painter = FindPicture(panel->property("picture").toString())) panel->SetPicturePainter(painter);
+}
+
+void CDevicePageUI::BuildDevicePage() {
+    keyButtons_.assign(size_t(std::max(device_->GetKeyCount(), 0)), nullptr);
+    lightButtons_.assign(size_t(std::max(device_->GetLedCount(), 0)), nullptr);
+    if (!device_->GetDeviceName().empty()) {
+        for (QObject* child : children()) {
+            if (auto* panel = qobject_cast<CSelectPanelUI*>(child)) {
+                selectPanel_ = panel;
+                BindPicturePanel(panel);
+                break;
+            }
+        }
+    }
+    if (QWidget* host = FindControl(QStringLiteral("device_page_power"))) {
+        auto* layout = new QVBoxLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        powerBadge_ = new CPowerBadgeUI(host);
+        layout->addWidget(powerBadge_);
+        // Until the model reports a status the badge stays away.
+        ui::SetVisible(host, device_->GetPowerSupported() != 0);
+        host->setProperty("powerknown", false);
+    }
+    if (QWidget* host = FindControl(QStringLiteral("light_strip"))) {
+        auto* layout = new QVBoxLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        ledStrip_ = new CLedStripUI(host);
+        ledStrip_->SetCount(device_->GetLedCount());
+        layout->addWidget(ledStrip_);
+    }
+    UpdateLinkText();
+    device_->SetPage(this);
+}
+
+void CDevicePageUI::ShowFunctionSwitch(int page) {
+    if (!switchesLooked_) {
+        functionSwitch_ = FindControl(QStringLiteral("device_function_switch"));
+        keyFunctionSwitch_ = FindControl(QStringLiteral("device_key_function_switch"));
+        switchesLooked_ = true;
+    }
+    const FunctionSwitchPages pages = FunctionSwitchFor(page, device_->GetKind());
+    ui::SelectItem(functionSwitch_, pages.function);
+    if (pages.keyFunction >= 0) ui::SelectItem(keyFunctionSwitch_, pages.keyFunction);
+}
+
+void CDevicePageUI::SetPageShown(bool shown) {
+    pageShown_ = shown;
+    device_->SetPageShown(shown ? 1 : 0);
+}
+
+void CDevicePageUI::ShowLed(size_t index, devices::LedWord word) {
+    if (index >= lightButtons_.size()) return;
+    const uint32_t colour = CDeviceKeyButtonUI::MakeColorWord(word.r, word.g, word.b);
+    if (CDeviceKeyButtonUI* button = lightButtons_[index]; button && button->isVisible())
+        button->SetColor(colour, word.a);
+    if (ledStrip_ && ledStrip_->isVisible())
+        ledStrip_->SetLed(int(index), QColor(word.r * word.a / 255, word.g * word.a / 255, word.b * word.a / 255));
+}
+
+void CDevicePageUI::RefreshPanels() {
+    refreshPosted_.store(false);
+    ++refreshCount_;
+    UpdateLinkText();
+    RefreshOwnPanels();
+}
+
+void CDevicePageUI::PostRefreshPanels() {
+    // One queued refresh at a time; later requests ride on it.
+    if (refreshPosted_.exchange(true)) return;
+    QMetaObject::invokeMethod(this, [this] { RefreshPanels(); }, Qt::QueuedConnection);
+}
+
+void CDevicePageUI::ShowPowerStatus(const uint8_t* status, size_t length) {
+    if (!status || length < 4) return;
+    if (QWidget* host = FindControl(QStringLiteral("device_page_power"))) ui::SetVisible(host, true);
+    wireless_ = status[3] != 0;
+    if (powerBadge_) powerBadge_->SetStatus(status[0], status[1] != 0, wireless_);
+    UpdateLinkText();
+}
+
+int CDevicePageUI::ShownBattery() const { return powerBadge_ && powerBadge_->Known() ? powerBadge_->Battery() : -1; }
+bool CDevicePageUI::ShownCharging() const { return powerBadge_ && powerBadge_->Charging(); }
+
+void CDevicePageUI::UpdateLinkText() {
+    QWidget* text = FindControl(QStringLiteral("device_link_text"));
+    if (!text) return;
+    QString state = tr("Connected");
+    if (auto* mouse = dynamic_cast<devices::CNadrelMouseDevice*>(device_.get());
+        mouse && mouse->GetDeviceInfo().keySlots == 0)
+        state = tr("Waiting for the device");
+    if (powerBadge_ && powerBadge_->Known()) {
+        state = wireless_ ? tr("Wireless, 2.4 GHz receiver") : tr("Wired, USB cable");
+        if (powerBadge_->Charging()) state += tr(", charging");
+    }
+    ui::SetText(text, state);
+}
+
+CDevicePageUI* CreateDevicePage(const QString& className) {
+    if (className.compare(QLatin1String("CNadrelMouseDevice"), Qt::CaseInsensitive) == 0)
+        return new CMouseDevicePageUI(std::make_unique<devices::CNadrelMouseDevice>());
+    static const char* const kBaseClasses[] = {"CNadrelUSBDevice", "CNadrelKeyboardDevice",
+                                               "CNadrelMousePadDevice", "CNadrelVI6533Device"};
+    for (const char* name : kBaseClasses) {
+        if (className.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return new CDevicePageUI(std::make_unique<devices::CNadrelUSBDevice>(), QString::fromLatin1(name));
+    }
+    return nullptr;
+}
+
+QString DevicePageStyleSheet(int dpi) {
+    QFile file(ui::CPaintManagerUI::GetResourcePath() + QStringLiteral("style/devicepage.qss"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QString text = QString::fromUtf8(file.readAll());
+    text.replace(QStringLiteral("url(\""), QStringLiteral("url(\"") + ui::CPaintManagerUI::GetResourcePath());
+    if (dpi == 96 || dpi <= 0) return text;
+    static const QRegularExpression px(QStringLiteral("(\\d+)px"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = px.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        out += text.mid(last, m.capturedStart() - last);
+        out += QString::number(m.captured(1).toInt() * dpi / 96) + QStringLiteral("px");
+        last = m.capturedEnd();
+    }
+    return out + text.mid(last);
+}
+
+}  // namespace nx::pages

@@ -1,0 +1,110 @@
+// The page of a device: the widget tree built from the device's page layout
+// (its root is this object), the device model it shows and owns, the
+// picture's key and LED buttons, the function tabs and the power indicator.
+// The model reaches the page through DevicePage; everything here runs on
+// the UI thread except PostRefreshPanels.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "devices/DevicePage.h"
+
+namespace nx::controls {
+class CDeviceKeyButtonUI;
+class CSelectPanelUI;
+}  // namespace nx::controls
+
+namespace nx::devices {
+class CNadrelUSBDevice;
+}
+
+namespace nx::pages {
+
+class CPowerBadgeUI;
+class CLedStripUI;
+
+class CDevicePageUI : public QWidget, public devices::DevicePage {
+    Q_OBJECT
+public:
+    CDevicePageUI(std::unique_ptr<devices::CNadrelUSBDevice> device, QString className);
+    ~CDevicePageUI() override;
+
+    devices::CNadrelUSBDevice* Device() const { return device_.get(); }
+    // The device class the layout named ("CNadrelMouseDevice", ...).
+    const QString& ClassName() const { return className_; }
+
+    // Binds the picture buttons and the page's own indicators; runs once the
+    // device has its counts and names. Connects the model to the page.
+    virtual void BuildDevicePage();
+    // The function tabs: selects the pages of "device_function_switch" and
+    // "device_key_function_switch" for function page `page`.
+    virtual void ShowFunctionSwitch(int page);
+    // Whether the picture is repainted with every light frame.
+    void SetPageShown(bool shown);
+
+    // A control of this page by name, or null.
+    QWidget* FindControl(const QString& name) const;
+    template <typename T>
+    T* FindControl(const QString& name) const {
+        return qobject_cast<T*>(FindControl(name));
+    }
+
+    const std::vector<controls::CDeviceKeyButtonUI*>& KeyButtons() const { return keyButtons_; }
+    const std::vector<controls::CDeviceKeyButtonUI*>& LightButtons() const { return lightButtons_; }
+    controls::CSelectPanelUI* SelectPanel() const { return selectPanel_; }
+    // The last power status shown (battery %, charging, wireless).
+    int ShownBattery() const;
+    bool ShownCharging() const;
+
+    // --- DevicePage -----------------------------------------------------------
+    void ShowLed(size_t index, devices::LedWord word) override;
+    void RefreshPanels() override;
+    void PostRefreshPanels() override;
+    void ShowPowerStatus(const uint8_t* status, size_t length) override;
+
+    // How many refreshes ran (tests see coalescing and the thread hand-over).
+    int RefreshCount() const { return refreshCount_; }
+
+protected:
+    // What a page of a kind shows again from its model.
+    virtual void RefreshOwnPanels() {}
+    // Binds one picture panel's buttons: "key_"N names, "light_"N user data.
+    void BindPicturePanel(controls::CSelectPanelUI* panel);
+    static controls::CDeviceKeyButtonUI* MakeLit(controls::CDeviceKeyButtonUI* button);
+    void UpdateLinkText();
+
+    std::unique_ptr<devices::CNadrelUSBDevice> device_;
+    QString className_;
+    std::vector<controls::CDeviceKeyButtonUI*> keyButtons_;
+    std::vector<controls::CDeviceKeyButtonUI*> lightButtons_;
+    controls::CSelectPanelUI* selectPanel_ = nullptr;
+    QWidget* functionSwitch_ = nullptr;
+    QWidget* keyFunctionSwitch_ = nullptr;
+    bool switchesLooked_ = false;
+    CPowerBadgeUI* powerBadge_ = nullptr;
+    CLedStripUI* ledStrip_ = nullptr;
+    bool pageShown_ = true;
+    bool wireless_ = false;
+    std::atomic<bool> refreshPosted_{false};
+    int refreshCount_ = 0;
+};
+
+// The tab pages a function page number selects: the function switch and the
+// key function switch (-1: left as it is).
+struct FunctionSwitchPages {
+    int function;
+    int keyFunction;
+};
+FunctionSwitchPages FunctionSwitchFor(int page, int kind);
+
+// A page for a device class named in a page layout; null for other names.
+CDevicePageUI* CreateDevicePage(const QString& className);
+
+// The style of the device pages, scaled for a display scale (96 = 100 %).
+QString DevicePageStyleSheet(int dpi);
+
+}  // namespace nx::pages

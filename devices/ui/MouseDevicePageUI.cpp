@@ -1,0 +1,360 @@
+#include "devices/ui/MouseDevicePageUI.h"
+
+#include <QAbstractButton>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QStyle>
+#include <algorithm>
+
+#include "controls/DeviceKeyButton.h"
+#include "controls/SelectPanel.h"
+#include "devices/NadrelMouseDevice.h"
+#include "ui/Controls.h"
+#include "ui/PaintManager.h"
+
+namespace nx::pages {
+
+using controls::CDeviceKeyButtonUI;
+using controls::CSelectPanelUI;
+
+namespace {
+
+// The mouse's mode list in display order (its position is the mode index).
+const char* const kModeNames[] = {"Wave",     "Spectrum", "Breathing", "Static", "Flash", "Marquee",
+                                  "Reactive", "Four-colour breathing", "Four-colour flash", "Off"};
+const char* const kKeyNames[] = {"Left button", "Right button", "Wheel button", "Forward", "Back", "DPI up",
+                                 "DPI down",    "DPI cycle",    "GM key",       "DPI shift", "Fire key"};
+
+QString KeyCodeText(const KeyAction& action) {
+    switch (action.type) {
+        case 0x10:
+            switch (action.param1) {
+                case 0x01: return QObject::tr("Left click");
+                case 0x02: return QObject::tr("Right click");
+                case 0x04: return QObject::tr("Middle click");
+                case 0x08: return QObject::tr("Back");
+                case 0x10: return QObject::tr("Forward");
+            }
+            break;
+        case 0x13:
+            if (action.param1 == 1) return QObject::tr("DPI up");
+            if (action.param1 == 2) return QObject::tr("DPI down");
+            if (action.param1 == 3) return QObject::tr("DPI cycle");
+            break;
+        case 0x14: return QObject::tr("Fire");
+        case 0x16: return QObject::tr("DPI shift");
+        case 0x20: return QObject::tr("Keyboard key");
+        case 0x30: return QObject::tr("Media");
+        case 0x70:
+        case 0x71: return QObject::tr("Macro %1").arg(action.param1 + 1);
+        case 0x72: return QObject::tr("Gun key %1").arg(action.param1 + 1);
+        case 0xA0: return action.param1 == 0 ? QObject::tr("Off") : QObject::tr("Device function");
+    }
+    return QObject::tr("Code %1 %2 %3")
+        .arg(action.type, 2, 16, QLatin1Char('0'))
+        .arg(action.param1, 2, 16, QLatin1Char('0'))
+        .arg(action.param2, 2, 16, QLatin1Char('0'));
+}
+
+void Repolish(QWidget* w) {
+    if (!w) return;
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+    w->update();
+}
+
+}  // namespace
+
+CMouseDevicePageUI::CMouseDevicePageUI(std::unique_ptr<devices::CNadrelMouseDevice> mouse)
+    : CDevicePageUI(std::move(mouse), QStringLiteral("CNadrelMouseDevice")) {}
+
+devices::CNadrelMouseDevice* CMouseDevicePageUI::Mouse() const {
+    return static_cast<devices::CNadrelMouseDevice*>(device_.get());
+}
+
+QWidget* CMouseDevicePageUI::Stage(const char* prefix, int stage) const {
+    if (stage < 0 || stage >= kStageCount) return nullptr;
+    return FindControl(QString::fromLatin1(prefix) + QString::number(stage));
+}
+
+void CMouseDevicePageUI::BuildDevicePage() {
+    CDevicePageUI::BuildDevicePage();
+    const size_t ledCount = lightButtons_.size();
+    selectPanel_ = nullptr;
+    if (auto* views = FindControl<QStackedWidget>(QStringLiteral("mouse_device_seting_layout"))) {
+        std::vector<CSelectPanelUI*> panels;
+        for (int v = 0; v < views->count(); ++v) {
+            QWidget* view = views->widget(v);
+            if (auto* panel = qobject_cast<CSelectPanelUI*>(view)) panels.push_back(panel);
+            for (CSelectPanelUI* panel : view->findChildren<CSelectPanelUI*>()) panels.push_back(panel);
+        }
+        for (CSelectPanelUI* panel : panels) {
+            if (!selectPanel_) selectPanel_ = panel;
+            BindPicturePanel(panel);
+            for (CDeviceKeyButtonUI* button : panel->Buttons()) {
+                const QString name = button->objectName();
+                if (name.startsWith(QLatin1String("light_0_"), Qt::CaseInsensitive)) {
+                    bool ok = false;
+                    const int n = name.mid(8).toInt(&ok);
+                    if (!ok || n < 0 || size_t(n) >= std::max<size_t>(ledCount, 1) * 4) continue;
+                    if (size_t(n) >= smallLightButtons_.size()) smallLightButtons_.resize(size_t(n) + 1, nullptr);
+                    smallLightButtons_[size_t(n)] = MakeLit(button);
+                }
+                if (button->text() == QLatin1String("logo")) {
+                    logoButton_ = button;
+                    button->setText(QString());
+                    button->SetLook(CDeviceKeyButtonUI::Look::kLed);
+                    button->setAttribute(Qt::WA_TransparentForMouseEvents);
+                }
+            }
+        }
+    }
+    hintControl_ = FindControl(QStringLiteral("device_tishi_info"));
+    for (int i = 0; i < kStageCount; ++i) {
+        if (auto* slider = qobject_cast<QSlider*>(Stage("DPI_slider_", i))) {
+            // A drag reports its end once; the moves come as "movevaluechanged".
+            slider->setTracking(false);
+            slider->setPageStep(1);
+        }
+        if (auto* option = qobject_cast<QAbstractButton*>(Stage("DPI_select_check_", i)))
+            option->setAutoExclusive(false);
+    }
+    SetDpiRanges(0, 0);
+    ShowMouseSettingsPage(0);
+    if (logoButton_ && logoLed_ < 0) logoButton_->SetShowColor(false);
+}
+
+void CMouseDevicePageUI::ShowFunctionSwitch(int page) {
+    CDevicePageUI::ShowFunctionSwitch(page);
+    ui::SetVisible(hintControl_, false);
+}
+
+void CMouseDevicePageUI::ShowLed(size_t index, devices::LedWord word) {
+    CDevicePageUI::ShowLed(index, word);
+    const uint32_t colour = CDeviceKeyButtonUI::MakeColorWord(word.r, word.g, word.b);
+    if (index < smallLightButtons_.size()) {
+        if (CDeviceKeyButtonUI* button = smallLightButtons_[index]; button && button->isVisible())
+            button->SetColor(colour, word.a);
+    }
+    if (logoButton_ && logoLed_ >= 0 && index == size_t(logoLed_)) {
+        logoButton_->SetShowColor(true);
+        logoButton_->SetColor(colour, word.a);
+    }
+}
+
+void CMouseDevicePageUI::SetDpiRanges(int highestStep, int highestDpi) {
+    highestStep_ = std::max(highestStep, 0);
+    for (int i = 0; i < kStageCount; ++i) {
+        if (auto* slider = qobject_cast<QSlider*>(Stage("DPI_slider_", i))) {
+            QSignalBlocker block(slider);
+            slider->setRange(0, highestStep_);
+        }
+        if (auto* edit = qobject_cast<QLineEdit*>(Stage("DPI_edit_", i)))
+            edit->setValidator(new QIntValidator(0, std::max(highestDpi, 0), edit));
+    }
+}
+
+// --- DPI stages -----------------------------------------------------------------
+
+void CMouseDevicePageUI::SelectDpiStage(int stage) {
+    if (stage < 0 || stage >= kStageCount) return;
+    currentStage_ = stage;
+    for (int j = 0; j < kStageCount; ++j) ui::Selected(Stage("DPI_select_check_", j), j == stage, false);
+}
+
+void CMouseDevicePageUI::SetStageEnabled(int stage, bool on) {
+    if (stage < 0 || stage >= kStageCount) return;
+    ui::SetVisible(Stage("DPI_layout_", stage), on);
+    ui::Selected(Stage("DPI_enable_check_", stage), on, false);
+    if (QWidget* row = Stage("DPI_row_", stage)) {
+        row->setProperty("stageoff", !on);
+        Repolish(row);
+    }
+    if (on) {
+        for (int j = 0; j < kStageCount; ++j) ui::SetEnabled(Stage("DPI_enable_check_", j), true);
+        return;
+    }
+    // At least one stage stays on: the last one left cannot be switched off.
+    int enabled = 0, last = -1;
+    for (int j = 0; j < kStageCount; ++j) {
+        if (IsStageEnabled(j)) {
+            ++enabled;
+            last = j;
+        }
+    }
+    if (enabled == 1) ui::SetEnabled(Stage("DPI_enable_check_", last), false);
+}
+
+bool CMouseDevicePageUI::IsStageEnabled(int stage) const {
+    return ui::IsSelected(Stage("DPI_enable_check_", stage));
+}
+
+void CMouseDevicePageUI::SetStageDpi(int stage, int step) {
+    if (stage < 0 || stage >= kStageCount) return;
+    if (auto* slider = qobject_cast<QSlider*>(Stage("DPI_slider_", stage))) {
+        QSignalBlocker block(slider);
+        slider->setValue(step);
+    }
+    const int dpi = devices::DpiOfStep(Mouse()->GetDeviceInfo(), step);
+    ui::SetText(Stage("DPI_edit_", stage), QString::number(dpi));
+    // The current stage's marks: its thumb, its select check, no enable check.
+    const bool current = stage == currentStage_;
+    if (QWidget* slider = Stage("DPI_slider_", stage)) {
+        slider->setProperty("current", current);
+        Repolish(slider);
+    }
+    if (QWidget* row = Stage("DPI_row_", stage)) {
+        row->setProperty("current", current);
+        Repolish(row);
+    }
+    QWidget* enable = Stage("DPI_enable_check_", stage);
+    ui::SetVisible(enable, !current);
+    ui::Selected(Stage("DPI_select_check_", stage), current, false);
+}
+
+int CMouseDevicePageUI::GetStageSliderStep(int stage) const { return ui::GetValue(Stage("DPI_slider_", stage)); }
+
+int CMouseDevicePageUI::GetStageEditStep(int stage) const {
+    const QString text = ui::GetText(Stage("DPI_edit_", stage)).trimmed();
+    const int step = devices::StepOfDpiText(Mouse()->GetDeviceInfo(), text.toStdString());
+    return std::clamp(step, 0, highestStep_);
+}
+
+uint32_t CMouseDevicePageUI::GetStageColor(int stage) const {
+    QWidget* option = Stage("DPI_color_option_", stage);
+    if (!option) return 0;
+    return option->property("stagecolor").toUInt();
+}
+
+void CMouseDevicePageUI::SetStageColor(int stage, uint32_t argb) {
+    QWidget* option = Stage("DPI_color_option_", stage);
+    if (!option) return;
+    option->setProperty("stagecolor", argb);
+    option->setStyleSheet(QStringLiteral("background-color: rgb(%1,%2,%3);")
+                              .arg(argb >> 16 & 0xFF)
+                              .arg(argb >> 8 & 0xFF)
+                              .arg(argb & 0xFF));
+}
+
+void CMouseDevicePageUI::SelectPollingRate(int index) {
+    if (index < 0 || index >= kPollingCount) index = 0;
+    for (int j = 0; j < kPollingCount; ++j)
+        ui::Selected(FindControl(QStringLiteral("polling_rate_option_") + QString::number(j)), j == index, false);
+}
+
+int CMouseDevicePageUI::SelectedPollingRate() const {
+    for (int j = 0; j < kPollingCount; ++j)
+        if (ui::IsSelected(FindControl(QStringLiteral("polling_rate_option_") + QString::number(j)))) return j;
+    return -1;
+}
+
+// --- Pointer ----------------------------------------------------------------------
+
+int CMouseDevicePageUI::GetPointerSpeed() const { return ui::GetValue(FindControl(QStringLiteral("pointer_speed_slider"))); }
+int CMouseDevicePageUI::GetPointerPrecision() const {
+    return ui::IsSelected(FindControl(QStringLiteral("pointer_precision_check"))) ? 1 : 0;
+}
+int CMouseDevicePageUI::GetDoubleClickValue() const {
+    return ui::GetValue(FindControl(QStringLiteral("double_click_slider")));
+}
+
+void CMouseDevicePageUI::SetScrollSettings(int pageMode, int lines) {
+    ui::Selected(FindControl(QStringLiteral("scrolls_page_check")), pageMode != 0, false);
+    if (QWidget* slider = FindControl(QStringLiteral("scroll_speed_slider"))) {
+        QSignalBlocker block(slider);
+        ui::SetValue(slider, lines);
+        // Lines have no meaning while the wheel scrolls by pages.
+        ui::SetEnabled(slider, pageMode == 0);
+    }
+}
+
+void CMouseDevicePageUI::ShowMouseSettingsPage(int index) {
+    QWidget* views = FindControl(QStringLiteral("mouse_device_seting_layout"));
+    if (!ui::SelectItem(views, index)) {
+        index = 0;
+        ui::SelectItem(views, 0);
+    }
+    QWidget* options = FindControl(QStringLiteral("mouse_option_layout"));
+    if (!options) return;
+    if (QWidget* option = options->findChild<QWidget*>(QStringLiteral("mouse_device_seting_option_") +
+                                                       QString::number(index)))
+        ui::Selected(option, true, false);
+}
+
+// --- Refresh ------------------------------------------------------------------------
+
+void CMouseDevicePageUI::RefreshOwnPanels() {
+    devices::CNadrelMouseDevice* mouse = Mouse();
+    // The stage the mouse reported wins over the profile's until the user
+    // picks one here.
+    const int deviceStage = mouse->GetCurrentDpiStage();
+    int stage = mouse->Profile().GetActiveStage();
+    if (deviceStage != lastDeviceStage_) {
+        if (lastDeviceStage_ >= 0 || deviceStage != 0) stage = deviceStage;
+        lastDeviceStage_ = deviceStage;
+    }
+    if (stage < 0 || stage >= kStageCount) stage = 0;
+    SelectDpiStage(stage);
+    const std::vector<DpiStage> stages = mouse->GetDpiStages();
+    for (int i = 0; i < kStageCount; ++i) {
+        const DpiStage s = size_t(i) < stages.size() ? stages[size_t(i)] : DpiStage{};
+        SetStageEnabled(i, s.active != 0 || i == stage);
+        SetStageDpi(i, s.dpiX);
+        SetStageColor(i, 0xFF000000u | uint32_t(s.red) << 16 | uint32_t(s.green) << 8 | s.blue);
+    }
+    SelectPollingRate(MouseSystemSettings::FromWords(mouse->GetSystemWords()).reportRate);
+    RefreshPointer();
+    RefreshLightOverview();
+    RefreshKeyOverview();
+}
+
+void CMouseDevicePageUI::RefreshPointer() {
+    const MouseSystemSettings sys = MouseSystemSettings::FromWords(Mouse()->GetSystemWords());
+    auto setSlider = [this](const char* name, int value) {
+        if (QWidget* slider = FindControl(QString::fromLatin1(name))) {
+            QSignalBlocker block(slider);
+            ui::SetValue(slider, value);
+        }
+    };
+    setSlider("pointer_speed_slider", sys.mouseSpeed);
+    setSlider("double_click_slider", sys.doubleClickTime);
+    ui::Selected(FindControl(QStringLiteral("pointer_precision_check")), sys.pointerPrecision != 0, false);
+    SetScrollSettings(sys.scrollPage, sys.wheelScrollLines);
+}
+
+void CMouseDevicePageUI::RefreshLightOverview() {
+    const LightSetting light = Mouse()->Engine().GetLightInfo();
+    const int mode = light.effect;
+    const QString name = mode < int(std::size(kModeNames)) ? tr(kModeNames[mode]) : tr("Custom effect");
+    ui::SetText(FindControl(QStringLiteral("light_effect_value")), name);
+    if (QWidget* bar = FindControl(QStringLiteral("light_brightness_bar"))) ui::SetValue(bar, light.brightness);
+    if (QWidget* bar = FindControl(QStringLiteral("light_speed_bar"))) ui::SetValue(bar, light.speed);
+    ui::SetText(FindControl(QStringLiteral("light_direction_value")),
+                light.direction ? tr("Back to front") : tr("Front to back"));
+    const QColor colour(light.red, light.green, light.blue);
+    if (QWidget* swatch = FindControl(QStringLiteral("light_color_swatch")))
+        swatch->setStyleSheet(light.multiColor
+                                  ? QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #ff2a2a, "
+                                                   "stop:0.33 #2aff6a, stop:0.66 #2a8cff, stop:1 #ff2ad4);")
+                                  : QStringLiteral("background-color: %1;").arg(colour.name()));
+    ui::SetText(FindControl(QStringLiteral("light_color_value")),
+                light.multiColor ? tr("Colourful") : colour.name().toUpper());
+}
+
+void CMouseDevicePageUI::RefreshKeyOverview() {
+    auto* list = FindControl<QListWidget>(QStringLiteral("key_overview_list"));
+    if (!list) return;
+    const std::vector<KeyAssignment> keys = Mouse()->GetKeyList();
+    QSignalBlocker block(list);
+    list->clear();
+    for (size_t i = 0; i < std::size(kKeyNames); ++i) {
+        const QString action = i < keys.size() ? KeyCodeText(keys[i].current) : tr("Default");
+        list->addItem(tr(kKeyNames[i]) + QStringLiteral("\t") + action);
+    }
+}
+
+}  // namespace nx::pages
