@@ -181,7 +181,10 @@ TEST_F(MainWindowTest, MessagesTimersAndMenuItemsReachTheirHandlers) {
         {"mouse macro", [&] { window_->SendMessage(named("WM_HOOK_KEY_MSMACROLATER_MSG")); }, {"pending::MacroHookMsMacroLater"}},
         {"mouse-side hook", [&] { window_->SendMessage(named("WM_HOOK_MOU_KBMACRO_MSG")); }, {}},
         {"game", [&] { window_->SendMessage(named("Game_Kill")); }, {"pending::GameEventOverride"}},
-        {"arrival", [&] { window_->SendMessage(UM_DEVICE_ARRIVED, 4); }, {"pending::DeviceArrived"}},
+        // The mouse's entry is shown (and selected, being the only one)
+        // even though its slot has no path to open.
+        {"arrival", [&] { window_->SendMessage(UM_DEVICE_ARRIVED, 4); },
+         {"pending::DeviceArrived", "pending::DeviceSelectionChanged"}},
         {"entry state", [&] { window_->SendMessage(UM_DEVICE_ENTRY_STATE, 0, 1); }, {"pending::DeviceEntryState"}},
         {"hook on", [&] { window_->SendMessage(UM_HOOK_SWITCH, 1); }, {"own::OnHookSwitch", "pending::InstallInputHook"}},
         {"language", [&] { window_->SendMessage(UM_LANGUAGE_APPLIED, 2); }, {"own::OnLanguageApplied"}},

@@ -1,0 +1,312 @@
+// Discovery and the device list end to end: the main window with its scan
+// thread over the device simulator. Products are plugged and unplugged, and
+// wireless devices switched on and off, as a user does.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLayout>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/ControlRegistration.h"
+#include "app/DeviceList.h"
+#include "app/MainWnd.h"
+#include "app/WindowMessages.h"
+#include "controls/DeviceOptionUI.h"
+#include "link/DeviceLink.h"
+#include "profiles/DataFolders.h"
+#include "sim/DeviceSimulator.h"
+#include "ui/Controls.h"
+#include "ui/PaintManager.h"
+#include "ui/ResourceManager.h"
+
+namespace nx {
+namespace {
+
+using link::LinkSide;
+using sim::SimDevice;
+using sim::SimLink;
+
+bool WaitFor(const std::function<bool()>& done, int ms = 4000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+void Pump(int ms) { WaitFor([] { return false; }, ms); }
+
+// Sees the arrivals before the window handles them.
+class ArrivalRecorder : public ui::IMessageFilterUI {
+public:
+    ui::LRESULT MessageHandler(ui::UINT msg, ui::WPARAM wParam, ui::LPARAM, bool& handled) override {
+        if (msg == UM_DEVICE_ARRIVED) arrivals.push_back(wParam);
+        handled = false;
+        return 0;
+    }
+    std::vector<ui::WPARAM> arrivals;
+};
+
+struct Plug {
+    SimDevice device;
+    SimLink link;
+};
+
+class Discovery : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+        SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
+        ui::CPaintManagerUI::SetResourcePath(QStringLiteral(NXRB31_SKIN_DIR));
+        ui::CResourceManager::GetInstance().LoadResource(QStringLiteral("res.xml"));
+        RegisterInstanceShowMessage();
+        RegisterGuidMessages();
+        RegisterCustomControls();
+    }
+
+    // Starts the window with only the given products plugged in.
+    void Start(std::vector<Plug> plugged, std::function<void(sim::DeviceSimulator&)> prepare = {}) {
+        g_systemAwake = true;
+        simulator_ = sim::InstallSimulator({{}, true});
+        for (size_t d = 0; d < sim::kSimDeviceCount; ++d)
+            for (SimLink l : {SimLink::kCable, SimLink::kReceiver}) simulator_->SetPlugged(SimDevice(d), l, false);
+        for (const Plug& p : plugged) simulator_->SetPlugged(p.device, p.link, true);
+        if (prepare) prepare(*simulator_);
+        window_ = std::make_unique<CMainWnd>(nullptr);
+        window_->PaintManager().AddMessageFilter(&recorder_);
+        window_->SetQuitFunction([] {});
+        window_->SetRouteObserver([this](std::string_view h) {
+            if (h == "CMainWnd::ShowFromInstanceMessage") ++shows_;
+        });
+        ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 800, 572));
+        // The first show initialises the main page, which hides the window
+        // until the scan's first pass.
+        window_->ShowWindow();
+        ASSERT_TRUE(WaitFor([this] { return shows_ > 0; })) << "the window never came up";
+    }
+
+    void TearDown() override {
+        window_.reset();
+        simulator_.reset();
+        link::SetDefaultHidBackend(nullptr);
+    }
+
+    DeviceList& List() { return DeviceList::Of(*window_); }
+    DeviceEntry& Entry(size_t i) { return List().Entries().at(i); }
+    bool Shown(size_t i) { return i < List().Entries().size() && Entry(i).entry->IsVisibleFlag(); }
+    QWidget* Control(const char* name) { return window_->PaintManager().FindControl(QString::fromLatin1(name)); }
+    bool NoticeShown() { return ui::IsVisible(Control("No_device_Link")); }
+    uint64_t Frames(SimDevice d) { return simulator_->Firmware(d)->LightFrameCount(); }
+    // Frames keep reaching the device.
+    bool Streaming(SimDevice d) {
+        const uint64_t before = Frames(d);
+        return WaitFor([&] { return Frames(d) > before + 10; }, 2000);
+    }
+    void Click(const char* name) {
+        ui::TNotifyUI msg;
+        msg.sType = QStringLiteral("click");
+        msg.senderName = QString::fromLatin1(name);
+        window_->Notify(msg);
+    }
+
+    std::shared_ptr<sim::DeviceSimulator> simulator_;
+    std::unique_ptr<CMainWnd> window_;
+    ArrivalRecorder recorder_;
+    int shows_ = 0;
+};
+
+constexpr size_t kMouse = 0, kKeyboard = 1;
+
+TEST_F(Discovery, NothingPluggedListsHiddenEntriesAndTheNotice) {
+    Start({});
+    EXPECT_TRUE(window_->isVisible());
+    ASSERT_EQ(List().Entries().size(), 2u);
+    EXPECT_EQ(Entry(kMouse).kind, kKindMouse);
+    EXPECT_EQ(Entry(kKeyboard).kind, kKindKeyboard);
+    EXPECT_FALSE(Shown(kMouse));
+    EXPECT_FALSE(Shown(kKeyboard));
+    EXPECT_TRUE(NoticeShown());
+    EXPECT_EQ(ui::GetCurSel(Control("device_switch")), 0);
+    EXPECT_EQ(ui::GetCurSel(Control("device_power_switch")), 0);
+    EXPECT_EQ(CurrentDevice(*window_), nullptr);
+    EXPECT_TRUE(recorder_.arrivals.empty());
+    for (const DeviceSlot& slot : window_->DeviceSlots()) EXPECT_TRUE(slot.IsFree());
+}
+
+TEST_F(Discovery, MouseMovesBetweenCableAndReceiverWithoutLeavingTheList) {
+    Start({{SimDevice::kMouse, SimLink::kCable}});
+    ASSERT_TRUE(WaitFor([&] { return Shown(kMouse) && Entry(kMouse).link->CommandLinkOpen(); }));
+    link::DeviceLink& mouse = *Entry(kMouse).link;
+    EXPECT_FALSE(mouse.OnReceiverLink());
+    EXPECT_TRUE(Entry(kMouse).entry->IsSelected());
+    EXPECT_FALSE(NoticeShown());
+    EXPECT_TRUE(Streaming(SimDevice::kMouse));
+    EXPECT_TRUE(mouse.NotificationLinkOpen(LinkSide::kCable));
+
+    // The receiver comes: the cable link stays.
+    simulator_->SetPlugged(SimDevice::kMouse, SimLink::kReceiver, true);
+    ASSERT_TRUE(WaitFor([&] { return mouse.NotificationLinkOpen(LinkSide::kReceiver); }));
+    Pump(300);
+    EXPECT_FALSE(mouse.OnReceiverLink());
+    EXPECT_TRUE(Shown(kMouse));
+
+    // The cable goes: on to the receiver, still listed; no frames there.
+    simulator_->SetPlugged(SimDevice::kMouse, SimLink::kCable, false);
+    ASSERT_TRUE(WaitFor([&] { return mouse.OnReceiverLink() && mouse.CommandLinkOpen(); }));
+    ASSERT_TRUE(WaitFor([&] { return !mouse.NotificationLinkOpen(LinkSide::kCable); }));
+    EXPECT_TRUE(Shown(kMouse));
+    EXPECT_TRUE(Entry(kMouse).entry->IsSelected());
+    Pump(600);
+    EXPECT_FALSE(Streaming(SimDevice::kMouse));
+    EXPECT_TRUE(Shown(kMouse)) << "the online check hid a mouse that answers";
+
+    // The cable comes back: back to it, frames again.
+    simulator_->SetPlugged(SimDevice::kMouse, SimLink::kCable, true);
+    ASSERT_TRUE(WaitFor([&] { return !mouse.OnReceiverLink() && mouse.CommandLinkOpen(); }));
+    EXPECT_TRUE(Shown(kMouse));
+    EXPECT_TRUE(Streaming(SimDevice::kMouse));
+    EXPECT_TRUE(mouse.NotificationLinkOpen(LinkSide::kCable));
+
+    // The receiver goes while the cable is in use: nothing changes but its
+    // notification link; it comes back and is taken again.
+    simulator_->SetPlugged(SimDevice::kMouse, SimLink::kReceiver, false);
+    ASSERT_TRUE(WaitFor([&] { return !mouse.NotificationLinkOpen(LinkSide::kReceiver); }));
+    EXPECT_FALSE(mouse.OnReceiverLink());
+    simulator_->SetPlugged(SimDevice::kMouse, SimLink::kReceiver, true);
+    EXPECT_TRUE(WaitFor([&] { return mouse.NotificationLinkOpen(LinkSide::kReceiver); }));
+    EXPECT_FALSE(mouse.OnReceiverLink());
+    EXPECT_TRUE(Shown(kMouse));
+}
+
+TEST_F(Discovery, ReceiverShowsTheMouseOnlyWhileItAnswers) {
+    Start({{SimDevice::kMouse, SimLink::kReceiver}},
+          [](sim::DeviceSimulator& s) { s.SetWirelessOn(SimDevice::kMouse, false); });
+    link::DeviceLink& mouse = *Entry(kMouse).link;
+    ASSERT_TRUE(WaitFor([&] { return mouse.CommandLinkOpen(); }));
+    EXPECT_TRUE(mouse.OnReceiverLink());
+    // The connect sequence asks and waits.
+    Pump(1200);
+    EXPECT_FALSE(Shown(kMouse));
+    EXPECT_TRUE(NoticeShown());
+    EXPECT_TRUE(Entry(kMouse).entry->HasEntryTimer(CDeviceOptionUI::kTimerConnect));
+
+    simulator_->SetWirelessOn(SimDevice::kMouse, true);
+    ASSERT_TRUE(WaitFor([&] { return Shown(kMouse); }, 4500));
+    EXPECT_TRUE(Entry(kMouse).entry->IsSelected());
+    EXPECT_FALSE(NoticeShown());
+
+    // The online check hides it when it stops answering, and shows it again.
+    simulator_->SetWirelessOn(SimDevice::kMouse, false);
+    ASSERT_TRUE(WaitFor([&] { return !Shown(kMouse); }, 5000));
+    EXPECT_TRUE(NoticeShown());
+    EXPECT_EQ(ui::GetCurSel(Control("device_switch")), 0);
+    simulator_->SetWirelessOn(SimDevice::kMouse, true);
+    EXPECT_TRUE(WaitFor([&] { return Shown(kMouse); }, 5000));
+}
+
+TEST_F(Discovery, HeadsetEntryKeepsItsPlace) {
+    Start({{SimDevice::kMouse, SimLink::kCable}});
+    ASSERT_TRUE(WaitFor([&] { return Shown(kMouse); }));
+    ASSERT_EQ(List().Entries().size(), 2u);
+
+    simulator_->SetPlugged(SimDevice::kHeadset, SimLink::kCable, true);
+    ASSERT_TRUE(WaitFor([&] { return Shown(2); }));
+    CDeviceOptionUI* headset = Entry(2).entry;
+    EXPECT_EQ(Entry(2).kind, kKindHeadset);
+    EXPECT_TRUE(Entry(2).link->CommandLinkOpen());
+    EXPECT_FALSE(headset->IsSelected()) << "the mouse was visible and stays selected";
+
+    simulator_->SetPlugged(SimDevice::kHeadset, SimLink::kCable, false);
+    ASSERT_TRUE(WaitFor([&] { return !Shown(2); }));
+    EXPECT_FALSE(Entry(2).link->CommandLinkOpen());
+    simulator_->SetPlugged(SimDevice::kPad, SimLink::kCable, true);
+    ASSERT_TRUE(WaitFor([&] { return Shown(3); }));
+    EXPECT_EQ(Entry(3).kind, kKindMousePad);
+
+    simulator_->SetPlugged(SimDevice::kHeadset, SimLink::kCable, true);
+    ASSERT_TRUE(WaitFor([&] { return Shown(2); }));
+    EXPECT_EQ(Entry(2).entry, headset);
+    EXPECT_EQ(List().Entries().size(), 4u);
+    // The entries stand in the list in creation order.
+    QLayout* items = Control("device_select_layout")->layout();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(items->itemAt(i)->widget(), Entry(size_t(i)).entry) << i;
+}
+
+TEST_F(Discovery, UnpluggingTheSelectedDeviceSelectsAnotherAndTheLastShowsTheNotice) {
+    Start({{SimDevice::kMouse, SimLink::kCable}, {SimDevice::kKeyboard, SimLink::kCable},
+           {SimDevice::kPad, SimLink::kCable}});
+    ASSERT_TRUE(WaitFor([&] { return Shown(kMouse) && Shown(kKeyboard) && Shown(2); }));
+    // The first device found was selected; page through the list.
+    const int first = List().SelectedIndex();
+    ASSERT_GE(first, 0);
+    ShowDeviceEntry(*window_, 0, true, true);
+    ASSERT_EQ(List().SelectedIndex(), 0);
+    Click("device_select_prev");
+    EXPECT_EQ(List().SelectedIndex(), 0) << "nothing before the first";
+    Click("device_select_next");
+    EXPECT_EQ(List().SelectedIndex(), 1);
+    Click("device_select_next");
+    EXPECT_EQ(List().SelectedIndex(), 2);
+    Click("device_select_next");
+    EXPECT_EQ(List().SelectedIndex(), 2) << "nothing after the last";
+    EXPECT_EQ(CurrentDevice(*window_), Entry(2).device);
+    EXPECT_EQ(ui::GetCurSel(Control("device_switch")), Entry(2).entry->BoundPageIndex());
+    EXPECT_EQ(ui::GetCurSel(Control("device_power_switch")), Entry(2).entry->PageSwitchIndex());
+    Click("device_select_prev");
+    EXPECT_EQ(List().SelectedIndex(), 1);
+
+    // The keyboard (selected) goes: the first other visible entry takes over.
+    simulator_->SetPlugged(SimDevice::kKeyboard, SimLink::kCable, false);
+    ASSERT_TRUE(WaitFor([&] { return !Shown(kKeyboard); }));
+    EXPECT_EQ(List().SelectedIndex(), 0);
+    EXPECT_TRUE(Entry(kMouse).entry->IsSelected());
+    EXPECT_EQ(ui::GetCurSel(Control("device_switch")), Entry(kMouse).entry->BoundPageIndex());
+    EXPECT_EQ(ui::GetCurSel(Control("device_power_switch")), Entry(kMouse).entry->PageSwitchIndex());
+
+    // A device that is not selected goes: the selection stays.
+    simulator_->SetPlugged(SimDevice::kPad, SimLink::kCable, false);
+    ASSERT_TRUE(WaitFor([&] { return !Shown(2); }));
+    EXPECT_EQ(List().SelectedIndex(), 0);
+    EXPECT_FALSE(NoticeShown());
+
+    // The last one goes.
+    simulator_->SetPlugged(SimDevice::kMouse, SimLink::kCable, false);
+    ASSERT_TRUE(WaitFor([&] { return !Shown(kMouse); }));
+    EXPECT_TRUE(NoticeShown());
+    EXPECT_EQ(ui::GetCurSel(Control("device_switch")), 0);
+    EXPECT_EQ(ui::GetCurSel(Control("device_power_switch")), 0);
+    EXPECT_EQ(CurrentDevice(*window_), nullptr);
+    EXPECT_FALSE(Entry(kMouse).link->CommandLinkOpen());
+}
+
+TEST_F(Discovery, NotificationInterfaceBeforeTheCommandInterfaceOpensItsLink) {
+    Start({{SimDevice::kPad, SimLink::kCable}});
+    ASSERT_TRUE(WaitFor([&] { return Shown(2); }));
+    // The pad's notification collection (slot 9) is listed before its
+    // command collection (slot 8), and its entry did not exist before.
+    ASSERT_EQ(recorder_.arrivals, (std::vector<ui::WPARAM>{9, 8}));
+    link::DeviceLink& pad = *Entry(2).link;
+    EXPECT_TRUE(pad.NotificationLinkOpen(LinkSide::kCable));
+    EXPECT_TRUE(pad.ReaderRunning(LinkSide::kCable));
+    EXPECT_TRUE(pad.CommandLinkOpen());
+    // Its reader hears the pad: a re-read request starts the entry's timer.
+    Pump(700);  // past the connect sequence
+    simulator_->RequestResync(SimDevice::kPad);
+    EXPECT_TRUE(WaitFor([&] { return Entry(2).entry->HasEntryTimer(CDeviceOptionUI::kTimerReread); }, 1000));
+}
+
+TEST_F(Discovery, ArrivalAndRemovalOutsideTheSlotTableAreIgnored) {
+    Start({});
+    window_->SendMessage(UM_DEVICE_ARRIVED, 11, 0);
+    window_->SendMessage(UM_DEVICE_REMOVED, 1000, 0);
+    window_->SendMessage(UM_DEVICE_ENTRY_STATE, 7, 1);
+    EXPECT_EQ(List().Entries().size(), 2u);
+    EXPECT_TRUE(NoticeShown());
+}
+
+}  // namespace
+}  // namespace nx
