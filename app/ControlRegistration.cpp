@@ -1,6 +1,8 @@
 #include "app/ControlRegistration.h"
 
 #include "app/PendingHandlers.h"
+#include "controls/DeviceKeyButton.h"
+#include "controls/SelectPanel.h"
 #include "ui/ControlFactory.h"
 
 namespace nx {
@@ -11,6 +13,9 @@ void RegisterCustomControls() {
         const QString className = QString::fromLatin1(name);
         factory.RegistControl(className, [className] { return pending::CreatePendingControl(className); });
     }
+    // The classes that exist already take the place of their stand-ins.
+    factory.RegistControl(QStringLiteral("CSelectPanelUI"), [] { return new controls::CSelectPanelUI; });
+    factory.RegistControl(QStringLiteral("CDeviceKeyButtonUI"), [] { return new controls::CDeviceKeyButtonUI; });
 }
 
 }  // namespace nx

@@ -83,6 +83,15 @@ DeviceObject GetDeviceObject(CMainWnd& window, size_t entryRow) {
     return {device, page};
 }
 
+QWidget* FindDevicePage(CMainWnd& window, const devices::CNadrelUSBDevice* device) {
+    QStackedWidget* switcher = DeviceSwitch(window);
+    if (!switcher || !device) return nullptr;
+    for (int i = 0; i < switcher->count(); ++i)
+        if (auto* page = qobject_cast<pages::CDevicePageUI*>(switcher->widget(i)); page && page->Device() == device)
+            return page;
+    return nullptr;
+}
+
 void ShowDevicePage(CMainWnd& window, size_t entryRow) {
     const DeviceObject object = GetDeviceObject(window, entryRow);
     QStackedWidget* switcher = DeviceSwitch(window);

@@ -25,6 +25,9 @@ DeviceObject GetDeviceObject(CMainWnd& window, size_t entryRow);
 // Brings the page of a row to the front of the device page switch.
 void ShowDevicePage(CMainWnd& window, size_t entryRow);
 
+// The page of a device object, or null.
+QWidget* FindDevicePage(CMainWnd& window, const devices::CNadrelUSBDevice* device);
+
 // The page widget of a device class named in a page layout
 // ("CNadrelMouseDevice", "CNadrelUSBDevice", ...); null for other names.
 QWidget* CreateDeviceObject(const QString& className);

@@ -17,18 +17,12 @@ namespace nx::pending {
 void GiveWindowInUse(CMainWnd&, int) {}
 void RefreshDeviceTexts(CMainWnd&) {}
 
-// Device pages.
-NX_PENDING_NOTIFY(ShowDeviceSettingsSubPage)
-void SwitchFunctionPage(CMainWnd&, int) {}
-
-// Pointer and performance settings.
+// Device pages, pointer and performance settings: app/PointerSettings.cpp
+// (ShowDeviceSettingsSubPage, SwitchFunctionPage, PickDpiStageColor,
+// PointerSelectionChanged, PointerValueChanged, DpiSliderMoved,
+// DpiEditKillFocus).
 NX_PENDING_NOTIFY(OpenPointerSettingsPage)
-NX_PENDING_NOTIFY(PickDpiStageColor)
 NX_PENDING_NOTIFY(ResetKeyRepeat)
-NX_PENDING_NOTIFY(PointerSelectionChanged)
-NX_PENDING_NOTIFY(PointerValueChanged)
-NX_PENDING_NOTIFY(DpiSliderMoved)
-NX_PENDING_NOTIFY(DpiEditKillFocus)
 
 // Language and skins.
 void ApplySavedLanguage(CMainWnd&) {}

@@ -112,8 +112,7 @@ void CDevicePageUI::BuildDevicePage() {
         powerBadge_ = new CPowerBadgeUI(host);
         layout->addWidget(powerBadge_);
         // Until the model reports a status the badge stays away.
-        ui::SetVisible(host, device_->GetPowerSupported() != 0);
-        host->setProperty("powerknown", false);
+        ui::SetVisible(host, false);
     }
     if (QWidget* host = FindControl(QStringLiteral("light_strip"))) {
         auto* layout = new QVBoxLayout(host);

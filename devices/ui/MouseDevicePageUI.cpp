@@ -216,6 +216,11 @@ void CMouseDevicePageUI::SetStageDpi(int stage, int step) {
     ui::Selected(Stage("DPI_select_check_", stage), current, false);
 }
 
+void CMouseDevicePageUI::PreviewStageDpi(int stage, int step) {
+    if (stage < 0 || stage >= kStageCount) return;
+    ui::SetText(Stage("DPI_edit_", stage), QString::number(devices::DpiOfStep(Mouse()->GetDeviceInfo(), step)));
+}
+
 int CMouseDevicePageUI::GetStageSliderStep(int stage) const { return ui::GetValue(Stage("DPI_slider_", stage)); }
 
 int CMouseDevicePageUI::GetStageEditStep(int stage) const {

@@ -36,6 +36,8 @@ public:
     void SetStageEnabled(int stage, bool on);
     bool IsStageEnabled(int stage) const;
     void SetStageDpi(int stage, int step);
+    // The DPI of a step in the stage's edit only (while its slider is dragged).
+    void PreviewStageDpi(int stage, int step);
     int GetStageSliderStep(int stage) const;
     // The edit's text as a step, within the slider's range.
     int GetStageEditStep(int stage) const;

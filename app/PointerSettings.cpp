@@ -1,0 +1,253 @@
+#include "app/PointerSettings.h"
+
+#include <QColorDialog>
+#include <algorithm>
+#include <string>
+
+#include "app/DeviceList.h"
+#include "app/DevicePages.h"
+#include "app/MainWnd.h"
+#include "app/ParseIndexedName.h"
+#include "app/PendingHandlers.h"
+#include "devices/NadrelMouseDevice.h"
+#include "devices/ui/MouseDevicePageUI.h"
+#include "ui/Controls.h"
+
+namespace nx::pointer {
+namespace {
+
+constexpr int kFreeDpiLowest = 200;
+constexpr int kFreeDpiHighest = 6500;
+
+struct Indexed {
+    std::string prefix;
+    int index = 0;
+    bool ok = false;
+};
+
+Indexed Split(const QString& name) {
+    Indexed out;
+    out.ok = ParseIndexedName(name.toStdString(), out.prefix, out.index);
+    return out;
+}
+
+bool Is(const Indexed& name, const char* prefix) {
+    return name.ok && QString::fromStdString(name.prefix).compare(QLatin1String(prefix), Qt::CaseInsensitive) == 0;
+}
+
+bool NameIs(const ui::TNotifyUI& msg, const char* name) {
+    return msg.senderName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+// The current device when it is a mouse, with its page.
+struct CurrentMouse {
+    devices::CNadrelMouseDevice* mouse = nullptr;
+    pages::CMouseDevicePageUI* page = nullptr;
+    explicit operator bool() const { return mouse && page; }
+};
+
+CurrentMouse FindCurrentMouse(CMainWnd& window) {
+    CurrentMouse out;
+    devices::CNadrelUSBDevice* device = CurrentDevice(window);
+    out.mouse = dynamic_cast<devices::CNadrelMouseDevice*>(device);
+    if (out.mouse) out.page = qobject_cast<pages::CMouseDevicePageUI*>(FindDevicePage(window, device));
+    return out;
+}
+
+std::vector<DpiStage> StagesWith(const devices::CNadrelMouseDevice& mouse, int stage) {
+    std::vector<DpiStage> stages = mouse.GetDpiStages();
+    if (stage >= 0 && size_t(stage) >= stages.size()) stages.resize(size_t(stage) + 1);
+    return stages;
+}
+
+void WriteSettings(CMainWnd& window, devices::CNadrelMouseDevice& mouse) {
+    const QSize screen = window.ScreenSize();
+    mouse.WriteDeviceSettings(0, 0, 1, uint16_t(std::clamp(screen.width(), 0, 0xFFFF)),
+                              uint16_t(std::clamp(screen.height(), 0, 0xFFFF)));
+}
+
+void StoreStages(CMainWnd& window, devices::CNadrelMouseDevice& mouse, const std::vector<DpiStage>& stages) {
+    mouse.SetDpiStages(stages);
+    mouse.SaveProfile();
+    WriteSettings(window, mouse);
+}
+
+// The mouse's system values with one changed; write: also to the device.
+void StoreSystemValue(CMainWnd& window, devices::CNadrelMouseDevice& mouse,
+                      void (*change)(MouseSystemSettings&, int), int value, bool write) {
+    MouseSystemSettings settings = MouseSystemSettings::FromWords(mouse.GetSystemWords());
+    change(settings, value);
+    const SystemWords words = settings.ToWords();
+    mouse.SetSystemWords(words[0], words[1], words[2]);
+    mouse.SaveProfile();
+    if (write) WriteSettings(window, mouse);
+}
+
+bool Checked(const ui::TNotifyUI& msg) {
+    return msg.pSender ? ui::IsSelected(msg.pSender) : msg.wParam != 0;
+}
+
+}  // namespace
+
+int ClampFreeDpi(const QString& text) {
+    bool ok = false;
+    const long long value = text.trimmed().toLongLong(&ok);
+    return int(std::clamp<long long>(ok ? value : 0, kFreeDpiLowest, kFreeDpiHighest));
+}
+
+void SelectionChanged(CMainWnd& window, ui::TNotifyUI& msg) {
+    const CurrentMouse current = FindCurrentMouse(window);
+    if (!current) return;
+    auto& [mouse, page] = current;
+    const Indexed name = Split(msg.senderName);
+    if (Is(name, "DPI_enable_check_")) {
+        const bool on = page->IsStageEnabled(name.index);
+        page->SetStageEnabled(name.index, on);
+        std::vector<DpiStage> stages = StagesWith(*mouse, name.index);
+        stages[size_t(name.index)].active = on ? 1 : 0;
+        StoreStages(window, *mouse, stages);
+    } else if (Is(name, "DPI_select_check_")) {
+        // The stage that lost its mark reports too; only the new one counts.
+        if (!Checked(msg) || name.index < 0 || name.index >= pages::CMouseDevicePageUI::kStageCount) return;
+        mouse->SelectDpiStage(name.index);
+        page->SelectDpiStage(name.index);
+        std::vector<DpiStage> stages = StagesWith(*mouse, pages::CMouseDevicePageUI::kStageCount - 1);
+        for (int i = 0; i < pages::CMouseDevicePageUI::kStageCount; ++i) {
+            const int step = page->GetStageSliderStep(i);
+            page->SetStageDpi(i, step);
+            stages[size_t(i)].dpiX = uint16_t(step);
+        }
+        StoreStages(window, *mouse, stages);
+    } else if (Is(name, "polling_rate_option_")) {
+        if (!Checked(msg) || name.index < 0 || name.index >= pages::CMouseDevicePageUI::kPollingCount) return;
+        page->SelectPollingRate(name.index);
+        StoreSystemValue(window, *mouse, [](MouseSystemSettings& s, int v) { s.reportRate = uint16_t(v); },
+                         name.index, true);
+    } else if (NameIs(msg, "pointer_precision_check")) {
+        StoreSystemValue(window, *mouse, [](MouseSystemSettings& s, int v) { s.pointerPrecision = uint16_t(v); },
+                         page->GetPointerPrecision(), false);
+    } else if (NameIs(msg, "scrolls_page_check")) {
+        const int lines = ui::GetValue(page->FindControl(QStringLiteral("scroll_speed_slider")));
+        const int byPage = Checked(msg) ? 1 : 0;
+        page->SetScrollSettings(byPage, lines);
+        MouseSystemSettings settings = MouseSystemSettings::FromWords(mouse->GetSystemWords());
+        settings.scrollPage = uint16_t(byPage);
+        settings.wheelScrollLines = uint16_t(lines);
+        const SystemWords words = settings.ToWords();
+        mouse->SetSystemWords(words[0], words[1], words[2]);
+        mouse->SaveProfile();
+    }
+    // Keyboard choices (repeat delay, lock flags) wait for the keyboard page.
+}
+
+void ValueChanged(CMainWnd& window, ui::TNotifyUI& msg) {
+    const CurrentMouse current = FindCurrentMouse(window);
+    if (!current) return;
+    auto& [mouse, page] = current;
+    const Indexed name = Split(msg.senderName);
+    if (Is(name, "DPI_slider_")) {
+        if (name.index < 0 || name.index >= pages::CMouseDevicePageUI::kStageCount) return;
+        const int step = page->GetStageSliderStep(name.index);
+        page->SetStageDpi(name.index, step);
+        std::vector<DpiStage> stages = StagesWith(*mouse, name.index);
+        stages[size_t(name.index)].dpiX = uint16_t(step);
+        StoreStages(window, *mouse, stages);
+    } else if (NameIs(msg, "pointer_speed_slider")) {
+        StoreSystemValue(window, *mouse, [](MouseSystemSettings& s, int v) { s.mouseSpeed = uint16_t(v); },
+                         page->GetPointerSpeed(), false);
+    } else if (NameIs(msg, "scroll_speed_slider")) {
+        const int lines = ui::GetValue(msg.pSender);
+        page->SetScrollSettings(0, lines);
+        MouseSystemSettings settings = MouseSystemSettings::FromWords(mouse->GetSystemWords());
+        settings.scrollPage = 0;
+        settings.wheelScrollLines = uint16_t(lines);
+        const SystemWords words = settings.ToWords();
+        mouse->SetSystemWords(words[0], words[1], words[2]);
+        mouse->SaveProfile();
+    } else if (NameIs(msg, "double_click_slider")) {
+        StoreSystemValue(window, *mouse, [](MouseSystemSettings& s, int v) { s.doubleClickTime = uint16_t(v); },
+                         page->GetDoubleClickValue(), false);
+    }
+}
+
+void SliderMoved(CMainWnd& window, ui::TNotifyUI& msg) {
+    const Indexed name = Split(msg.senderName);
+    if (Is(name, "zorat_DPI_slider_")) {
+        ui::SetText(window.PaintManager().FindControl(QStringLiteral("zorat_DPI_edit_") + QString::number(name.index)),
+                    QString::number(int(msg.wParam)));
+        return;
+    }
+    if (!Is(name, "DPI_slider_")) return;
+    const CurrentMouse current = FindCurrentMouse(window);
+    // While dragging, the slider's position is the step (its value follows on release).
+    if (current) current.page->PreviewStageDpi(name.index, int(msg.wParam));
+}
+
+void EditKillFocus(CMainWnd& window, ui::TNotifyUI& msg) {
+    const Indexed name = Split(msg.senderName);
+    if (Is(name, "zorat_DPI_edit_")) {
+        const int value = ClampFreeDpi(ui::GetText(msg.pSender));
+        ui::SetText(msg.pSender, QString::number(value));
+        ui::SetValue(window.PaintManager().FindControl(QStringLiteral("zorat_DPI_slider_") + QString::number(name.index)),
+                     value);
+        return;
+    }
+    if (!Is(name, "DPI_edit_")) return;
+    const CurrentMouse current = FindCurrentMouse(window);
+    if (!current || name.index < 0 || name.index >= pages::CMouseDevicePageUI::kStageCount) return;
+    auto& [mouse, page] = current;
+    const int step = page->GetStageEditStep(name.index);
+    page->SetStageDpi(name.index, step);
+    std::vector<DpiStage> stages = StagesWith(*mouse, name.index);
+    stages[size_t(name.index)].dpiX = uint16_t(step);
+    StoreStages(window, *mouse, stages);
+}
+
+void PickStageColor(CMainWnd& window, ui::TNotifyUI& msg) {
+    if (window.AuxiliaryWindowOf(CMainWnd::kAuxColorPicker)) return;
+    const Indexed name = Split(msg.senderName);
+    const CurrentMouse current = FindCurrentMouse(window);
+    if (!current || name.index < 0 || name.index >= pages::CMouseDevicePageUI::kStageCount) return;
+    auto& [mouse, page] = current;
+    const QColor chosen = QColorDialog::getColor(QColor::fromRgb(page->GetStageColor(name.index)), &window,
+                                                 QObject::tr("Stage colour"));
+    if (!chosen.isValid()) return;  // cancelled: nothing changes, nothing is written
+    const uint32_t argb = 0xFF000000u | chosen.rgb();
+    page->SetStageColor(name.index, argb);
+    std::vector<DpiStage> stages = StagesWith(*mouse, name.index);
+    DpiStage& stage = stages[size_t(name.index)];
+    stage.red = uint8_t(argb >> 16);
+    stage.green = uint8_t(argb >> 8);
+    stage.blue = uint8_t(argb);
+    StoreStages(window, *mouse, stages);
+}
+
+void SwitchFunctionPage(CMainWnd& window, int page) {
+    devices::CNadrelUSBDevice* device = CurrentDevice(window);
+    if (!device) return;
+    device->ShowFunctionSwitch(page);
+    if (auto* shown = qobject_cast<pages::CDevicePageUI*>(FindDevicePage(window, device)))
+        shown->ShowFunctionSwitch(page);
+}
+
+void ShowSettingsSubPage(CMainWnd& window, ui::TNotifyUI& msg) {
+    const Indexed name = Split(msg.senderName);
+    const CurrentMouse current = FindCurrentMouse(window);
+    if (!current || !Checked(msg)) return;
+    current.page->ShowMouseSettingsPage(name.index);
+}
+
+}  // namespace nx::pointer
+
+// The routes' names for these handlers.
+namespace nx::pending {
+
+void ShowDeviceSettingsSubPage(CMainWnd& window, TNotifyUI& msg, int) { pointer::ShowSettingsSubPage(window, msg); }
+void SwitchFunctionPage(CMainWnd& window, int page) { pointer::SwitchFunctionPage(window, page); }
+void PickDpiStageColor(CMainWnd& window, TNotifyUI& msg, int) { pointer::PickStageColor(window, msg); }
+void PointerSelectionChanged(CMainWnd& window, TNotifyUI& msg, int) { pointer::SelectionChanged(window, msg); }
+void PointerValueChanged(CMainWnd& window, TNotifyUI& msg, int) { pointer::ValueChanged(window, msg); }
+void DpiSliderMoved(CMainWnd& window, TNotifyUI& msg, int) { pointer::SliderMoved(window, msg); }
+void DpiEditKillFocus(CMainWnd& window, TNotifyUI& msg, int) { pointer::EditKillFocus(window, msg); }
+
+}  // namespace nx::pending

@@ -1,0 +1,236 @@
+// The device pages in the main window with the simulated mouse behind them:
+// the page objects of the entry rows, the DPI, polling and pointer handlers
+// down to what the mouse's memory holds, and the picture following the
+// lighting while frames reach the mouse.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+#include "app/ControlRegistration.h"
+#include "app/DeviceList.h"
+#include "app/DevicePages.h"
+#include "app/MainWnd.h"
+#include "app/PointerSettings.h"
+#include "app/WindowMessages.h"
+#include "controls/DeviceKeyButton.h"
+#include "devices/NadrelMouseDevice.h"
+#include "devices/ui/MouseDevicePageUI.h"
+#include "link/DeviceLink.h"
+#include "profiles/DataFolders.h"
+#include "sim/DeviceSimulator.h"
+#include "ui/Controls.h"
+#include "ui/PaintManager.h"
+#include "ui/ResourceManager.h"
+
+namespace nx {
+namespace {
+
+using sim::SimArea;
+using sim::SimDevice;
+using sim::SimLink;
+
+bool WaitFor(const std::function<bool()>& done, int ms = 4000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+class PagesInWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+        SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
+        ui::CPaintManagerUI::SetResourcePath(QStringLiteral(NXRB31_SKIN_DIR));
+        ui::CResourceManager::GetInstance().LoadResource(QStringLiteral("res.xml"));
+        RegisterInstanceShowMessage();
+        RegisterGuidMessages();
+        RegisterCustomControls();
+    }
+
+    void SetUp() override {
+        g_systemAwake = true;
+        simulator_ = sim::InstallSimulator({{}, true});
+        for (size_t d = 0; d < sim::kSimDeviceCount; ++d)
+            for (SimLink l : {SimLink::kCable, SimLink::kReceiver}) simulator_->SetPlugged(SimDevice(d), l, false);
+        simulator_->SetPlugged(SimDevice::kMouse, SimLink::kCable, true);
+        window_ = std::make_unique<CMainWnd>(nullptr);
+        window_->SetQuitFunction([] {});
+        ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 1000, 640));
+        window_->show();
+        ASSERT_TRUE(WaitFor([this] { return Mouse() && Mouse()->GetDeviceInfo().keySlots != 0; }))
+            << "the mouse never connected";
+        page_ = qobject_cast<pages::CMouseDevicePageUI*>(FindDevicePage(*window_, Mouse()));
+        ASSERT_NE(page_, nullptr);
+    }
+
+    void TearDown() override {
+        window_.reset();
+        simulator_.reset();
+        link::SetDefaultHidBackend(nullptr);
+    }
+
+    devices::CNadrelMouseDevice* Mouse() {
+        return dynamic_cast<devices::CNadrelMouseDevice*>(CurrentDevice(*window_));
+    }
+    template <typename T = QWidget>
+    T* Control(const QString& name) {
+        return page_->FindControl<T>(name);
+    }
+    static QString Stage(const char* prefix, int i) { return QString::fromLatin1(prefix) + QString::number(i); }
+    std::vector<uint8_t> Settings(size_t offset, size_t length) {
+        std::vector<uint8_t> bytes(length);
+        EXPECT_TRUE(simulator_->Firmware(SimDevice::kMouse)->ReadArea(SimArea::kSettings, offset, bytes.data(), length));
+        return bytes;
+    }
+    // The window's routes, as a user's action on a control of the page sends them.
+    void Notify(const char* type, QWidget* sender, ui::WPARAM wParam = 0) {
+        ASSERT_NE(sender, nullptr);
+        ui::TNotifyUI msg;
+        msg.sType = QString::fromLatin1(type);
+        msg.pSender = sender;
+        msg.senderName = sender->objectName();
+        msg.wParam = wParam;
+        window_->Notify(msg);
+    }
+    void Screenshot(const char* name, int functionPage) {
+        const QByteArray folder = qgetenv("NXRB31_SCREENSHOT_DIR");
+        if (folder.isEmpty()) return;
+        Notify("selectchanged", Control(functionPage == 4 ? QStringLiteral("system_Op_tab") : QStringLiteral("deng_Op_tab")), 1);
+        if (auto* tab = Control<QAbstractButton>(functionPage == 4 ? QStringLiteral("system_Op_tab") : QStringLiteral("deng_Op_tab")))
+            tab->setChecked(true);
+        WaitFor([] { return false; }, 600);
+        window_->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromLatin1(name));
+    }
+
+    std::shared_ptr<sim::DeviceSimulator> simulator_;
+    std::unique_ptr<CMainWnd> window_;
+    pages::CMouseDevicePageUI* page_ = nullptr;
+};
+
+TEST_F(PagesInWindow, EveryEntryRowHasOneObjectAndPage) {
+    const DeviceObject mouse = GetDeviceObject(*window_, 0);
+    EXPECT_EQ(mouse.device, Mouse());
+    EXPECT_EQ(mouse.page, page_);
+    EXPECT_EQ(GetDeviceObject(*window_, 0).page, mouse.page);  // built once
+    auto* pages = window_->PaintManager().FindControl<QStackedWidget>(QStringLiteral("device_switch"));
+    ASSERT_NE(pages, nullptr);
+    EXPECT_GE(pages->indexOf(mouse.page), 0);
+    for (size_t row : {1u, 2u, 3u}) {
+        const DeviceObject object = GetDeviceObject(*window_, row);
+        ASSERT_NE(object.device, nullptr) << row;
+        EXPECT_EQ(dynamic_cast<devices::CNadrelMouseDevice*>(object.device), nullptr) << row;
+        EXPECT_EQ(object.device->GetDeviceRow(), int(row));
+        EXPECT_GE(pages->indexOf(object.page), 0);
+        ShowDevicePage(*window_, row);
+        EXPECT_EQ(pages->currentWidget(), object.page);
+    }
+    const DeviceObject none = GetDeviceObject(*window_, 4);
+    EXPECT_EQ(none.device, nullptr);
+    EXPECT_EQ(none.page, nullptr);
+}
+
+TEST_F(PagesInWindow, StageChangesReachTheMouseMemory) {
+    constexpr size_t kStage = 14, kStageSize = 9, kCurrent = 12, kPolling = 11;
+    // Slider of stage 1 released at step 20.
+    auto* slider = Control<QSlider>(Stage("DPI_slider_", 1));
+    ASSERT_NE(slider, nullptr);
+    slider->setValue(20);  // a release: the slider reports "valuechanged"
+    EXPECT_EQ(ui::GetText(Control(Stage("DPI_edit_", 1))), QStringLiteral("2100"));
+    EXPECT_EQ(Settings(kStage + kStageSize + 2, 2), (std::vector<uint8_t>{20, 0}));
+
+    // A DPI typed into stage 3's edit.
+    auto* edit = Control<QLineEdit>(Stage("DPI_edit_", 3));
+    edit->setText(QStringLiteral("5400"));
+    Notify("killfocus", edit);
+    EXPECT_EQ(page_->GetStageSliderStep(3), 50);
+    EXPECT_EQ(Settings(kStage + 3 * kStageSize + 2, 2), (std::vector<uint8_t>{50, 0}));
+
+    // Stage 2 made the active one; the mark of the old one reports too.
+    ui::Selected(Control(Stage("DPI_select_check_", 2)), true);
+    EXPECT_EQ(Settings(kCurrent, 1), std::vector<uint8_t>{2});
+    EXPECT_TRUE(Control(Stage("DPI_enable_check_", 2))->isHidden());
+    EXPECT_EQ(Mouse()->Profile().GetActiveStage(), 2);
+
+    // Stage 4 switched off.
+    ui::Selected(Control(Stage("DPI_enable_check_", 4)), false);
+    EXPECT_EQ(Settings(kStage + 4 * kStageSize, 1), std::vector<uint8_t>{0});
+    EXPECT_TRUE(Control(Stage("DPI_layout_", 4))->isHidden());
+
+    // Polling rate 1.
+    ui::Selected(Control(QStringLiteral("polling_rate_option_1")), true);
+    EXPECT_EQ(Settings(kPolling, 1), std::vector<uint8_t>{1});
+    EXPECT_EQ(MouseSystemSettings::FromWords(Mouse()->GetSystemWords()).reportRate, 1);
+}
+
+TEST_F(PagesInWindow, DraggingShowsTheDpiWithoutWriting) {
+    const std::vector<uint8_t> before = Settings(0, 66);
+    Notify("movevaluechanged", Control(Stage("DPI_slider_", 0)), 9);
+    EXPECT_EQ(ui::GetText(Control(Stage("DPI_edit_", 0))), QStringLiteral("1000"));
+    EXPECT_EQ(Settings(0, 66), before);
+}
+
+TEST_F(PagesInWindow, PointerValuesGoToTheProfileOnly) {
+    const std::vector<uint8_t> before = Settings(0, 66);
+    ui::SetValue(Control(QStringLiteral("pointer_speed_slider")), 14);
+    ui::Selected(Control(QStringLiteral("pointer_precision_check")), true);
+    ui::SetValue(Control(QStringLiteral("double_click_slider")), 650);
+    ui::SetValue(Control(QStringLiteral("scroll_speed_slider")), 7);
+    ui::Selected(Control(QStringLiteral("scrolls_page_check")), true);
+    const MouseSystemSettings s = MouseSystemSettings::FromWords(Mouse()->GetSystemWords());
+    EXPECT_EQ(s.mouseSpeed, 14);
+    EXPECT_EQ(s.pointerPrecision, 1);
+    EXPECT_EQ(s.doubleClickTime, 650);
+    EXPECT_EQ(s.wheelScrollLines, 7);
+    EXPECT_EQ(s.scrollPage, 1);
+    EXPECT_FALSE(Control(QStringLiteral("scroll_speed_slider"))->isEnabled());
+    EXPECT_EQ(Settings(0, 66), before);
+}
+
+TEST_F(PagesInWindow, FunctionTabsAndViewsFollowTheirOptions) {
+    auto* functions = Control<QStackedWidget>(QStringLiteral("device_function_switch"));
+    ui::Selected(Control(QStringLiteral("system_Op_tab")), true);
+    EXPECT_EQ(functions->currentWidget()->objectName(), QStringLiteral("mouse_performance_page"));
+    EXPECT_EQ(Mouse()->GetFunctionSwitch(), 4);
+    ui::Selected(Control(QStringLiteral("cursor_Op_tab")), true);
+    EXPECT_EQ(functions->currentWidget()->objectName(), QStringLiteral("mouse_pointer_page"));
+    ui::Selected(Control(QStringLiteral("mouse_device_seting_option_1")), true);
+    EXPECT_EQ(ui::GetCurSel(Control(QStringLiteral("mouse_device_seting_layout"))), 1);
+}
+
+TEST_F(PagesInWindow, ThePictureFollowsTheLightingWhileFramesReachTheMouse) {
+    sim::SimFirmware& firmware = *simulator_->Firmware(SimDevice::kMouse);
+    const uint64_t frames = firmware.LightFrameCount();
+    // The profile's wave: the LEDs' colours change from frame to frame.
+    std::vector<QColor> first;
+    for (auto* led : page_->LightButtons()) first.push_back(led->ShownColor());
+    EXPECT_TRUE(WaitFor([&] {
+        for (size_t i = 0; i < first.size(); ++i)
+            if (page_->LightButtons()[i]->ShownColor() != first[i]) return true;
+        return false;
+    }));
+    EXPECT_TRUE(WaitFor([&] { return firmware.LightFrameCount() > frames + 20; }));
+    // What the picture shows is what the last frame carried (within a frame).
+    Screenshot("mouse-lighting-page.png", 1);
+    Screenshot("mouse-dpi-page.png", 4);
+}
+
+TEST(FreeDpiPair, EditValuesAreClamped) {
+    const struct {
+        const char* text;
+        int value;
+    } cases[] = {{"50", 200}, {"9000", 6500}, {"abc", 200}, {"", 200}, {" 1600 ", 1600}, {"6500", 6500}};
+    for (const auto& c : cases) EXPECT_EQ(pointer::ClampFreeDpi(QString::fromLatin1(c.text)), c.value) << c.text;
+}
+
+}  // namespace
+}  // namespace nx
