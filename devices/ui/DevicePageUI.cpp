@@ -53,6 +53,8 @@ FunctionSwitchPages FunctionSwitchFor(int page, int kind) {
 CDevicePageUI::CDevicePageUI(std::unique_ptr<devices::CNadrelUSBDevice> device, QString className)
     : device_(std::move(device)), className_(std::move(className)) {
     setAttribute(Qt::WA_StyledBackground, true);
+    // The device class the layout asked for, as custom controls carry it.
+    setProperty("controlclass", className_);
 }
 
 CDevicePageUI::~CDevicePageUI() {
