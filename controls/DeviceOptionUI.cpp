@@ -232,8 +232,6 @@ bool CDeviceOptionUI::ChannelOpen() const { return link_ && link_->CommandLinkOp
 
 bool CDeviceOptionUI::OnReceiver() const { return link_ && link_->OnReceiverLink(); }
 
-bool CDeviceOptionUI::PageShown() const { return page_ && page_->isVisible(); }
-
 void CDeviceOptionUI::DoTimer(UINT id) {
     KillEntryTimer(id);
     if (!device_) return;
@@ -249,8 +247,10 @@ void CDeviceOptionUI::DoTimer(UINT id) {
 
 void CDeviceOptionUI::OnLightFrameTimer() {
     using Outcome = devices::LightFrameSender::Outcome;
+    // The picture's LED buttons repaint themselves as the frame changes
+    // their colours; a repaint of the whole picture with every frame would
+    // redraw it 200 times a second for nothing.
     if (device_->SendLightFrame() == Outcome::kSent) ++framesSent_;
-    if (picture_ && IsSelected() && PageShown()) picture_->update();
     if (ChannelOpen()) SetEntryTimer(kTimerLightFrame, OnReceiver() ? kReceiverFrameMs : kCableFrameMs);
 }
 

@@ -97,9 +97,9 @@ public:
     void SetDevice(devices::CNadrelUSBDevice* device, link::DeviceLink* link);
     devices::CNadrelUSBDevice* Device() const { return device_; }
     link::DeviceLink* Link() const { return link_; }
-    // The picture of the device page, repainted with every light frame
-    // while this entry is selected and the page is shown.
+    // The picture of the device page (its LED buttons show every frame).
     void SetPicture(QWidget* picture) { picture_ = picture; }
+    QWidget* Picture() const { return picture_; }
     void SetPage(QWidget* page) { page_ = page; }
     QWidget* Page() const { return page_; }
 
@@ -139,7 +139,6 @@ private:
     void OnOnlineCheckTimer();
     bool ChannelOpen() const;
     bool OnReceiver() const;
-    bool PageShown() const;
 
     ui::CPaintManagerUI* manager_ = nullptr;
     QPointer<ui::WindowImplBase> mainWindow_;

@@ -1,0 +1,173 @@
+// The whole program on the device simulator, measured from inside: the
+// window, its scan thread and every simulated product attached, the mouse
+// streaming its light frames on the 5 ms entry timer.
+//
+//   program_run [--seconds N] [--plugs N] [Qt options]
+//
+// After the start-up settles it measures, over N seconds (default 10): the
+// CPU share of the whole process (every thread, from /proc/self/task), the
+// light frames each simulated device took per second, and afterwards the
+// time from plugging the mouse's cable (nothing else of it plugged) to its
+// entry shown, over --plugs plug-ins. Peak memory is the process's maximum
+// resident set at the end. The program itself runs exactly as nx-rb31
+// --simulate does.
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QMetaObject>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/BackendSelection.h"
+#include "app/CommandLine.h"
+#include "app/DeviceList.h"
+#include "app/GuiMain.h"
+#include "app/MainWnd.h"
+#include "app/WindowMessages.h"
+#include "controls/DeviceOptionUI.h"
+#include "platform/Diagnostics.h"
+#include "sim/DeviceSimulator.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using nx::sim::SimDevice;
+using nx::sim::SimLink;
+
+// CPU time of every thread of this process, in nanoseconds.
+uint64_t ProcessCpuNs() {
+    uint64_t total = 0;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks) return 0;
+    while (dirent* d = ::readdir(tasks)) {
+        if (d->d_name[0] == '.') continue;
+        std::ifstream f(std::string("/proc/self/task/") + d->d_name + "/schedstat");
+        uint64_t ns = 0;
+        if (f >> ns) total += ns;
+    }
+    ::closedir(tasks);
+    return total;
+}
+
+// Asks the UI thread whether the mouse's entry is shown.
+bool MouseEntryShown() {
+    nx::CMainWnd* window = nx::g_mainWindow.load();
+    if (!window) return false;
+    bool shown = false;
+    QMetaObject::invokeMethod(
+        window,
+        [window, &shown] {
+            for (const nx::DeviceEntry& e : nx::DeviceList::Of(*window).Entries())
+                if (e.kind == nx::kKindMouse) shown = e.entry->IsVisibleFlag();
+        },
+        Qt::BlockingQueuedConnection);
+    return shown;
+}
+
+bool WaitUntil(bool wanted, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        if (MouseEntryShown() == wanted) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+struct Options {
+    int seconds = 10;
+    int plugs = 10;
+};
+
+void Measure(const Options& options, nx::sim::DeviceSimulator& sim) {
+    // Start-up, the first scan pass and every connect sequence.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    constexpr SimDevice kDevices[] = {SimDevice::kMouse, SimDevice::kKeyboard, SimDevice::kPad,
+                                      SimDevice::kHeadset};
+    constexpr const char* kNames[] = {"mouse", "keyboard", "pad", "headset"};
+    uint64_t frames0[4];
+    auto frames = [&sim](SimDevice d) -> uint64_t {
+        const nx::sim::SimFirmware* fw = sim.Firmware(d);
+        return fw ? fw->LightFrameCount() : 0;
+    };
+    for (int i = 0; i < 4; ++i) frames0[i] = frames(kDevices[i]);
+    const uint64_t cpu0 = ProcessCpuNs();
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(options.seconds));
+    const uint64_t cpu1 = ProcessCpuNs();
+    const auto t1 = Clock::now();
+    const double wall = std::chrono::duration<double>(t1 - t0).count();
+    std::printf("window: %.2f s\n", wall);
+    std::printf("cpu_percent_of_one_core=%.2f\n", 100.0 * double(cpu1 - cpu0) / 1e9 / wall);
+    for (int i = 0; i < 4; ++i)
+        if (sim.Simulates(kDevices[i]))
+            std::printf("frames_per_second_%s=%.1f\n", kNames[i], double(frames(kDevices[i]) - frames0[i]) / wall);
+
+    // Plug-in to entry shown: the mouse alone, cable only.
+    std::vector<double> plugMs;
+    for (int i = 0; i < options.plugs; ++i) {
+        sim.SetPlugged(SimDevice::kMouse, SimLink::kReceiver, false);
+        sim.SetPlugged(SimDevice::kMouse, SimLink::kCable, false);
+        if (!WaitUntil(false, std::chrono::seconds(3))) {
+            std::printf("plug: the mouse entry stayed shown after unplugging\n");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50 + 37 * i % 100));
+        const auto plugged = Clock::now();
+        sim.SetPlugged(SimDevice::kMouse, SimLink::kCable, true);
+        if (!WaitUntil(true, std::chrono::seconds(3))) {
+            std::printf("plug: the mouse entry was not shown within 3 s\n");
+            break;
+        }
+        plugMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - plugged).count());
+    }
+    if (!plugMs.empty()) {
+        std::sort(plugMs.begin(), plugMs.end());
+        std::printf("plug_to_shown_ms median=%.1f min=%.1f max=%.1f over %zu plug-ins\n",
+                    plugMs[plugMs.size() / 2], plugMs.front(), plugMs.back(), plugMs.size());
+    }
+    std::fflush(stdout);
+    ::kill(::getpid(), SIGTERM);  // closes the window the ordinary way
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    nx::ConfigureDiagnosticsFromEnvironment();
+    Options options;
+    std::vector<char*> args{argv[0]};
+    static char simulate[] = "--simulate";
+    args.push_back(simulate);
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
+            options.seconds = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--plugs") && i + 1 < argc)
+            options.plugs = std::atoi(argv[++i]);
+        else
+            args.push_back(argv[i]);
+    }
+    int count = int(args.size());
+    args.push_back(nullptr);
+    const nx::CommandLine cl = nx::ParseCommandLine(count, args.data());
+    std::string error;
+    if (!cl.error.empty() || !nx::InstallHidBackend(cl, error)) {
+        std::fprintf(stderr, "program_run: %s%s\n", cl.error.c_str(), error.c_str());
+        return 2;
+    }
+    auto sim = nx::sim::InstalledSimulator();
+    std::thread meter([&] { Measure(options, *sim); });
+    const int code = nx::RunGui(count, args.data(), cl);
+    meter.join();
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak_rss_mb=%.1f\nexit_code=%d\n", double(usage.ru_maxrss) / 1024.0, code);
+    return code;
+}
