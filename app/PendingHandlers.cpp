@@ -20,8 +20,7 @@ void RefreshDeviceTexts(CMainWnd&) {}
 // Device pages, pointer and performance settings: app/PointerSettings.cpp
 // (ShowDeviceSettingsSubPage, SwitchFunctionPage, PickDpiStageColor,
 // PointerSelectionChanged, PointerValueChanged, DpiSliderMoved,
-// DpiEditKillFocus).
-NX_PENDING_NOTIFY(OpenPointerSettingsPage)
+// DpiEditKillFocus, OpenPointerSettingsPage).
 NX_PENDING_NOTIFY(ResetKeyRepeat)
 
 // Language and skins.

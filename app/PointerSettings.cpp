@@ -1,6 +1,9 @@
 #include "app/PointerSettings.h"
 
 #include <QColorDialog>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <algorithm>
 #include <string>
 
@@ -222,6 +225,37 @@ void PickStageColor(CMainWnd& window, ui::TNotifyUI& msg) {
     StoreStages(window, *mouse, stages);
 }
 
+QStringList SystemMouseSettingsCommand(const QString& desktops) {
+    static const struct {
+        const char* desktop;
+        QStringList command;
+    } kPrograms[] = {
+        {"GNOME", {"gnome-control-center", "mouse"}},
+        {"Unity", {"gnome-control-center", "mouse"}},
+        {"KDE", {"systemsettings", "kcm_mouse"}},
+        {"XFCE", {"xfce4-mouse-settings"}},
+        {"X-Cinnamon", {"cinnamon-settings", "mouse"}},
+        {"MATE", {"mate-mouse-properties"}},
+        {"LXQt", {"lxqt-config-input"}},
+    };
+    for (const QString& desktop : desktops.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        for (const auto& p : kPrograms)
+            if (desktop.compare(QLatin1String(p.desktop), Qt::CaseInsensitive) == 0) return p.command;
+    return {};
+}
+
+void OpenSystemSettings(CMainWnd&, ui::TNotifyUI& msg) {
+    const Indexed name = Split(msg.senderName);
+    if (!Is(name, "windowdeviceset_") || (name.index != 0 && name.index != 1)) return;
+    // Without a display of our own (offscreen) there is no desktop to open it on.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+    QStringList command = SystemMouseSettingsCommand(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+    if (command.isEmpty()) return;
+    const QString program = QStandardPaths::findExecutable(command.takeFirst());
+    if (program.isEmpty()) return;
+    QProcess::startDetached(program, command);
+}
+
 void SwitchFunctionPage(CMainWnd& window, int page) {
     devices::CNadrelUSBDevice* device = CurrentDevice(window);
     if (!device) return;
@@ -249,5 +283,6 @@ void PointerSelectionChanged(CMainWnd& window, TNotifyUI& msg, int) { pointer::S
 void PointerValueChanged(CMainWnd& window, TNotifyUI& msg, int) { pointer::ValueChanged(window, msg); }
 void DpiSliderMoved(CMainWnd& window, TNotifyUI& msg, int) { pointer::SliderMoved(window, msg); }
 void DpiEditKillFocus(CMainWnd& window, TNotifyUI& msg, int) { pointer::EditKillFocus(window, msg); }
+void OpenPointerSettingsPage(CMainWnd& window, TNotifyUI& msg, int) { pointer::OpenSystemSettings(window, msg); }
 
 }  // namespace nx::pending

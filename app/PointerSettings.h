@@ -7,6 +7,8 @@
 // the device keeps, writes the settings block.
 #pragma once
 
+#include <QStringList>
+
 #include "ui/UiTypes.h"
 
 namespace nx {
@@ -30,6 +32,13 @@ void PickStageColor(CMainWnd& window, ui::TNotifyUI& msg);
 void SwitchFunctionPage(CMainWnd& window, int page);
 // "mouse_device_seting_option_"N: picture view N of the current mouse.
 void ShowSettingsSubPage(CMainWnd& window, ui::TNotifyUI& msg);
+
+// Click on "windowdeviceset_"N (0, 1): the desktop's own mouse settings,
+// started on its own; nothing when the desktop has none we know.
+void OpenSystemSettings(CMainWnd& window, ui::TNotifyUI& msg);
+// The desktop's mouse settings program and its arguments for a value of
+// XDG_CURRENT_DESKTOP (a colon-separated list); empty when unknown.
+QStringList SystemMouseSettingsCommand(const QString& desktops);
 
 // The free DPI pair's edit value: the number read from text, within 200..6500.
 int ClampFreeDpi(const QString& text);

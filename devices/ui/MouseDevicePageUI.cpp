@@ -1,6 +1,8 @@
 #include "devices/ui/MouseDevicePageUI.h"
 
 #include <QAbstractButton>
+#include <QGridLayout>
+#include <QLabel>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +15,7 @@
 #include "controls/DeviceKeyButton.h"
 #include "controls/SelectPanel.h"
 #include "devices/NadrelMouseDevice.h"
+#include "profiles/SmallStores.h"
 #include "ui/Controls.h"
 #include "ui/PaintManager.h"
 
@@ -52,7 +55,15 @@ QString KeyCodeText(const KeyAction& action) {
         case 0x70:
         case 0x71: return QObject::tr("Macro %1").arg(action.param1 + 1);
         case 0x72: return QObject::tr("Gun key %1").arg(action.param1 + 1);
-        case 0xA0: return action.param1 == 0 ? QObject::tr("Off") : QObject::tr("Device function");
+        case 0xA0:
+            switch (action.param1) {
+                case 0x00: return QObject::tr("Off");
+                case 0x01: return QObject::tr("FN key");
+                case 0x02: return QObject::tr("Smart key");
+                case 0x11: return QObject::tr("Colour key");
+                case 0x1B: return QObject::tr("GM key");
+            }
+            return QObject::tr("Device function");
     }
     return QObject::tr("Code %1 %2 %3")
         .arg(action.type, 2, 16, QLatin1Char('0'))
@@ -315,6 +326,7 @@ void CMouseDevicePageUI::RefreshOwnPanels() {
     RefreshPointer();
     RefreshLightOverview();
     RefreshKeyOverview();
+    RefreshMacroOverview();
 }
 
 void CMouseDevicePageUI::RefreshPointer() {
@@ -351,15 +363,40 @@ void CMouseDevicePageUI::RefreshLightOverview() {
 }
 
 void CMouseDevicePageUI::RefreshKeyOverview() {
-    auto* list = FindControl<QListWidget>(QStringLiteral("key_overview_list"));
-    if (!list) return;
+    QWidget* grid = FindControl(QStringLiteral("key_overview_grid"));
+    auto* rows = grid ? qobject_cast<QGridLayout*>(grid->layout()) : nullptr;
+    if (!rows) return;
+    if (rows->count() == 0) {
+        // One row per button of the picture: its name and what it does.
+        for (int i = 0; i < int(std::size(kKeyNames)); ++i) {
+            auto* name = new QLabel(tr(kKeyNames[i]), grid);
+            name->setProperty("role", QStringLiteral("fieldname"));
+            name->setObjectName(QStringLiteral("key_overview_name_%1").arg(i));
+            auto* value = new QLabel(grid);
+            value->setProperty("role", QStringLiteral("value"));
+            value->setObjectName(QStringLiteral("key_overview_value_%1").arg(i));
+            for (QLabel* label : {name, value}) label->setMinimumHeight(25);
+            rows->addWidget(name, i, 0);
+            rows->addWidget(value, i, 1);
+        }
+        rows->setColumnMinimumWidth(0, 150);
+        rows->setColumnStretch(1, 1);
+    }
     const std::vector<KeyAssignment> keys = Mouse()->GetKeyList();
+    for (size_t i = 0; i < std::size(kKeyNames); ++i)
+        ui::SetText(FindControl(QStringLiteral("key_overview_value_%1").arg(i)),
+                    i < keys.size() ? KeyCodeText(keys[i].current) : tr("Default"));
+}
+
+void CMouseDevicePageUI::RefreshMacroOverview() {
+    auto* list = FindControl<QListWidget>(QStringLiteral("macro_overview_list"));
+    if (!list) return;
+    const std::vector<std::string> names = ReadMacroNames(Mouse()->UserDataDir() + "macro.config");
     QSignalBlocker block(list);
     list->clear();
-    for (size_t i = 0; i < std::size(kKeyNames); ++i) {
-        const QString action = i < keys.size() ? KeyCodeText(keys[i].current) : tr("Default");
-        list->addItem(tr(kKeyNames[i]) + QStringLiteral("\t") + action);
-    }
+    for (const std::string& name : names) list->addItem(QString::fromStdString(name));
+    list->setVisible(!names.empty());
+    ui::SetVisible(FindControl(QStringLiteral("macro_overview_empty")), names.empty());
 }
 
 }  // namespace nx::pages

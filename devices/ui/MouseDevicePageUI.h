@@ -65,6 +65,7 @@ private:
     QWidget* Stage(const char* prefix, int stage) const;
     void RefreshLightOverview();
     void RefreshKeyOverview();
+    void RefreshMacroOverview();
     void RefreshPointer();
 
     std::vector<controls::CDeviceKeyButtonUI*> smallLightButtons_;

@@ -102,12 +102,12 @@ protected:
         msg.wParam = wParam;
         window_->Notify(msg);
     }
-    void Screenshot(const char* name, int functionPage) {
+    // Saves the window with a function tab chosen when NXRB31_SCREENSHOT_DIR names a folder.
+    void Screenshot(const char* name, const char* tab, int view = 0) {
         const QByteArray folder = qgetenv("NXRB31_SCREENSHOT_DIR");
         if (folder.isEmpty()) return;
-        Notify("selectchanged", Control(functionPage == 4 ? QStringLiteral("system_Op_tab") : QStringLiteral("deng_Op_tab")), 1);
-        if (auto* tab = Control<QAbstractButton>(functionPage == 4 ? QStringLiteral("system_Op_tab") : QStringLiteral("deng_Op_tab")))
-            tab->setChecked(true);
+        ui::Selected(Control(QString::fromLatin1(tab)), true);
+        ui::Selected(Control(QStringLiteral("mouse_device_seting_option_") + QString::number(view)), true);
         WaitFor([] { return false; }, 600);
         window_->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromLatin1(name));
     }
@@ -220,8 +220,11 @@ TEST_F(PagesInWindow, ThePictureFollowsTheLightingWhileFramesReachTheMouse) {
     }));
     EXPECT_TRUE(WaitFor([&] { return firmware.LightFrameCount() > frames + 20; }));
     // What the picture shows is what the last frame carried (within a frame).
-    Screenshot("mouse-lighting-page.png", 1);
-    Screenshot("mouse-dpi-page.png", 4);
+    Screenshot("mouse-lighting-page.png", "deng_Op_tab");
+    Screenshot("mouse-dpi-page.png", "system_Op_tab");
+    Screenshot("mouse-buttons-page.png", "key_Op_tab");
+    Screenshot("mouse-macros-page.png", "macro_Op_tab", 1);
+    Screenshot("mouse-pointer-page.png", "cursor_Op_tab");
 }
 
 TEST(FreeDpiPair, EditValuesAreClamped) {
@@ -230,6 +233,22 @@ TEST(FreeDpiPair, EditValuesAreClamped) {
         int value;
     } cases[] = {{"50", 200}, {"9000", 6500}, {"abc", 200}, {"", 200}, {" 1600 ", 1600}, {"6500", 6500}};
     for (const auto& c : cases) EXPECT_EQ(pointer::ClampFreeDpi(QString::fromLatin1(c.text)), c.value) << c.text;
+}
+
+TEST(SystemMouseSettings, TheDesktopChoosesTheProgram) {
+    const struct {
+        const char* desktops;
+        QStringList command;
+    } cases[] = {
+        {"GNOME", {"gnome-control-center", "mouse"}},
+        {"ubuntu:GNOME", {"gnome-control-center", "mouse"}},
+        {"KDE", {"systemsettings", "kcm_mouse"}},
+        {"xfce", {"xfce4-mouse-settings"}},
+        {"", {}},
+        {"Hyprland", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pointer::SystemMouseSettingsCommand(QString::fromLatin1(c.desktops)), c.command) << c.desktops;
 }
 
 }  // namespace
