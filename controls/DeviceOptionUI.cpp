@@ -199,6 +199,7 @@ void CDeviceOptionUI::Activate() {
 // --- timers -------------------------------------------------------------------
 
 void CDeviceOptionUI::SetEntryTimer(UINT id, int elapseMs) {
+    if (id == firing_) firingRestarted_ = true;
     if (manager_) manager_->SetTimer(this, id, elapseMs);
 }
 
@@ -233,7 +234,25 @@ bool CDeviceOptionUI::ChannelOpen() const { return link_ && link_->CommandLinkOp
 bool CDeviceOptionUI::OnReceiver() const { return link_ && link_->OnReceiverLink(); }
 
 void CDeviceOptionUI::DoTimer(UINT id) {
-    KillEntryTimer(id);
+    // Every entry timer fires once. One that its handler starts again keeps
+    // its timer object (the light frame timer does so 200 times a second);
+    // the others are killed once the handler is done.
+    struct Firing {
+        CDeviceOptionUI& entry;
+        UINT id;
+        UINT outer;
+        bool outerRestarted;
+        Firing(CDeviceOptionUI& e, UINT i)
+            : entry(e), id(i), outer(e.firing_), outerRestarted(e.firingRestarted_) {
+            entry.firing_ = id;
+            entry.firingRestarted_ = false;
+        }
+        ~Firing() {
+            if (!entry.firingRestarted_) entry.KillEntryTimer(id);
+            entry.firing_ = outer;
+            entry.firingRestarted_ = outerRestarted;
+        }
+    } firing(*this, id);
     if (!device_) return;
     switch (id) {
         case kTimerLightFrame: OnLightFrameTimer(); break;

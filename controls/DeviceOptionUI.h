@@ -163,6 +163,8 @@ private:
     int switchIndex_ = -1;
     bool visible_ = true;
     int connectCounter_ = 0;
+    ui::UINT firing_ = 0;  // the timer whose handler runs
+    bool firingRestarted_ = false;
     uint64_t framesSent_ = 0;
 };
 

@@ -43,19 +43,37 @@ using Clock = std::chrono::steady_clock;
 using nx::sim::SimDevice;
 using nx::sim::SimLink;
 
-// CPU time of every thread of this process, in nanoseconds.
-uint64_t ProcessCpuNs() {
-    uint64_t total = 0;
+std::vector<std::string> Tasks() {
+    std::vector<std::string> ids;
     DIR* tasks = ::opendir("/proc/self/task");
-    if (!tasks) return 0;
-    while (dirent* d = ::readdir(tasks)) {
-        if (d->d_name[0] == '.') continue;
-        std::ifstream f(std::string("/proc/self/task/") + d->d_name + "/schedstat");
-        uint64_t ns = 0;
-        if (f >> ns) total += ns;
-    }
+    if (!tasks) return ids;
+    while (dirent* d = ::readdir(tasks))
+        if (d->d_name[0] != '.') ids.emplace_back(d->d_name);
     ::closedir(tasks);
-    return total;
+    return ids;
+}
+
+// The simulator's own threads (its products), known by being started
+// before anything of the program.
+std::vector<std::string> g_simulatorTasks;
+
+// CPU time of the process's threads, in nanoseconds: all of them, and those
+// of the simulator.
+struct Cpu {
+    uint64_t all = 0;
+    uint64_t simulator = 0;
+};
+Cpu ProcessCpu() {
+    Cpu cpu;
+    for (const std::string& id : Tasks()) {
+        std::ifstream f("/proc/self/task/" + id + "/schedstat");
+        uint64_t ns = 0;
+        if (!(f >> ns)) continue;
+        cpu.all += ns;
+        if (std::find(g_simulatorTasks.begin(), g_simulatorTasks.end(), id) != g_simulatorTasks.end())
+            cpu.simulator += ns;
+    }
+    return cpu;
 }
 
 // Asks the UI thread whether the mouse's entry is shown.
@@ -99,14 +117,18 @@ void Measure(const Options& options, nx::sim::DeviceSimulator& sim) {
         return fw ? fw->LightFrameCount() : 0;
     };
     for (int i = 0; i < 4; ++i) frames0[i] = frames(kDevices[i]);
-    const uint64_t cpu0 = ProcessCpuNs();
+    const Cpu cpu0 = ProcessCpu();
     const auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(options.seconds));
-    const uint64_t cpu1 = ProcessCpuNs();
+    const Cpu cpu1 = ProcessCpu();
     const auto t1 = Clock::now();
     const double wall = std::chrono::duration<double>(t1 - t0).count();
     std::printf("window: %.2f s\n", wall);
-    std::printf("cpu_percent_of_one_core=%.2f\n", 100.0 * double(cpu1 - cpu0) / 1e9 / wall);
+    auto share = [wall](uint64_t ns) { return 100.0 * double(ns) / 1e9 / wall; };
+    std::printf("cpu_percent_of_one_core=%.2f\n", share(cpu1.all - cpu0.all));
+    std::printf("cpu_percent_simulator_threads=%.2f\n", share(cpu1.simulator - cpu0.simulator));
+    std::printf("cpu_percent_without_simulator=%.2f\n",
+                share((cpu1.all - cpu1.simulator) - (cpu0.all - cpu0.simulator)));
     for (int i = 0; i < 4; ++i)
         if (sim.Simulates(kDevices[i]))
             std::printf("frames_per_second_%s=%.1f\n", kNames[i], double(frames(kDevices[i]) - frames0[i]) / wall);
@@ -163,6 +185,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto sim = nx::sim::InstalledSimulator();
+    const std::string self = std::to_string(::getpid());
+    for (const std::string& id : Tasks())
+        if (id != self) g_simulatorTasks.push_back(id);
     std::thread meter([&] { Measure(options, *sim); });
     const int code = nx::RunGui(count, args.data(), cl);
     meter.join();

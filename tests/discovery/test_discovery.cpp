@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "app/ControlRegistration.h"
@@ -297,6 +298,52 @@ TEST_F(Discovery, NotificationInterfaceBeforeTheCommandInterfaceOpensItsLink) {
     Pump(700);  // past the connect sequence
     simulator_->RequestResync(SimDevice::kPad);
     EXPECT_TRUE(WaitFor([&] { return Entry(2).entry->HasEntryTimer(CDeviceOptionUI::kTimerReread); }, 1000));
+    // It fires once.
+    EXPECT_TRUE(WaitFor([&] { return !Entry(2).entry->HasEntryTimer(CDeviceOptionUI::kTimerReread); }, 1500));
+}
+
+// A back end whose listing fails.
+class FailingBackend : public link::HidBackend {
+public:
+    bool Enumerate(std::vector<std::string>& paths) override {
+        paths.clear();
+        return false;
+    }
+    int Open(const std::string&, bool, bool, bool) override { return -1; }
+    bool Describe(int, const std::string&, link::HidInterfaceDescription&) override { return false; }
+};
+
+TEST_F(Discovery, FailedListingEndsTheScanButTheWindowComesUp) {
+    link::SetDefaultHidBackend(std::make_shared<FailingBackend>());
+    window_ = std::make_unique<CMainWnd>(nullptr);
+    window_->SetQuitFunction([] {});
+    window_->SetRouteObserver([this](std::string_view h) {
+        if (h == "CMainWnd::ShowFromInstanceMessage") ++shows_;
+    });
+    ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 800, 572));
+    window_->ShowWindow();
+    EXPECT_TRUE(WaitFor([this] { return shows_ > 0; }));
+    EXPECT_TRUE(WaitFor([this] { return !window_->Workers().IsRunning(0); }));
+    EXPECT_TRUE(NoticeShown());
+}
+
+TEST_F(Discovery, WindowGoesWhileTheScanWaitsForIt) {
+    // Everything plugged; the window is destroyed before the UI thread has
+    // handled a single arrival, with the scan thread waiting on it.
+    g_systemAwake = true;
+    simulator_ = sim::InstallSimulator({{}, true});
+    window_ = std::make_unique<CMainWnd>(nullptr);
+    window_->SetQuitFunction([] {});
+    ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 800, 572));
+    window_->ShowWindow();
+    // Main-page initialisation starts the scan; then the UI thread stops
+    // listening while the scan finds the first interface.
+    ASSERT_TRUE(WaitFor([this] { return window_->Workers().IsRunning(0); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    QElapsedTimer t;
+    t.start();
+    window_.reset();
+    EXPECT_LT(t.elapsed(), 1500);
 }
 
 TEST_F(Discovery, ArrivalAndRemovalOutsideTheSlotTableAreIgnored) {
