@@ -22,10 +22,14 @@ CDeviceKeyButtonUI::CDeviceKeyButtonUI(QWidget* parent) : QAbstractButton(parent
 }
 
 void CDeviceKeyButtonUI::SetColor(uint32_t word, uint8_t alpha) {
-    if (word == word_ && alpha == alpha_) return;
+    if (StoreColor(word, alpha) && showColor_) update();
+}
+
+bool CDeviceKeyButtonUI::StoreColor(uint32_t word, uint8_t alpha) {
+    if (word == word_ && alpha == alpha_) return false;
     word_ = word;
     alpha_ = alpha;
-    if (showColor_) update();
+    return true;
 }
 
 QColor CDeviceKeyButtonUI::ShownColor() const {

@@ -20,6 +20,9 @@ public:
 
     // The colour word is R | B << 8 | G << 16, as the light frame hands it on.
     void SetColor(uint32_t word, uint8_t alpha);
+    // The same without a repaint; true when the colour changed (the caller
+    // repaints later).
+    bool StoreColor(uint32_t word, uint8_t alpha);
     uint32_t GetColor() const { return word_; }
     uint8_t GetAlpha() const { return alpha_; }
     // The colour as drawn (alpha folded into the colour over black).

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QMetaObject>
 #include <QRegularExpression>
+#include <QTimer>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "controls/DeviceKeyButton.h"
@@ -143,13 +145,30 @@ void CDevicePageUI::SetPageShown(bool shown) {
     device_->SetPageShown(shown ? 1 : 0);
 }
 
+void CDevicePageUI::MarkLedChanged(QWidget* button) {
+    if (std::find(changedLeds_.begin(), changedLeds_.end(), button) == changedLeds_.end())
+        changedLeds_.push_back(button);
+    if (!pictureTimer_) {
+        pictureTimer_ = new QTimer(this);
+        pictureTimer_->setSingleShot(true);
+        pictureTimer_->setInterval(kPictureRefreshMs);
+        connect(pictureTimer_, &QTimer::timeout, this, [this] {
+            for (QWidget* w : changedLeds_) w->update();
+            changedLeds_.clear();
+        });
+    }
+    if (!pictureTimer_->isActive()) pictureTimer_->start();
+}
+
 void CDevicePageUI::ShowLed(size_t index, devices::LedWord word) {
     if (index >= lightButtons_.size()) return;
     const uint32_t colour = CDeviceKeyButtonUI::MakeColorWord(word.r, word.g, word.b);
-    if (CDeviceKeyButtonUI* button = lightButtons_[index]; button && button->isVisible())
-        button->SetColor(colour, word.a);
-    if (ledStrip_ && ledStrip_->isVisible())
-        ledStrip_->SetLed(int(index), QColor(word.r * word.a / 255, word.g * word.a / 255, word.b * word.a / 255));
+    if (CDeviceKeyButtonUI* button = lightButtons_[index];
+        button && button->isVisible() && button->StoreColor(colour, word.a))
+        MarkLedChanged(button);
+    if (ledStrip_ && ledStrip_->isVisible() &&
+        ledStrip_->StoreLed(int(index), QColor(word.r * word.a / 255, word.g * word.a / 255, word.b * word.a / 255)))
+        MarkLedChanged(ledStrip_);
 }
 
 void CDevicePageUI::RefreshPanels() {

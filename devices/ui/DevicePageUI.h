@@ -30,6 +30,9 @@ class CLedStripUI;
 class CDevicePageUI : public QWidget, public devices::DevicePage {
     Q_OBJECT
 public:
+    // The picture follows the light frames at about 30 frames a second.
+    static constexpr int kPictureRefreshMs = 33;
+
     CDevicePageUI(std::unique_ptr<devices::CNadrelUSBDevice> device, QString className);
     ~CDevicePageUI() override;
 
@@ -70,6 +73,9 @@ public:
     int RefreshCount() const { return refreshCount_; }
 
 protected:
+    // A picture button whose colour changed; repainted with the next picture
+    // refresh, so that frames every 5 ms cost one repaint per display frame.
+    void MarkLedChanged(QWidget* button);
     // What a page of a kind shows again from its model.
     virtual void RefreshOwnPanels() {}
     // Binds one picture panel's buttons: "key_"N names, "light_"N user data.
@@ -89,6 +95,8 @@ protected:
     CLedStripUI* ledStrip_ = nullptr;
     bool pageShown_ = true;
     bool wireless_ = false;
+    std::vector<QWidget*> changedLeds_;
+    class QTimer* pictureTimer_ = nullptr;
     std::atomic<bool> refreshPosted_{false};
     int refreshCount_ = 0;
 };

@@ -148,12 +148,13 @@ void CMouseDevicePageUI::ShowLed(size_t index, devices::LedWord word) {
     CDevicePageUI::ShowLed(index, word);
     const uint32_t colour = CDeviceKeyButtonUI::MakeColorWord(word.r, word.g, word.b);
     if (index < smallLightButtons_.size()) {
-        if (CDeviceKeyButtonUI* button = smallLightButtons_[index]; button && button->isVisible())
-            button->SetColor(colour, word.a);
+        if (CDeviceKeyButtonUI* button = smallLightButtons_[index];
+            button && button->isVisible() && button->StoreColor(colour, word.a))
+            MarkLedChanged(button);
     }
     if (logoButton_ && logoLed_ >= 0 && index == size_t(logoLed_)) {
         logoButton_->SetShowColor(true);
-        logoButton_->SetColor(colour, word.a);
+        if (logoButton_->StoreColor(colour, word.a)) MarkLedChanged(logoButton_);
     }
 }
 

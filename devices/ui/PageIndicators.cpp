@@ -74,9 +74,13 @@ void CLedStripUI::SetCount(int count) {
 }
 
 void CLedStripUI::SetLed(int index, QColor color) {
-    if (index < 0 || size_t(index) >= leds_.size() || leds_[size_t(index)] == color) return;
+    if (StoreLed(index, color)) update();
+}
+
+bool CLedStripUI::StoreLed(int index, QColor color) {
+    if (index < 0 || size_t(index) >= leds_.size() || leds_[size_t(index)] == color) return false;
     leds_[size_t(index)] = color;
-    update();
+    return true;
 }
 
 QColor CLedStripUI::Led(int index) const {

@@ -34,6 +34,8 @@ public:
     explicit CLedStripUI(QWidget* parent = nullptr);
     void SetCount(int count);
     void SetLed(int index, QColor color);
+    // The same without a repaint; true when the colour changed.
+    bool StoreLed(int index, QColor color);
     QColor Led(int index) const;
 
 protected:
