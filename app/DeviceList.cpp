@@ -354,6 +354,8 @@ void DeviceSelectionChanged(CMainWnd& window) {
         list.selectedKind_ = d.entry->Kind();
         list.selectedSubKind_ = d.entry->SubKind();
         SwitchPage(window.PaintManager(), d.entry->PageSwitchName(), d.entry->PageSwitchIndex());
+        // The page switch knows which page shows the light frames.
+        ShowDevicePage(window, d.entryRow);
         break;
     }
 }
