@@ -75,7 +75,7 @@ DeviceObject GetDeviceObject(CMainWnd& window, size_t entryRow) {
     device->SetDefaultLightIndex(entry.defaultLightIndex);
     device->SetConfigName(layout.lightConfiguration);
     if (auto* mouse = qobject_cast<pages::CMouseDevicePageUI*>(page)) mouse->SetLogoLed(layout.logoLed);
-    page->setStyleSheet(pages::DevicePageStyleSheet(window.PaintManager().GetDPI()));
+    page->ApplyStyle(window.PaintManager().GetDPI());
     page->BuildDevicePage();
 
     page->setProperty(kEntryRowProperty, QVariant::fromValue<qulonglong>(entryRow));

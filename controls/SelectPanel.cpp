@@ -1,6 +1,7 @@
 #include "controls/SelectPanel.h"
 
 #include <QMouseEvent>
+#include <QVariant>
 #include <QPainter>
 
 #include "controls/DeviceKeyButton.h"
@@ -27,6 +28,25 @@ QList<CDeviceKeyButtonUI*> CSelectPanelUI::Buttons() const {
 void CSelectPanelUI::SelectButtons(const QRect& selection) {
     for (CDeviceKeyButtonUI* button : Buttons())
         button->SetSelected(!button->isHidden() && button->geometry().intersects(selection));
+}
+
+void CSelectPanelUI::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QSize base = property("basesize").toSize();
+    if (base.isEmpty()) return;
+    const qreal scale = qMin(qreal(width()) / base.width(), qreal(height()) / base.height());
+    const QPointF origin((width() - base.width() * scale) / 2, (height() - base.height() * scale) / 2);
+    for (CDeviceKeyButtonUI* button : Buttons()) {
+        QVariant laid = button->property("_nxBaseGeometry");
+        if (!laid.isValid()) {
+            laid = button->geometry();
+            button->setProperty("_nxBaseGeometry", laid);
+        }
+        const QRect r = laid.toRect();
+        button->setGeometry(QRectF(origin.x() + r.x() * scale, origin.y() + r.y() * scale, r.width() * scale,
+                                   r.height() * scale)
+                                .toRect());
+    }
 }
 
 void CSelectPanelUI::paintEvent(QPaintEvent*) {

@@ -30,6 +30,9 @@ public:
     QList<CDeviceKeyButtonUI*> Buttons() const;
 
 protected:
+    // With a "basesize" property the buttons' geometries are taken as laid
+    // out for a panel of that size and follow the panel's size (centred).
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

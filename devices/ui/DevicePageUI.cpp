@@ -1,5 +1,6 @@
 #include "devices/ui/DevicePageUI.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QMetaObject>
 #include <QRegularExpression>
@@ -16,6 +17,7 @@
 #include "devices/ui/PageIndicators.h"
 #include "ui/Controls.h"
 #include "ui/PaintManager.h"
+#include "ui/WindowImplBase.h"
 
 namespace nx::pages {
 
@@ -138,6 +140,23 @@ void CDevicePageUI::ShowFunctionSwitch(int page) {
     const FunctionSwitchPages pages = FunctionSwitchFor(page, device_->GetKind());
     ui::SelectItem(functionSwitch_, pages.function);
     if (pages.keyFunction >= 0) ui::SelectItem(keyFunctionSwitch_, pages.keyFunction);
+}
+
+void CDevicePageUI::ApplyStyle(int dpi) {
+    if (dpi <= 0 || dpi == styleDpi_) return;
+    styleDpi_ = dpi;
+    setStyleSheet(DevicePageStyleSheet(dpi));
+}
+
+bool CDevicePageUI::event(QEvent* e) {
+    // The window's style sheet is set again whenever its display scale
+    // changes; the page's own sheet follows it.
+    if (e->type() == QEvent::StyleChange && styleDpi_ != 0) {
+        if (auto* window = dynamic_cast<ui::WindowImplBase*>(this->window()))
+            QMetaObject::invokeMethod(this, [this, window] { ApplyStyle(window->PaintManager().GetDPI()); },
+                                      Qt::QueuedConnection);
+    }
+    return QWidget::event(e);
 }
 
 void CDevicePageUI::SetPageShown(bool shown) {

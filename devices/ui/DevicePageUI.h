@@ -59,6 +59,8 @@ public:
     const std::vector<controls::CDeviceKeyButtonUI*>& KeyButtons() const { return keyButtons_; }
     const std::vector<controls::CDeviceKeyButtonUI*>& LightButtons() const { return lightButtons_; }
     controls::CSelectPanelUI* SelectPanel() const { return selectPanel_; }
+    // Applies the page style at the display scale of the window the page is in.
+    void ApplyStyle(int dpi);
     // The last power status shown (battery %, charging, wireless).
     int ShownBattery() const;
     bool ShownCharging() const;
@@ -73,6 +75,7 @@ public:
     int RefreshCount() const { return refreshCount_; }
 
 protected:
+    bool event(QEvent* event) override;
     // A picture button whose colour changed; repainted with the next picture
     // refresh, so that frames every 5 ms cost one repaint per display frame.
     void MarkLedChanged(QWidget* button);
@@ -95,6 +98,7 @@ protected:
     CLedStripUI* ledStrip_ = nullptr;
     bool pageShown_ = true;
     bool wireless_ = false;
+    int styleDpi_ = 0;
     std::vector<QWidget*> changedLeds_;
     class QTimer* pictureTimer_ = nullptr;
     std::atomic<bool> refreshPosted_{false};

@@ -1,6 +1,8 @@
 // The picture's key and LED buttons and the drag selection over them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QResizeEvent>
 #include <QTest>
 
 #include "controls/DeviceKeyButton.h"
@@ -83,6 +85,28 @@ TEST_F(SelectPanelTest, HiddenButtonsAreNeverSelected) {
     buttons[0]->hide();
     Drag({0, 0}, {199, 199});
     EXPECT_EQ(Selected(), (std::vector<bool>{false, true, true, true}));
+}
+
+TEST(SelectPanelScale, ButtonsFollowThePanelFromTheirBaseLayout) {
+    CSelectPanelUI panel;
+    panel.setProperty("basesize", QSize(100, 120));
+    auto* button = new CDeviceKeyButtonUI(&panel);
+    button->setGeometry(10, 20, 20, 10);
+    const struct {
+        QSize panel;
+        QRect button;
+    } cases[] = {
+        {{100, 120}, {10, 20, 20, 10}},
+        {{150, 180}, {15, 30, 30, 15}},  // display at 150 %
+        {{300, 240}, {70, 40, 40, 20}},  // wider than the picture: centred
+        {{100, 120}, {10, 20, 20, 10}},  // and back
+    };
+    for (const auto& c : cases) {
+        panel.resize(c.panel);
+        QResizeEvent resize(c.panel, QSize());
+        QApplication::sendEvent(&panel, &resize);
+        EXPECT_EQ(button->geometry(), c.button) << c.panel.width() << "x" << c.panel.height();
+    }
 }
 
 }  // namespace
