@@ -111,7 +111,8 @@ void CMouseDevicePageUI::BuildDevicePage() {
                 if (name.startsWith(QLatin1String("light_0_"), Qt::CaseInsensitive)) {
                     bool ok = false;
                     const int n = name.mid(8).toInt(&ok);
-                    if (!ok || n < 0 || size_t(n) >= std::max<size_t>(ledCount, 1) * 4) continue;
+                    // Only LEDs the model has; a name from the layout never grows the list past them.
+                    if (!ok || n < 0 || size_t(n) >= ledCount) continue;
                     if (size_t(n) >= smallLightButtons_.size()) smallLightButtons_.resize(size_t(n) + 1, nullptr);
                     smallLightButtons_[size_t(n)] = MakeLit(button);
                 }
