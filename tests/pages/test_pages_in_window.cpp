@@ -172,6 +172,18 @@ TEST_F(PagesInWindow, StageChangesReachTheMouseMemory) {
     EXPECT_EQ(MouseSystemSettings::FromWords(Mouse()->GetSystemWords()).reportRate, 1);
 }
 
+TEST_F(PagesInWindow, AStageBeyondAShortListGrowsIt) {
+    Mouse()->SetDpiStages({DpiStage{1, 0, 4, 4, 255, 0, 0}, DpiStage{1, 0, 8, 8, 0, 255, 0}});
+    Mouse()->RefreshPanels();
+    EXPECT_FALSE(page_->IsStageEnabled(4));
+    ui::Selected(Control(Stage("DPI_enable_check_", 4)), true);
+    const std::vector<DpiStage> stages = Mouse()->GetDpiStages();
+    ASSERT_EQ(stages.size(), 5u);
+    EXPECT_EQ(stages[4].active, 1);
+    EXPECT_EQ(stages[2].active, 0);  // the stages between come in empty
+    EXPECT_EQ(Settings(14 + 4 * 9, 1), std::vector<uint8_t>{1});
+}
+
 TEST_F(PagesInWindow, DraggingShowsTheDpiWithoutWriting) {
     const std::vector<uint8_t> before = Settings(0, 66);
     Notify("movevaluechanged", Control(Stage("DPI_slider_", 0)), 9);
