@@ -18,7 +18,10 @@ constexpr int kStageCount = int(MouseSettingsLayout::kStageCount);
 
 }  // namespace
 
-CNadrelMouseDevice::CNadrelMouseDevice() : lighting_(Engine()) { SetKind(kKindMouse); }
+CNadrelMouseDevice::CNadrelMouseDevice() : lighting_(Engine()) {
+    SetKind(kKindMouse);
+    SetStreamsLightFrames(true);
+}
 
 CNadrelMouseDevice::~CNadrelMouseDevice() {
     // The threads call into this object: they end before it goes.

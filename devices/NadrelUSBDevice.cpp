@@ -41,6 +41,7 @@ std::string CNadrelUSBDevice::DefaultProfilePath() const {
 std::string CNadrelUSBDevice::UserDataDir() const { return DeviceFolder(folderName_, dataRoot_); }
 
 LightFrameSender::Outcome CNadrelUSBDevice::SendLightFrame() {
+    if (!streamsLightFrames_) return LightFrameSender::Outcome::kHostLightingOff;
     link::HidChannel* channel = Channel();
     if (!channel) return frameSender_.Send(engine_, nullptr, false, NowMs(), Page());
     ChannelFrameLink frameLink(*channel);

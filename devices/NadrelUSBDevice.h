@@ -121,6 +121,12 @@ class CNadrelUSBDevice {
     const LightingEngine& Engine() const { return engine_; }
 
   protected:
+    // Set by the device kinds whose lighting this program computes: only they
+    // stream light frames. A kind still without its own model would otherwise
+    // stream frames of its unset (black) LED words, which turns the device's
+    // own lighting off and keeps the UI thread busy for nothing.
+    void SetStreamsLightFrames(bool on) { streamsLightFrames_ = on; }
+
     template <typename F>
     void WithFrame(F&& f) {
         auto lock = engine_.LockFrame();
@@ -140,6 +146,7 @@ class CNadrelUSBDevice {
     std::map<int, int> thirdIndexMap_;
 
   private:
+    bool streamsLightFrames_ = false;
     int kind_ = 0;
     int variant_ = 0;
     int deviceRow_ = -1;

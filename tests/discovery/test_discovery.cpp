@@ -138,6 +138,15 @@ TEST_F(Discovery, NothingPluggedListsHiddenEntriesAndTheNotice) {
     for (const DeviceSlot& slot : window_->DeviceSlots()) EXPECT_TRUE(slot.IsFree());
 }
 
+// A kind whose lighting has no model of its own yet gets no frames: frames of
+// its unset LED words would switch the device's own lighting off.
+TEST_F(Discovery, OnlyKindsWithALightingModelStreamFrames) {
+    Start({{SimDevice::kMouse, SimLink::kCable}, {SimDevice::kKeyboard, SimLink::kCable}});
+    ASSERT_TRUE(WaitFor([&] { return Shown(kMouse) && Shown(kKeyboard) && Entry(kKeyboard).link->CommandLinkOpen(); }));
+    EXPECT_TRUE(Streaming(SimDevice::kMouse));
+    EXPECT_EQ(Frames(SimDevice::kKeyboard), 0u);
+}
+
 TEST_F(Discovery, MouseMovesBetweenCableAndReceiverWithoutLeavingTheList) {
     Start({{SimDevice::kMouse, SimLink::kCable}});
     ASSERT_TRUE(WaitFor([&] { return Shown(kMouse) && Entry(kMouse).link->CommandLinkOpen(); }));
