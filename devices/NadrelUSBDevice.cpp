@@ -11,7 +11,11 @@ constexpr int kKindKeyboard = 1;
 }
 
 CNadrelUSBDevice::CNadrelUSBDevice() = default;
-CNadrelUSBDevice::~CNadrelUSBDevice() = default;
+CNadrelUSBDevice::~CNadrelUSBDevice() {
+    // The link outlives its device (the device list owns it) and its threads
+    // call back into the device's model: they end before the device goes.
+    if (link_) link_->StopThreads();
+}
 
 void CNadrelUSBDevice::SetKeyCount(int n) { keyCount_ = n < 0 ? 0 : n; }
 
