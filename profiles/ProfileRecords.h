@@ -40,7 +40,7 @@ struct AudioLightSetting {
 };
 static_assert(sizeof(AudioLightSetting) == 9);
 
-// One half of a key assignment: the key code of Part 5.1 plus its key.
+// One half of a key assignment: the 3-byte key code plus its key.
 struct KeyAction {
     uint16_t keyIndex = 0;
     uint8_t type = 0;
