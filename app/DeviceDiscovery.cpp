@@ -109,13 +109,10 @@ void DeviceScanThread(const ThreadParam& param) {
             break;
         }
         const bool anyFree = std::any_of(deviceSlots.begin(), deviceSlots.end(), [](const DeviceSlot& s) { return s.IsFree(); });
-        if (anyFree) {
-            if (!lister.EnumerateHidPaths()) {
-                // No further arrivals for the rest of the run; the window still
-                // comes up.
-                showWindowOnce();
-                break;
-            }
+        // A listing that fails (the device database busy or gone for a
+        // moment) reports no arrivals on this pass; the next pass tries again,
+        // so that hot-plugging keeps working for the rest of the run.
+        if (anyFree && lister.EnumerateHidPaths()) {
             bool stopped = false;
             while (const std::string* path = lister.NextHidPath()) {
                 uint16_t vid = link::VendorIdFromPath(*path);

@@ -1,6 +1,7 @@
 // Discovery and the device list end to end: the main window with its scan
 // thread over the device simulator. Products are plugged and unplugged, and
 // wireless devices switched on and off, as a user does.
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -311,19 +312,36 @@ TEST_F(Discovery, NotificationInterfaceBeforeTheCommandInterfaceOpensItsLink) {
     EXPECT_TRUE(WaitFor([&] { return !Entry(2).entry->HasEntryTimer(CDeviceOptionUI::kTimerReread); }, 1500));
 }
 
-// A back end whose listing fails.
-class FailingBackend : public link::HidBackend {
+// A back end whose listing fails a number of times before it works.
+class FlakyBackend : public link::HidBackend {
 public:
+    FlakyBackend(std::shared_ptr<link::HidBackend> real, int failures) : real_(std::move(real)), failures_(failures) {}
     bool Enumerate(std::vector<std::string>& paths) override {
-        paths.clear();
-        return false;
+        if (failures_ > 0) {
+            --failures_;
+            paths.clear();
+            return false;
+        }
+        return real_->Enumerate(paths);
     }
-    int Open(const std::string&, bool, bool, bool) override { return -1; }
-    bool Describe(int, const std::string&, link::HidInterfaceDescription&) override { return false; }
+    int Open(const std::string& p, bool r, bool w, bool x) override { return real_->Open(p, r, w, x); }
+    bool Describe(int fd, const std::string& p, link::HidInterfaceDescription& out) override {
+        return real_->Describe(fd, p, out);
+    }
+    std::atomic<int> failures_;
+
+private:
+    std::shared_ptr<link::HidBackend> real_;
 };
 
-TEST_F(Discovery, FailedListingEndsTheScanButTheWindowComesUp) {
-    link::SetDefaultHidBackend(std::make_shared<FailingBackend>());
+TEST_F(Discovery, FailedListingShowsTheWindowAndTheScanTriesAgain) {
+    g_systemAwake = true;
+    simulator_ = sim::InstallSimulator({{}, true});
+    for (size_t d = 0; d < sim::kSimDeviceCount; ++d)
+        for (SimLink l : {SimLink::kCable, SimLink::kReceiver}) simulator_->SetPlugged(SimDevice(d), l, false);
+    simulator_->SetPlugged(SimDevice::kMouse, SimLink::kCable, true);
+    auto flaky = std::make_shared<FlakyBackend>(simulator_, 5);
+    link::SetDefaultHidBackend(flaky);
     window_ = std::make_unique<CMainWnd>(nullptr);
     window_->SetQuitFunction([] {});
     window_->SetRouteObserver([this](std::string_view h) {
@@ -331,9 +349,14 @@ TEST_F(Discovery, FailedListingEndsTheScanButTheWindowComesUp) {
     });
     ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 800, 572));
     window_->ShowWindow();
+    // The first pass fails: the window comes up with the notice...
     EXPECT_TRUE(WaitFor([this] { return shows_ > 0; }));
-    EXPECT_TRUE(WaitFor([this] { return !window_->Workers().IsRunning(0); }));
     EXPECT_TRUE(NoticeShown());
+    // ...and the scan goes on and finds the mouse once listing works again.
+    EXPECT_TRUE(WaitFor([&] { return Shown(kMouse); }, 3000));
+    EXPECT_EQ(flaky->failures_.load(), 0);
+    EXPECT_TRUE(window_->Workers().IsRunning(0));
+    EXPECT_FALSE(NoticeShown());
 }
 
 TEST_F(Discovery, WindowGoesWhileTheScanWaitsForIt) {
