@@ -256,6 +256,26 @@ bool NotificationOf(const DeviceEntry& d, const DeviceSlot& slot, size_t a) {
     return false;
 }
 
+// The entry whose notification interface on the slot's link is open (or, with
+// open false, not open) and belongs to the device of slot a.
+DeviceEntry* NotificationEntry(DeviceList& list, const DeviceSlot& slot, size_t a, LinkSide side,
+                               bool open) {
+    for (int e : list.Family(slot.row.kind)) {
+        DeviceEntry& d = *list.Entry(e);
+        if (d.link->NotificationLinkOpen(side) == open && NotificationOf(d, slot, a)) return &d;
+    }
+    return nullptr;
+}
+
+// The slot whose record names the device of command slot a: a receiver's
+// slot stands for the device behind it.
+size_t DeviceSlotOf(size_t a) {
+    const DeviceInterfaceRow& row = kDeviceInterfaceTable[a];
+    if (IsReceiverKind(row.kind) && row.pairable)
+        if (const auto p = FindPartnerRow(a)) return *p;
+    return a;
+}
+
 }  // namespace
 
 void AttachInterface(CMainWnd& window, size_t a) {
@@ -268,12 +288,8 @@ void AttachInterface(CMainWnd& window, size_t a) {
 
     if (slot.row.secondary == kSecondaryNotification) {
         const LinkSide side = receiver ? LinkSide::kReceiver : LinkSide::kCable;
-        for (int e : list.Family(kind)) {
-            DeviceEntry& d = *list.Entry(e);
-            if (d.link->NotificationLinkOpen(side) || !NotificationOf(d, slot, a)) continue;
-            d.link->OpenNotificationLink(slot.path, side);
-            return;
-        }
+        if (DeviceEntry* d = NotificationEntry(list, slot, a, side, false))
+            d->link->OpenNotificationLink(slot.path, side);
         return;
     }
 
@@ -284,9 +300,7 @@ void AttachInterface(CMainWnd& window, size_t a) {
         return;
     }
 
-    size_t lookup = a;
-    if (receiver && slot.row.pairable)
-        if (const auto p = FindPartnerRow(a)) lookup = *p;
+    const size_t lookup = DeviceSlotOf(a);
     const int e = list.FindByRecord(deviceSlots[lookup]);
     DeviceEntry* d = list.Entry(e);
     if (!d || d->link->CommandLinkOpen()) return;
@@ -309,12 +323,8 @@ void DetachInterface(CMainWnd& window, size_t a) {
         // it, as on arrival; otherwise it would stay open on a gone receiver
         // and the receiver's next arrival would find no device to take it.
         const LinkSide side = receiver ? LinkSide::kReceiver : LinkSide::kCable;
-        for (int e : list.Family(kind)) {
-            DeviceEntry& d = *list.Entry(e);
-            if (!d.link->NotificationLinkOpen(side) || !NotificationOf(d, slot, a)) continue;
-            d.link->CloseNotificationLink(side);
-            return;
-        }
+        if (DeviceEntry* d = NotificationEntry(list, slot, a, side, true))
+            d->link->CloseNotificationLink(side);
         return;
     }
 
@@ -328,9 +338,7 @@ void DetachInterface(CMainWnd& window, size_t a) {
         return;
     }
 
-    size_t lookup = a;
-    if (receiver && slot.row.pairable)
-        if (const auto p = FindPartnerRow(a)) lookup = *p;
+    const size_t lookup = DeviceSlotOf(a);
     const int e = list.FindByRecord(deviceSlots[lookup]);
     DeviceEntry* d = list.Entry(e);
     if (!d) return;
