@@ -4,6 +4,8 @@
 #include <atomic>
 #include <gtest/gtest.h>
 
+#include "tests/support/ShellTestSetup.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLayout>
@@ -63,11 +65,7 @@ protected:
         static QTemporaryDir home;
         qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
         SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
-        ui::CPaintManagerUI::SetResourcePath(QStringLiteral(NXRB31_SKIN_DIR));
-        ui::CResourceManager::GetInstance().LoadResource(QStringLiteral("res.xml"));
-        RegisterInstanceShowMessage();
-        RegisterGuidMessages();
-        RegisterCustomControls();
+        test::PrepareShellResources();
     }
 
     // Starts the window with only the given products plugged in.

@@ -4,6 +4,8 @@
 // lighting while frames reach the mouse.
 #include <gtest/gtest.h>
 
+#include "tests/support/ShellTestSetup.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -50,11 +52,7 @@ protected:
         static QTemporaryDir home;
         qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
         SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
-        ui::CPaintManagerUI::SetResourcePath(QStringLiteral(NXRB31_SKIN_DIR));
-        ui::CResourceManager::GetInstance().LoadResource(QStringLiteral("res.xml"));
-        RegisterInstanceShowMessage();
-        RegisterGuidMessages();
-        RegisterCustomControls();
+        test::PrepareShellResources();
     }
 
     void SetUp() override {

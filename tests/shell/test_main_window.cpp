@@ -4,6 +4,8 @@
 // and received data blocks.
 #include <gtest/gtest.h>
 
+#include "tests/support/ShellTestSetup.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -38,11 +40,7 @@ void Pump(int ms) { WaitFor([] { return false; }, ms); }
 class MainWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        CPaintManagerUI::SetResourcePath(QStringLiteral(NXRB31_SKIN_DIR));
-        CResourceManager::GetInstance().LoadResource(QStringLiteral("res.xml"));
-        RegisterInstanceShowMessage();
-        RegisterGuidMessages();
-        RegisterCustomControls();
+        test::PrepareShellResources();
     }
 
     void SetUp() override {

@@ -3,6 +3,8 @@
 // resume, and a second start of the real program.
 #include <gtest/gtest.h>
 
+#include "tests/support/ShellTestSetup.h"
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -57,11 +59,7 @@ class BusTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
-        ui::CPaintManagerUI::SetResourcePath(QStringLiteral(NXRB31_SKIN_DIR));
-        ui::CResourceManager::GetInstance().LoadResource(QStringLiteral("res.xml"));
-        RegisterInstanceShowMessage();
-        RegisterGuidMessages();
-        RegisterCustomControls();
+        test::PrepareShellResources();
     }
 };
 
