@@ -15,6 +15,8 @@
 #include "devices/NadrelMouseDevice.h"
 #include "devices/ui/MouseDevicePageUI.h"
 #include "ui/Controls.h"
+#include "ui/PaintManager.h"
+#include "ui/ResourceManager.h"
 
 namespace nx::pointer {
 namespace {
@@ -63,10 +65,25 @@ std::vector<DpiStage> StagesWith(const devices::CNadrelMouseDevice& mouse, int s
     return stages;
 }
 
+// A write the user asked for that the device did not take: said on the main
+// window's status line (the profile keeps the change; the next write or
+// re-read brings the device up to date).
+void ShowWriteFailure(CMainWnd& window, devices::DeviceResult result) {
+    QWidget* status = window.PaintManager().FindControl(QStringLiteral("status_text"));
+    if (!status) return;
+    const QString id = QString::fromLatin1(devices::DeviceResultTextId(result));
+    QString text = ui::CResourceManager::GetInstance().GetText(id);
+    if (text.isEmpty()) text = QString::fromLatin1(devices::DeviceResultText(result));
+    status->setProperty("textid", id);
+    ui::SetText(status, text);
+}
+
 void WriteSettings(CMainWnd& window, devices::CNadrelMouseDevice& mouse) {
     const QSize screen = window.ScreenSize();
-    mouse.WriteDeviceSettings(0, 0, 1, uint16_t(std::clamp(screen.width(), 0, 0xFFFF)),
-                              uint16_t(std::clamp(screen.height(), 0, 0xFFFF)));
+    const devices::DeviceResult result =
+        mouse.WriteDeviceSettings(0, 0, 1, uint16_t(std::clamp(screen.width(), 0, 0xFFFF)),
+                                  uint16_t(std::clamp(screen.height(), 0, 0xFFFF)));
+    if (!devices::Ok(result)) ShowWriteFailure(window, result);
 }
 
 void StoreStages(CMainWnd& window, devices::CNadrelMouseDevice& mouse, const std::vector<DpiStage>& stages) {

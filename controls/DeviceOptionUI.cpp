@@ -257,7 +257,8 @@ void CDeviceOptionUI::DoTimer(UINT id) {
     switch (id) {
         case kTimerLightFrame: OnLightFrameTimer(); break;
         case kTimerConnect: OnConnectTimer(); break;
-        case kTimerReread: device_->ReadDeviceSettings(); break;
+        // A failed re-read keeps the page as it is; the device asks again.
+        case kTimerReread: static_cast<void>(device_->ReadDeviceSettings()); break;
         case kTimerPowerStatus: OnPowerTimer(); break;
         case kTimerOnlineCheck: OnOnlineCheckTimer(); break;
         default: break;  // 1003 and 1004: no device kind uses them

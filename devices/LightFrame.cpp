@@ -17,8 +17,8 @@ size_t BuildLightFrame(const LedWord* leds, size_t count, uint8_t (&frame)[kLigh
     return 3 * n;
 }
 
-int32_t ChannelFrameLink::WriteLightFrame(const uint8_t* frame, size_t length) {
-    return channel_.WriteLightFrame(frame, length);
+link::LinkResult ChannelFrameLink::WriteLightFrame(std::span<const uint8_t> frame) {
+    return channel_.WriteLightFrame(frame);
 }
 
 LightFrameSender::Outcome LightFrameSender::Send(const LightingEngine& engine, LightFrameLink* link,
@@ -39,8 +39,9 @@ LightFrameSender::Outcome LightFrameSender::Send(const LightingEngine& engine, L
     lastLength_ = BuildLightFrame(words, count, frame);
     if (onReceiver) return Outcome::kReceiverLink;
 
-    lastResult_ = link ? link->WriteLightFrame(frame, lastLength_) : 0;
-    if (lastResult_ == 1) return Outcome::kSent;
+    lastResult_ = link ? link->WriteLightFrame(std::span<const uint8_t>(frame, lastLength_))
+                       : link::LinkResult::kNoAnswer;
+    if (link::Ok(lastResult_)) return Outcome::kSent;
     holding_ = true;
     holdSince_ = nowMs;
     return Outcome::kFailed;

@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "devices/LightingEngine.h"
+#include "link/CommandReport.h"
 
 namespace nx::link {
 class HidChannel;
@@ -27,15 +29,14 @@ size_t BuildLightFrame(const LedWord* leds, size_t count, uint8_t (&frame)[kLigh
 class LightFrameLink {
   public:
     virtual ~LightFrameLink() = default;
-    // Result code of the exchange (1 success).
-    virtual int32_t WriteLightFrame(const uint8_t* frame, size_t length) = 0;
+    virtual link::LinkResult WriteLightFrame(std::span<const uint8_t> frame) = 0;
 };
 
 // The command channel as the frame's link.
 class ChannelFrameLink final : public LightFrameLink {
   public:
     explicit ChannelFrameLink(link::HidChannel& channel) : channel_(channel) {}
-    int32_t WriteLightFrame(const uint8_t* frame, size_t length) override;
+    link::LinkResult WriteLightFrame(std::span<const uint8_t> frame) override;
 
   private:
     link::HidChannel& channel_;
@@ -67,13 +68,13 @@ class LightFrameSender {
     Outcome Send(const LightingEngine& engine, LightFrameLink* link, bool onReceiver, uint32_t nowMs,
                  LightPicture* picture = nullptr);
 
-    int32_t LastResult() const { return lastResult_; }
+    link::LinkResult LastResult() const { return lastResult_; }
     size_t LastFrameLength() const { return lastLength_; }
 
   private:
     bool holding_ = false;
     uint32_t holdSince_ = 0;
-    int32_t lastResult_ = 0;
+    link::LinkResult lastResult_ = link::LinkResult::kNoAnswer;
     size_t lastLength_ = 0;
 };
 

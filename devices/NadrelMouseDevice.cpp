@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "devices/MouseMacroArea.h"
 #include "devices/MouseNotifications.h"
+#include "platform/Diagnostics.h"
 #include "profiles/DataFolders.h"
 #include "profiles/MacroLibrary.h"
 #include "profiles/SmallStores.h"
@@ -36,47 +38,50 @@ bool CNadrelMouseDevice::LinkReady() {
 
 // --- Connection and reading -------------------------------------------------
 
-bool CNadrelMouseDevice::ReadDeviceInfo() {
-    link::HidChannel* channel = Channel();
-    if (!LinkReady()) return false;
-    channel->BeginConfig();
-    uint8_t block[MouseDeviceInfoLayout::kSize] = {};
-    if (channel->ReadDeviceInfo(block) != link::LINK_OK) return false;
-    deviceInfo_ = DecodeMouseDeviceInfo(block);
+DeviceResult CNadrelMouseDevice::ReadDeviceInfo() {
+    ConfigSession session = OpenConfigSession(ConfigSession::kQueryOnce);
+    std::array<uint8_t, MouseDeviceInfoLayout::kSize> block{};
+    if (!session.Step([&](link::HidChannel& c) { return c.ReadDeviceInfo(block); })) return session.End();
+    deviceInfo_ = DecodeMouseDeviceInfo(block.data());
     if (deviceInfo_.KeyTableSize() > kKeyTableMirrorSize ||
-        !channel->SetBlockSize(uint16_t(deviceInfo_.KeyTableSize())))
-        return false;
-    if (channel->ReadKeyTable(keyTable_.data()) != link::LINK_OK) return false;
-    channel->EndConfig();
+        !Channel()->SetBlockSize(uint16_t(deviceInfo_.KeyTableSize()))) {
+        static_cast<void>(session.Fail(DeviceResult::kBadDeviceInfo));
+        return session.End();
+    }
+    if (!session.Step([&](link::HidChannel& c) { return c.ReadKeyTable(keyTable_); })) return session.End();
+    const DeviceResult result = session.End();
 
     keyIndexMap_ = BuildKeyIndexMap(keyTable_.data(), deviceInfo_.keySlots);
     if (DevicePage* page = Page())
         page->SetDpiRanges(deviceInfo_.highestStep, deviceInfo_.highestStep * deviceInfo_.dpiStepSize);
-    return true;
+    return result;
 }
 
 void CNadrelMouseDevice::OnDeviceConnected() {
-    ReadDeviceInfo();
-    LoadProfile();
+    const DeviceResult read = ReadDeviceInfo();
+    if (!Ok(read)) DebugLine(std::string("mouse: device information not read: ") + DeviceResultText(read));
+    // Loading the profile only reads files; it cannot fail on the device.
+    static_cast<void>(LoadProfile());
     RefreshPanels();
     if (link::DeviceLink* link = Link()) link->StartLightingThread();
 }
 
-int CNadrelMouseDevice::ReadDeviceSettings() {
+DeviceResult CNadrelMouseDevice::ReadDeviceSettings() {
     link::HidChannel* channel = Channel();
-    if (!channel || !ChannelOpen()) return 0;
+    if (!channel || !ChannelOpen()) return DeviceResult::kNoDevice;
     channel->SetLightPause(0);
     {
         std::lock_guard lock(headMutex_);
         previousHead_ = head_;
     }
-    if (!LinkReady()) return 0;
+    ConfigSession session = OpenConfigSession(ConfigSession::kQueryOnce);
     uint8_t profile = 0;
-    if (channel->ReadSettingsBlock(&profile, 1, 0) != link::LINK_OK) return 0;
     MouseSettingsBlock block{};
-    if (channel->ReadSettingsBlock(block.data(), block.size(), MouseSettingsOffset(profile)) !=
-        link::LINK_OK)
-        return 0;
+    if (!session.Step([&](link::HidChannel& c) { return c.ReadSettingsBlock(std::span(&profile, 1), 0); }) ||
+        !session.Step([&](link::HidChannel& c) { return c.ReadSettingsBlock(block, MouseSettingsOffset(profile)); }))
+        return session.End();
+    const DeviceResult result = session.End();
+
     const MouseSettingsReading reading = DecodeMouseSettings(block.data(), profile, modeCodes_);
     {
         std::lock_guard lock(headMutex_);
@@ -90,7 +95,7 @@ int CNadrelMouseDevice::ReadDeviceSettings() {
     profile_.SetLightInfo(light);
     profile_.Save();
     RefreshPanels();
-    return 1;
+    return result;
 }
 
 void CNadrelMouseDevice::QueryPowerStatus() {
@@ -98,16 +103,17 @@ void CNadrelMouseDevice::QueryPowerStatus() {
     link::HidChannel* channel = Channel();
     if (!LinkReady()) return;
     uint8_t block[PowerStatusLayout::kSize] = {};
-    if (channel->ReadStatusBlock(block, sizeof block, 0) != link::LINK_OK) return;
+    // Polled every few seconds: a failed read waits for the next one.
+    if (!link::Ok(channel->ReadStatusBlock(block, 0))) return;
     const PowerStatus status = DecodePowerStatus(block, OnReceiver());
     if (DevicePage* page = Page()) page->ShowPowerStatus(status.bytes.data(), status.bytes.size());
     if (link::DeviceLinkHost* host = Host())
         host->SendMainWindowMessage(kPowerStatusMessage, status.MessageParameter(), 0);
 }
 
-int CNadrelMouseDevice::IsWirelessOnline() {
+bool CNadrelMouseDevice::IsWirelessOnline() {
     link::HidChannel* channel = Channel();
-    return channel && ChannelOpen() && channel->QueryLink() ? 1 : 0;
+    return channel && ChannelOpen() && channel->QueryLink();
 }
 
 // --- Profile -----------------------------------------------------------------
@@ -123,19 +129,19 @@ void CNadrelMouseDevice::OpenProfileFiles() {
     profile_.LoadLightConfig(config);
 }
 
-int CNadrelMouseDevice::LoadProfile() {
+DeviceResult CNadrelMouseDevice::LoadProfile() {
     OpenProfileFiles();
     keyList_ = profile_.GetKeyList();
-    ApplyLightSettings();
+    const DeviceResult light = ApplyLightSettings();
     dpiStages_ = profile_.GetDpiStages();
     systemWords_ = profile_.GetSystemSettings().ToWords();
-    return 1;
+    return light;
 }
 
 void CNadrelMouseDevice::LoadDefaultProfile() {
     profile_.LoadDeviceSection(DefaultProfilePath());
     keyList_ = profile_.GetKeyList();
-    ApplyLightSettings();
+    static_cast<void>(ApplyLightSettings());  // the model only: nothing to fail
     dpiStages_ = profile_.GetDpiStages();
     systemWords_ = profile_.GetSystemSettings().ToWords();
     SaveProfile();
@@ -156,7 +162,7 @@ void CNadrelMouseDevice::SetLightInfo(uint32_t word0, uint32_t word1, uint32_t w
     profile_.SetLightInfo(Engine().GetLightInfo());
 }
 
-int CNadrelMouseDevice::ApplyLightSettings() {
+DeviceResult CNadrelMouseDevice::ApplyLightSettings() {
     const LightSetting light = profile_.GetLightInfo();
     Engine().SetLightInfo(light);
     bool modeChanged;
@@ -175,7 +181,7 @@ int CNadrelMouseDevice::ApplyLightSettings() {
     Engine().SetLedRecords(profile_.GetLightList());
     WithFrame([&] { Engine().RenderLedRecords(NowMs()); });
     Engine().SetEffectSteps(profile_.LoadCustomEffect());
-    return 1;
+    return DeviceResult::kOk;
 }
 
 void CNadrelMouseDevice::FillPanelLists() {
@@ -227,8 +233,8 @@ MouseSettingsBlock CNadrelMouseDevice::GetSettingsMirror() const {
 
 // --- Writing -------------------------------------------------------------------
 
-int CNadrelMouseDevice::WriteDeviceSettings(int profile, uint8_t byte0, uint8_t byte59, uint16_t width,
-                                            uint16_t height) {
+DeviceResult CNadrelMouseDevice::WriteDeviceSettings(int profile, uint8_t byte0, uint8_t byte59,
+                                                     uint16_t width, uint16_t height) {
     MouseSettingsSource source;
     source.light = profile_.GetLightInfo();
     source.stages = profile_.GetDpiStages();
@@ -237,14 +243,12 @@ int CNadrelMouseDevice::WriteDeviceSettings(int profile, uint8_t byte0, uint8_t 
     source.correct = profile_.GetCorrectPresets();
     const MouseSettingsBlock block = EncodeMouseSettings(source, modeCodes_, {byte0, byte59, width, height});
 
-    link::HidChannel* channel = Channel();
-    if (!LinkReady()) return 0;
-    channel->BeginConfig();
-    if (!LinkReady()) return 0;
-    channel->WriteSettingsBlock(block.data(), MouseSettingsLayout::kWriteLength, MouseSettingsOffset(profile));
-    if (!LinkReady()) return 0;
-    channel->EndConfig();
-    return 1;
+    ConfigSession session = OpenConfigSession(ConfigSession::kQueryEachCommand);
+    session.Step([&](link::HidChannel& c) {
+        return c.WriteSettingsBlock(std::span(block).first(MouseSettingsLayout::kWriteLength),
+                                    MouseSettingsOffset(profile));
+    });
+    return session.End();
 }
 
 std::string CNadrelMouseDevice::MacroConfigPath() const { return UserDataDir() + "macro.config"; }
@@ -260,72 +264,59 @@ std::vector<int> CNadrelMouseDevice::GetUsedMacroIndexes() {
     return UsedMacroIndexes(keyList_, MacroCount());
 }
 
-int CNadrelMouseDevice::WriteKeyAssignments(int profile, const std::vector<KeyAssignment>& keys) {
-    link::HidChannel* channel = Channel();
-    if (!LinkReady()) return 0;
-    uint8_t block[MouseDeviceInfoLayout::kSize] = {};
-    if (channel->ReadDeviceInfo(block) != link::LINK_OK) return 0;
+DeviceResult CNadrelMouseDevice::WriteKeyAssignments(int profile, const std::vector<KeyAssignment>& keys) {
+    ConfigSession session = OpenConfigSession(ConfigSession::kQueryEachCommand);
+    std::array<uint8_t, MouseDeviceInfoLayout::kSize> info{};
+    if (!session.Step([&](link::HidChannel& c) { return c.ReadDeviceInfo(info); })) return session.End();
     const size_t slots = std::min<size_t>(deviceInfo_.keySlots, kKeyTableMirrorSize / 3);
     const std::vector<uint8_t> encoded =
         EncodeKeyTable(keyTable_.data(), slots, keys, keyIndexMap_, MacroCount());
     // The channel sends its whole block size; the table fills it.
     std::array<uint8_t, kKeyTableMirrorSize> table = keyTable_;
     std::copy(encoded.begin(), encoded.end(), table.begin());
-
-    if (!LinkReady()) return 0;
-    channel->BeginConfig();
-    if (!LinkReady()) return 0;
-    const int32_t written = channel->WriteKeyTable(table.data(), profile);
-    if (!LinkReady()) return 0;
-    channel->EndConfig();
-    if (written != link::LINK_OK) return written;
-    keyTable_ = table;
-    return 1;
+    session.Step([&](link::HidChannel& c) { return c.WriteKeyTable(table, profile); });
+    const DeviceResult result = session.End();
+    if (Ok(result)) keyTable_ = table;
+    return result;
 }
 
-int CNadrelMouseDevice::WriteCurrentKeyAssignments(int profile) {
+DeviceResult CNadrelMouseDevice::WriteCurrentKeyAssignments(int profile) {
     return WriteKeyAssignments(profile, keyList_);
 }
 
-int CNadrelMouseDevice::WriteMacros(const std::vector<int>& macroIndexes) {
-    link::HidChannel* channel = Channel();
-    if (!LinkReady()) return -1;
-    uint8_t block[MouseDeviceInfoLayout::kSize] = {};
-    if (channel->ReadDeviceInfo(block) == link::LINK_OK) deviceInfo_ = DecodeMouseDeviceInfo(block);
-
+DeviceResult CNadrelMouseDevice::WriteMacros(const std::vector<int>& macroIndexes, int* tooMany) {
+    if (tooMany) *tooMany = 0;
     MacroLibrary library;
     library.SetMacroFolder(UserDataDir());
     library.LoadMacroList();
-    if (macroIndexes.empty() || library.Count() == 0) return 0;
-    const MacroAreaBuild build =
-        BuildMacroArea(library.PackMacros(macroIndexes), deviceInfo_.MacroCapacity());
-    if (build.result != 0) return build.result;
+    // Nothing to write: nothing is sent.
+    if (macroIndexes.empty() || library.Count() == 0) return DeviceResult::kOk;
 
-    if (!LinkReady()) return -1;
-    channel->BeginConfig();
-    if (!LinkReady()) return -1;
-    channel->WriteMacroArea(build.area.data(), build.area.size());
-    if (!LinkReady()) return -1;
-    channel->EndConfig();
-    return 0;
+    ConfigSession session = OpenConfigSession(ConfigSession::kQueryEachCommand);
+    std::array<uint8_t, MouseDeviceInfoLayout::kSize> info{};
+    if (!session.Step([&](link::HidChannel& c) { return c.ReadDeviceInfo(info); })) return session.End();
+    deviceInfo_ = DecodeMouseDeviceInfo(info.data());
+    const MacroAreaBuild build = BuildMacroArea(library.PackMacros(macroIndexes), deviceInfo_.MacroCapacity());
+    if (build.result != 0) {
+        if (tooMany) *tooMany = build.result;
+        static_cast<void>(session.Fail(DeviceResult::kDoesNotFit));
+        return session.End();
+    }
+    session.Step([&](link::HidChannel& c) { return c.WriteMacroArea(build.area); });
+    return session.End();
 }
 
-int CNadrelMouseDevice::WriteRecoilPatterns() {
+DeviceResult CNadrelMouseDevice::WriteRecoilPatterns() {
     std::array<EventSequence, kRecoilPatternCount> patterns;
     const std::string folder = UserDataDir();
     for (size_t j = 0; j < kRecoilPatternCount; ++j)
         patterns[j] = PackEventsOfFile(folder + "ShootData_" + std::to_string(j) + ".Shoot");
     const std::vector<uint8_t> area = BuildRecoilArea(patterns);
-    if (area.empty()) return 0;
+    if (area.empty()) return DeviceResult::kOk;
 
-    link::HidChannel* channel = Channel();
-    if (!LinkReady()) return 0;
-    channel->BeginConfig();
-    if (!LinkReady()) return 0;
-    channel->WriteRecoilArea(area.data(), area.size());
-    if (!LinkReady()) return 0;
-    channel->EndConfig();
-    return 1;
+    ConfigSession session = OpenConfigSession(ConfigSession::kQueryEachCommand);
+    session.Step([&](link::HidChannel& c) { return c.WriteRecoilArea(area); });
+    return session.End();
 }
 
 void CNadrelMouseDevice::OnMacroListChanged(size_t macroCount) {

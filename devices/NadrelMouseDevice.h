@@ -34,21 +34,21 @@ class CNadrelMouseDevice : public CNadrelUSBDevice, public link::DeviceLinkOwner
     ~CNadrelMouseDevice() override;
 
     // --- Operations of the device base ----------------------------------------
-    int ApplyLightSettings() override;
+    DeviceResult ApplyLightSettings() override;
+    // Reads the device information (the session's failure ends up in the
+    // trace; the page still shows the profile).
     void OnDeviceConnected() override;
-    int ReadDeviceSettings() override;
+    DeviceResult ReadDeviceSettings() override;
     void QueryPowerStatus() override;
-    int IsWirelessOnline() override;
-    int LoadProfile() override;
+    bool IsWirelessOnline() override;
+    DeviceResult LoadProfile() override;
     void RefreshPanels() override;
     void OnMacroListChanged(size_t macroCount) override;
     void LoadDefaultProfile() override;
     std::vector<int> GetUsedMacroIndexes() override;
-    int WriteKeyAssignments(int profile, const std::vector<KeyAssignment>& keys) override;
-    int WriteCurrentKeyAssignments(int profile) override;
-    // 0 written (or nothing to write); positive: does not fit, about the
-    // events too many plus one; -1: a failed link query or no area.
-    int WriteMacros(const std::vector<int>& macroIndexes) override;
+    DeviceResult WriteKeyAssignments(int profile, const std::vector<KeyAssignment>& keys) override;
+    DeviceResult WriteCurrentKeyAssignments(int profile) override;
+    DeviceResult WriteMacros(const std::vector<int>& macroIndexes, int* tooMany = nullptr) override;
     void FillPanelLists() override;
     void OpenProfileFiles() override;
     std::string GetProfileName() const override;
@@ -56,11 +56,13 @@ class CNadrelMouseDevice : public CNadrelUSBDevice, public link::DeviceLinkOwner
     void SetDefaultLightIndex(int n) override;
     void SetLightInfo(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) override;
 
-    // The device information read at connection (false when it failed).
-    bool ReadDeviceInfo();
+    // The device information and the key table, read at connection.
+    DeviceResult ReadDeviceInfo();
     // The settings block of profile p from the profile and the arguments.
-    int WriteDeviceSettings(int profile, uint8_t byte0, uint8_t byte59, uint16_t width, uint16_t height);
-    int WriteRecoilPatterns();
+    DeviceResult WriteDeviceSettings(int profile, uint8_t byte0, uint8_t byte59, uint16_t width,
+                                     uint16_t height);
+    // kOk without writing when there are no patterns.
+    DeviceResult WriteRecoilPatterns();
 
     std::vector<DpiStage> GetDpiStages() const { return dpiStages_; }
     void SetDpiStages(const std::vector<DpiStage>& stages);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/Diagnostics.h"
 #include "profiles/DataFolders.h"
 
 namespace nx::devices {
@@ -33,7 +34,11 @@ bool CNadrelUSBDevice::SetPowerQuerySuspended(int flag) {
 void CNadrelUSBDevice::SetHostLighting(int flag) {
     engine_.SetHostLighting(flag != 0);
     if (flag && kind_ == kKindKeyboard)
-        if (link::HidChannel* channel = Channel()) channel->HostLightingOn();
+        if (link::HidChannel* channel = Channel()) {
+            const link::LinkResult r = channel->HostLightingOn();
+            // The frames that follow fail on their own and are held back.
+            if (!link::Ok(r)) DebugLine(std::string("host lighting not taken: ") + link::LinkResultText(r));
+        }
 }
 
 std::string CNadrelUSBDevice::DefaultDataDirPath() const { return DefaultDataDir(); }

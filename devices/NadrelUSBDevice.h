@@ -1,8 +1,10 @@
 // The model of one connected peripheral: its identity, its links, its
 // lighting engine and the operations through which the main window, the
 // device-list entry and the panels drive every device kind the same way.
-// Every operation has a neutral default here; the subclass of each kind does
-// the encoding of its device memory.
+// An operation that sends or reads device memory answers a DeviceResult; its
+// default here is kNotSupported, so that a kind without it never reports
+// success for nothing. The subclass of each kind does the encoding of its
+// device memory.
 //
 // The device page is reached through DevicePage; the command channel through
 // the device's DeviceLink, which also runs its reader and lighting threads.
@@ -15,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "devices/ConfigSession.h"
 #include "devices/DevicePage.h"
+#include "devices/DeviceResult.h"
 #include "devices/LightFrame.h"
 #include "devices/LightingEngine.h"
 #include "link/DeviceLink.h"
@@ -73,7 +77,7 @@ class CNadrelUSBDevice {
     std::string UserDataDir() const;         // product folder + folder + "/", created
 
     // --- Operations --------------------------------------------------------------
-    virtual int ApplyLightSettings() { return 0; }
+    virtual DeviceResult ApplyLightSettings() { return DeviceResult::kNotSupported; }
     void RenderBreathing() { WithFrame([&] { engine_.RenderBreathing(); }); }
     void RenderBreathingFourColours() { WithFrame([&] { engine_.RenderBreathingFourColours(); }); }
     void RenderStatic() { WithFrame([&] { engine_.RenderStatic(); }); }
@@ -87,17 +91,25 @@ class CNadrelUSBDevice {
     void SetLedColor(int index, LedWord word) { engine_.SetLedColor(index, word); }
     LedWord GetLedColor(int index) const { return engine_.GetLedColor(index); }
     virtual void OnDeviceConnected() {}
-    virtual int ReadDeviceSettings() { return 0; }
+    virtual DeviceResult ReadDeviceSettings() { return DeviceResult::kNotSupported; }
     virtual void QueryPowerStatus() {}
-    virtual int IsWirelessOnline() { return 1; }
-    virtual int LoadProfile() { return 0; }
+    // A query: whether the device answers (always on the cable).
+    virtual bool IsWirelessOnline() { return true; }
+    virtual DeviceResult LoadProfile() { return DeviceResult::kNotSupported; }
     virtual void RefreshPanels();
     virtual void OnMacroListChanged(size_t macroCount) {}
     virtual void LoadDefaultProfile() {}
     virtual std::vector<int> GetUsedMacroIndexes() { return {}; }
-    virtual int WriteKeyAssignments(int profile, const std::vector<KeyAssignment>& keys) { return 0; }
-    virtual int WriteCurrentKeyAssignments(int profile) { return 0; }
-    virtual int WriteMacros(const std::vector<int>& macroIndexes) { return 0; }
+    virtual DeviceResult WriteKeyAssignments(int profile, const std::vector<KeyAssignment>& keys) {
+        return DeviceResult::kNotSupported;
+    }
+    virtual DeviceResult WriteCurrentKeyAssignments(int profile) { return DeviceResult::kNotSupported; }
+    // kOk also when there is nothing to write. kDoesNotFit when the macros
+    // exceed the device's area; tooMany (may be null) then receives about the
+    // number of events too many, plus one, for the user's message.
+    virtual DeviceResult WriteMacros(const std::vector<int>& macroIndexes, int* tooMany = nullptr) {
+        return DeviceResult::kNotSupported;
+    }
     virtual void FillPanelLists() {}
     void SetLightKeyMap(const std::map<int, int>& map) { thirdIndexMap_ = map; }
     void FadeLedStep(int index, int mode) { WithFrame([&] { engine_.FadeLedStep(index, mode); }); }
@@ -135,6 +147,10 @@ class CNadrelUSBDevice {
     link::HidChannel* Channel() const { return link_ ? &link_->CommandChannel() : nullptr; }
     bool ChannelOpen() const { return link_ && link_->CommandLinkOpen(); }
     bool OnReceiver() const { return link_ && link_->OnReceiverLink(); }
+    // A configuration session on the command channel (ConfigSession.h).
+    ConfigSession OpenConfigSession(ConfigSession::Queries queries) const {
+        return ConfigSession(Channel(), ChannelOpen(), OnReceiver(), queries);
+    }
     DevicePage* Page() const { return page_.load(); }
     link::DeviceLink* Link() const { return link_; }
     link::DeviceLinkHost* Host() const { return host_; }

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 
 namespace nx::link {
 
@@ -59,16 +60,41 @@ inline constexpr uint8_t kStatusErrorFE = 0xFE;
 // What a receiver puts in byte 3 when its wireless device does not answer.
 inline constexpr uint8_t kReceiverUnreachable = 0xAA;
 
-// Result codes of the channel's operations.
-enum LinkResult : int32_t {
-    LINK_OK = 1,
-    LINK_NO_ANSWER = 0,
-    LINK_ERR_WRITE = -1,
-    LINK_ERR_UNREACHABLE = -101,
-    LINK_ERR_STATUS_FF = -102,
-    LINK_ERR_STATUS_FE = -103,
-    LINK_ERR_BLOCK_INDEX = -201,
+// Result of a channel operation. The values are the system's result codes
+// (LINK_ERR_WRITE -1, LINK_ERR_UNREACHABLE -101, LINK_ERR_STATUS_FF -102,
+// LINK_ERR_STATUS_FE -103, LINK_ERR_BLOCK_INDEX -201; success 1, no answer 0),
+// so traces and recordings keep reading the same. The type cannot be tested
+// as a truth value: 0 is a failure and so are the negative codes; ask Ok().
+enum class [[nodiscard]] LinkResult : int32_t {
+    kOk = 1,
+    kNoAnswer = 0,           // channel not open, or the reply read failed or timed out
+    kWriteFailed = -1,       // the request was not written
+    kUnreachable = -101,     // receiver link: the receiver answered 0xAA
+    kStatusFF = -102,        // the device refused with status 0xFF
+    kStatusFE = -103,        // the device refused with status 0xFE
+    kBadBlockIndex = -201,   // a key-table block other than 0; nothing was sent
 };
+
+constexpr bool Ok(LinkResult r) { return r == LinkResult::kOk; }
+constexpr int32_t Code(LinkResult r) { return int32_t(r); }
+
+// A short English text of a result, for diagnostics and traces.
+constexpr const char* LinkResultText(LinkResult r) {
+    switch (r) {
+        case LinkResult::kOk: return "ok";
+        case LinkResult::kNoAnswer: return "no answer";
+        case LinkResult::kWriteFailed: return "write failed";
+        case LinkResult::kUnreachable: return "device not reachable through the receiver";
+        case LinkResult::kStatusFF: return "refused by the device (status 0xFF)";
+        case LinkResult::kStatusFE: return "refused by the device (status 0xFE)";
+        case LinkResult::kBadBlockIndex: return "no such key-table block";
+    }
+    return "unknown result";
+}
+
+inline std::ostream& operator<<(std::ostream& os, LinkResult r) {
+    return os << Code(r) << " (" << LinkResultText(r) << ")";
+}
 
 // The header fields of a command report.
 struct CommandHeader {

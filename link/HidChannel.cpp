@@ -38,17 +38,17 @@ void TraceReport(const char* title, const uint8_t* report64) {
 }
 
 // A request shorter than 64 bytes is padded with zero, a longer one cut.
-void CopyPadded(uint8_t (&out)[kCommandReportSize], const uint8_t* request, size_t length) {
-    const size_t n = std::min(length, kCommandReportSize);
-    if (n) std::memcpy(out, request, n);
+void CopyPadded(uint8_t (&out)[kCommandReportSize], std::span<const uint8_t> request) {
+    const size_t n = std::min(request.size(), kCommandReportSize);
+    if (n) std::memcpy(out, request.data(), n);
     if (n < kCommandReportSize) std::memset(out + n, 0, kCommandReportSize - n);
 }
 
-int32_t StatusResult(const uint8_t* reply) {
+LinkResult StatusResult(const uint8_t* reply) {
     switch (reply[L::kStatus]) {
-        case kStatusErrorFF: return LINK_ERR_STATUS_FF;
-        case kStatusErrorFE: return LINK_ERR_STATUS_FE;
-        default: return LINK_OK;
+        case kStatusErrorFF: return LinkResult::kStatusFF;
+        case kStatusErrorFE: return LinkResult::kStatusFE;
+        default: return LinkResult::kOk;
     }
 }
 
@@ -92,18 +92,18 @@ HidEndpoint& HidChannel::ActiveEndpoint(uint32_t* timeoutMs) {
     return endpointA_;
 }
 
-int32_t HidChannel::Exchange(const uint8_t* request, size_t requestLength, uint8_t* reply,
-                             size_t replyLength, uint32_t* replyBytes) {
+LinkResult HidChannel::Exchange(std::span<const uint8_t> request, std::span<uint8_t> reply,
+                                uint32_t* replyBytes) {
     busy_.store(1);
     uint32_t got = 0;
     if (replyBytes) *replyBytes = 0;
-    int32_t result = LINK_NO_ANSWER;
+    LinkResult result = LinkResult::kNoAnswer;
     if (open_.load() == 0) {
         busy_.store(0);
         return result;
     }
     uint8_t buffer[kCommandReportSize];
-    CopyPadded(buffer, request, requestLength);
+    CopyPadded(buffer, request);
     TraceReport(kTraceRequest, buffer);
 
     bool written;
@@ -116,7 +116,7 @@ int32_t HidChannel::Exchange(const uint8_t* request, size_t requestLength, uint8
     }
     if (!written) {
         busy_.store(0);
-        return LINK_ERR_WRITE;
+        return LinkResult::kWriteFailed;
     }
     {
         std::lock_guard lock(ioLock_);
@@ -124,12 +124,12 @@ int32_t HidChannel::Exchange(const uint8_t* request, size_t requestLength, uint8
             uint32_t timeoutMs;
             HidEndpoint& ep = ActiveEndpoint(&timeoutMs);  // the flag is looked at again
             got = 0;
-            const bool ok = ep.ReadReport(reply, replyLength, &got, timeoutMs);
-            result = ok ? LINK_OK : LINK_NO_ANSWER;
-            if (!ok || replyLength <= L::kCode) continue;
+            const bool ok = ep.ReadReport(reply.data(), reply.size(), &got, timeoutMs);
+            result = ok ? LinkResult::kOk : LinkResult::kNoAnswer;
+            if (!ok || reply.size() <= L::kCode) continue;
             if (reply[L::kCode] == buffer[L::kCode]) break;
             if (receiverMode_.load() && reply[L::kCode] == kReceiverUnreachable) {
-                result = LINK_ERR_UNREACHABLE;
+                result = LinkResult::kUnreachable;
                 break;
             }
         }
@@ -137,28 +137,29 @@ int32_t HidChannel::Exchange(const uint8_t* request, size_t requestLength, uint8
     if (replyBytes) *replyBytes = got;
     if (DiagnosticsEnabled()) {
         uint8_t shown[kCommandReportSize];
-        CopyPadded(shown, reply, replyLength);
+        CopyPadded(shown, reply);
         TraceReport(kTraceReply, shown);
     }
     busy_.store(0);
     return result;
 }
 
-int32_t HidChannel::ShortExchange(const uint8_t* request, size_t requestLength, uint8_t* reply,
-                                  size_t replyLength, uint32_t* replyBytes) {
+LinkResult HidChannel::ShortExchange(std::span<const uint8_t> request, std::span<uint8_t> reply,
+                                     uint32_t* replyBytes) {
     if (replyBytes) *replyBytes = 0;
-    if (open_.load() == 0) return LINK_NO_ANSWER;
+    if (open_.load() == 0) return LinkResult::kNoAnswer;
     uint8_t buffer[kCommandReportSize];
-    CopyPadded(buffer, request, requestLength);
+    CopyPadded(buffer, request);
     {
         std::lock_guard lock(ioLock_);
         uint32_t bytes = 0;
         if (!endpointA_.WriteReport(buffer, kCommandReportSize, &bytes, kCableTimeoutMs))
-            return LINK_ERR_WRITE;
+            return LinkResult::kWriteFailed;
     }
     std::lock_guard lock(ioLock_);
-    return endpointA_.ReadReport(reply, replyLength, replyBytes, kCableTimeoutMs) ? LINK_OK
-                                                                                  : LINK_NO_ANSWER;
+    return endpointA_.ReadReport(reply.data(), reply.size(), replyBytes, kCableTimeoutMs)
+               ? LinkResult::kOk
+               : LinkResult::kNoAnswer;
 }
 
 std::recursive_mutex* HidChannel::LockFor(Lock lock) {
@@ -170,42 +171,43 @@ std::recursive_mutex* HidChannel::LockFor(Lock lock) {
     return nullptr;
 }
 
-int32_t HidChannel::SingleCommand(uint8_t code, uint8_t* reply, uint8_t length, uint16_t offset) {
+LinkResult HidChannel::SingleCommand(uint8_t code, std::span<uint8_t, kCommandReportSize> reply,
+                                     uint8_t length, uint16_t offset) {
     uint8_t request[kCommandReportSize] = {};
     EncodeCommandHeader(request, {code, length, offset, 0});
     SealCommandReport(request);
-    int32_t result;
+    LinkResult result;
     {
         std::lock_guard lock(commandLock_);
         uint32_t got;
-        result = Exchange(request, kCommandReportSize, reply, kCommandReportSize, &got);
+        result = Exchange(request, reply, &got);
     }
-    if (result != LINK_OK) return result;
-    return StatusResult(reply);
+    if (!Ok(result)) return result;
+    return StatusResult(reply.data());
 }
 
-int32_t HidChannel::BeginConfig() {
+LinkResult HidChannel::BeginConfig() {
     uint8_t reply[kCommandReportSize] = {};
     return SingleCommand(CMD_BEGIN_CONFIG, reply);
 }
 
-int32_t HidChannel::EndConfig() {
+LinkResult HidChannel::EndConfig() {
     std::this_thread::sleep_for(std::chrono::milliseconds(kEndConfigPauseMs));
     uint8_t reply[kCommandReportSize] = {};
     return SingleCommand(CMD_END_CONFIG, reply);
 }
 
-int32_t HidChannel::HostLightingOn() {
+LinkResult HidChannel::HostLightingOn() {
     uint8_t reply[kCommandReportSize] = {};
     return SingleCommand(CMD_HOST_LIGHTING, reply);
 }
 
-int32_t HidChannel::ReadStatusBlock(uint8_t* dest, size_t length, uint16_t offset) {
+LinkResult HidChannel::ReadStatusBlock(std::span<uint8_t> dest, uint16_t offset) {
     // One report carries at most 56 data bytes.
-    length = std::min(length, kCommandDataSize);
+    const size_t length = std::min(dest.size(), kCommandDataSize);
     uint8_t reply[kCommandReportSize] = {};
-    const int32_t result = SingleCommand(CMD_READ_STATUS, reply, uint8_t(length), offset);
-    if (result == LINK_OK && length) std::memcpy(dest, reply + L::kData, length);
+    const LinkResult result = SingleCommand(CMD_READ_STATUS, reply, uint8_t(length), offset);
+    if (Ok(result) && length) std::memcpy(dest.data(), reply + L::kData, length);
     return result;
 }
 
@@ -215,17 +217,17 @@ bool HidChannel::QueryLink() {
     uint8_t request[kCommandReportSize] = {};
     EncodeCommandHeader(request, {CMD_LINK_QUERY, 0, 0, 0});
     SealCommandReport(request);
-    int32_t result;
+    LinkResult result;
     {
         std::lock_guard lock(commandLock_);
         uint32_t got;
-        result = Exchange(request, kCommandReportSize, reply, kCommandReportSize, &got);
+        result = Exchange(request, reply, &got);
     }
-    return result == LINK_OK && StatusResult(reply) == LINK_OK && reply[L::kData] == 0xFF;
+    return Ok(result) && Ok(StatusResult(reply)) && reply[L::kData] == 0xFF;
 }
 
-int32_t HidChannel::Transfer(uint8_t code, const uint8_t* src, uint8_t* dest, size_t total,
-                             uint32_t baseOffset, uint8_t step, Lock lock, ExchangeKind kind) {
+LinkResult HidChannel::Transfer(uint8_t code, const uint8_t* src, uint8_t* dest, size_t total,
+                                uint32_t baseOffset, uint8_t step, Lock lock, ExchangeKind kind) {
     // One request buffer for the whole transfer: the padding of a short last
     // chunk still holds bytes of the chunk before it, and is summed as sent.
     uint8_t request[kCommandReportSize] = {};
@@ -233,8 +235,9 @@ int32_t HidChannel::Transfer(uint8_t code, const uint8_t* src, uint8_t* dest, si
     request[L::kReportId] = kCommandReportId;
     request[L::kCode] = code;
     request[L::kStatus] = 0;
-    if (total == 0) return LINK_OK;
-    if (step == 0) return LINK_NO_ANSWER;
+    if (total == 0) return LinkResult::kOk;
+    // A chunk never carries more than one report's data.
+    if (step == 0 || step > kCommandDataSize) return LinkResult::kNoAnswer;
     std::recursive_mutex* mutex = LockFor(lock);
     for (size_t position = 0; position < total; position += step) {
         const size_t chunk = std::min<size_t>(step, total - position);
@@ -245,7 +248,7 @@ int32_t HidChannel::Transfer(uint8_t code, const uint8_t* src, uint8_t* dest, si
         if (src) std::memcpy(request + L::kData, src + position, chunk);
         SealCommandReport(request);
 
-        int32_t result;
+        LinkResult result;
         uint32_t got = 0;
         std::memset(reply, 0, sizeof reply);
         if (kind == ExchangeKind::kShortLight) {
@@ -256,71 +259,79 @@ int32_t HidChannel::Transfer(uint8_t code, const uint8_t* src, uint8_t* dest, si
             }
             if (receiverMode_.load()) continue;
             std::lock_guard guard(*mutex);
-            result = ShortExchange(request, kCommandReportSize, reply, sizeof reply, &got);
+            result = ShortExchange(request, reply, &got);
         } else if (mutex) {
             std::lock_guard guard(*mutex);
-            result = Exchange(request, kCommandReportSize, reply, sizeof reply, &got);
+            result = Exchange(request, reply, &got);
         } else {
-            result = Exchange(request, kCommandReportSize, reply, sizeof reply, &got);
+            result = Exchange(request, reply, &got);
         }
-        if (result != LINK_OK) return result;
-        const int32_t status = StatusResult(reply);
-        if (status != LINK_OK) return status;
+        if (!Ok(result)) return result;
+        const LinkResult status = StatusResult(reply);
+        if (!Ok(status)) return status;
         if (dest) std::memcpy(dest + position, reply + L::kData, chunk);
     }
-    return LINK_OK;
+    return LinkResult::kOk;
 }
 
-int32_t HidChannel::ReadDeviceInfo(uint8_t* out34) {
+LinkResult HidChannel::ReadDeviceInfo(std::span<uint8_t, kDeviceInfoSize> out) {
     uint8_t info[kDeviceInfoSize] = {};
-    const int32_t result = Transfer(CMD_READ_DEVICE_INFO, nullptr, info, kDeviceInfoSize, 0,
-                                    chunkSize_.load(), Lock::kCommand);
-    if (result == LINK_OK) std::memcpy(out34, info, kDeviceInfoSize);
+    const LinkResult result = Transfer(CMD_READ_DEVICE_INFO, nullptr, info, kDeviceInfoSize, 0,
+                                       chunkSize_.load(), Lock::kCommand);
+    if (Ok(result)) std::memcpy(out.data(), info, kDeviceInfoSize);
     return result;
 }
 
-int32_t HidChannel::ReadSettingsBlock(uint8_t* dest, size_t length, uint16_t offset) {
-    return Transfer(CMD_READ_SETTINGS, nullptr, dest, length, offset, chunkSize_.load(),
+LinkResult HidChannel::ReadSettingsBlock(std::span<uint8_t> dest, uint16_t offset) {
+    return Transfer(CMD_READ_SETTINGS, nullptr, dest.data(), dest.size(), offset,
+                    chunkSize_.load(), Lock::kCommand);
+}
+
+LinkResult HidChannel::WriteSettingsBlock(std::span<const uint8_t> src, uint16_t offset) {
+    return Transfer(CMD_WRITE_SETTINGS, src.data(), nullptr, src.size(), offset, chunkSize_.load(),
                     Lock::kCommand);
 }
 
-int32_t HidChannel::WriteSettingsBlock(const uint8_t* src, size_t length, uint16_t offset) {
-    return Transfer(CMD_WRITE_SETTINGS, src, nullptr, length, offset, chunkSize_.load(),
+LinkResult HidChannel::ReadKeyTable(std::span<uint8_t> dest) {
+    // The device sends the block size's bytes; a shorter buffer cannot take them.
+    const uint16_t total = blockSize_.load();
+    if (dest.size() < total) return LinkResult::kNoAnswer;
+    return Transfer(CMD_READ_KEY_TABLE, nullptr, dest.data(), total, 0, chunkSize_.load(),
                     Lock::kCommand);
 }
 
-int32_t HidChannel::ReadKeyTable(uint8_t* dest) {
-    return Transfer(CMD_READ_KEY_TABLE, nullptr, dest, blockSize_.load(), 0, chunkSize_.load(),
+LinkResult HidChannel::WriteKeyTable(std::span<const uint8_t> src, int block) {
+    if (block != 0) return LinkResult::kBadBlockIndex;
+    const uint16_t total = blockSize_.load();
+    if (src.size() < total) return LinkResult::kNoAnswer;
+    return Transfer(CMD_WRITE_KEY_TABLE, src.data(), nullptr, total, 0, chunkSize_.load(),
                     Lock::kCommand);
 }
 
-int32_t HidChannel::WriteKeyTable(const uint8_t* src, int block) {
-    if (block != 0) return LINK_ERR_BLOCK_INDEX;
-    return Transfer(CMD_WRITE_KEY_TABLE, src, nullptr, blockSize_.load(), 0, chunkSize_.load(),
+LinkResult HidChannel::WriteCustomLightSlot(std::span<const uint8_t> src, int slot, int slotSize) {
+    return Transfer(CMD_WRITE_CUSTOM_LIGHT, src.data(), nullptr, src.size(),
+                    uint32_t(slot * slotSize), chunkSize_.load(), Lock::kLighting);
+}
+
+LinkResult HidChannel::WriteLightFrame(std::span<const uint8_t> src) {
+    return Transfer(CMD_LIGHT_FRAME, src.data(), nullptr, src.size(), 0, chunkSize_.load(),
+                    Lock::kLighting, ExchangeKind::kShortLight);
+}
+
+LinkResult HidChannel::WriteMacroArea(std::span<const uint8_t> src) {
+    return Transfer(CMD_WRITE_MACROS, src.data(), nullptr, src.size(), 0, chunkSize_.load(),
                     Lock::kCommand);
 }
 
-int32_t HidChannel::WriteCustomLightSlot(const uint8_t* src, size_t length, int slot,
-                                         int slotSize) {
-    return Transfer(CMD_WRITE_CUSTOM_LIGHT, src, nullptr, length, uint32_t(slot * slotSize),
-                    chunkSize_.load(), Lock::kLighting);
+LinkResult HidChannel::WriteRecoilArea(std::span<const uint8_t> src) {
+    return Transfer(CMD_WRITE_RECOIL, src.data(), nullptr, src.size(), 0, kRecoilChunkSize,
+                    Lock::kNone);
 }
 
-int32_t HidChannel::WriteLightFrame(const uint8_t* src, size_t length) {
-    return Transfer(CMD_LIGHT_FRAME, src, nullptr, length, 0, chunkSize_.load(), Lock::kLighting,
-                    ExchangeKind::kShortLight);
-}
-
-int32_t HidChannel::WriteMacroArea(const uint8_t* src, size_t length) {
-    return Transfer(CMD_WRITE_MACROS, src, nullptr, length, 0, chunkSize_.load(), Lock::kCommand);
-}
-
-int32_t HidChannel::WriteRecoilArea(const uint8_t* src, size_t length) {
-    return Transfer(CMD_WRITE_RECOIL, src, nullptr, length, 0, kRecoilChunkSize, Lock::kNone);
-}
-
-int32_t HidChannel::ReadLedMap(uint8_t* dest) {
-    return Transfer(CMD_READ_LED_MAP, nullptr, dest, blockSize_.load() / 3, 0, chunkSize_.load(),
+LinkResult HidChannel::ReadLedMap(std::span<uint8_t> dest) {
+    const size_t total = blockSize_.load() / 3;
+    if (dest.size() < total) return LinkResult::kNoAnswer;
+    return Transfer(CMD_READ_LED_MAP, nullptr, dest.data(), total, 0, chunkSize_.load(),
                     Lock::kCommand);
 }
 

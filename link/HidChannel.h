@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <span>
 
 #include "link/CommandReport.h"
 #include "link/HidEndpoint.h"
@@ -62,41 +63,53 @@ class HidChannel {
     std::recursive_mutex& CommandLock() { return commandLock_; }
     std::recursive_mutex& LightingLock() { return lightingLock_; }
 
-    // The full exchange: write the request, read up to two replies.
-    // Result 1, 0, -1 or -101; replyBytes receives the byte count read.
-    int32_t Exchange(const uint8_t* request, size_t requestLength, uint8_t* reply,
-                     size_t replyLength, uint32_t* replyBytes);
+    // The full exchange: write the request, read up to two replies into
+    // reply. A request shorter than 64 bytes is padded with zero, a longer one
+    // cut. kOk, kNoAnswer, kWriteFailed or kUnreachable; replyBytes receives
+    // the byte count read.
+    LinkResult Exchange(std::span<const uint8_t> request, std::span<uint8_t> reply,
+                        uint32_t* replyBytes);
     // The reduced exchange of the live light frame: endpoint A, no busy flag,
     // no trace, no check of the echoed code.
-    int32_t ShortExchange(const uint8_t* request, size_t requestLength, uint8_t* reply,
-                          size_t replyLength, uint32_t* replyBytes);
+    LinkResult ShortExchange(std::span<const uint8_t> request, std::span<uint8_t> reply,
+                             uint32_t* replyBytes);
 
-    // The command set.
-    int32_t BeginConfig();
-    int32_t EndConfig();
-    int32_t ReadDeviceInfo(uint8_t* out34);
-    int32_t ReadSettingsBlock(uint8_t* dest, size_t length, uint16_t offset);
-    int32_t WriteSettingsBlock(const uint8_t* src, size_t length, uint16_t offset);
-    int32_t ReadKeyTable(uint8_t* dest);
-    int32_t WriteKeyTable(const uint8_t* src, int block);
-    int32_t WriteCustomLightSlot(const uint8_t* src, size_t length, int slot, int slotSize);
-    int32_t WriteLightFrame(const uint8_t* src, size_t length);
-    int32_t WriteMacroArea(const uint8_t* src, size_t length);
-    int32_t WriteRecoilArea(const uint8_t* src, size_t length);
-    int32_t ReadStatusBlock(uint8_t* dest, size_t length, uint16_t offset);
-    int32_t ReadLedMap(uint8_t* dest);
-    int32_t HostLightingOn();
-    bool QueryLink();
+    // The command set. Each buffer carries its length: a read fills the whole
+    // destination (the key table and the LED map take the block size, and a
+    // destination shorter than that is refused with kNoAnswer before anything
+    // is sent); a write sends the whole source.
+    LinkResult BeginConfig();
+    LinkResult EndConfig();
+    LinkResult ReadDeviceInfo(std::span<uint8_t, kDeviceInfoSize> out);
+    LinkResult ReadSettingsBlock(std::span<uint8_t> dest, uint16_t offset);
+    LinkResult WriteSettingsBlock(std::span<const uint8_t> src, uint16_t offset);
+    LinkResult ReadKeyTable(std::span<uint8_t> dest);
+    // Sends the block size's bytes of src; block must be 0.
+    LinkResult WriteKeyTable(std::span<const uint8_t> src, int block);
+    LinkResult WriteCustomLightSlot(std::span<const uint8_t> src, int slot, int slotSize);
+    LinkResult WriteLightFrame(std::span<const uint8_t> src);
+    LinkResult WriteMacroArea(std::span<const uint8_t> src);
+    LinkResult WriteRecoilArea(std::span<const uint8_t> src);
+    // At most 56 bytes: a longer destination gets its first 56.
+    LinkResult ReadStatusBlock(std::span<uint8_t> dest, uint16_t offset);
+    // Reads the block size / 3 bytes.
+    LinkResult ReadLedMap(std::span<uint8_t> dest);
+    LinkResult HostLightingOn();
+    // True on the cable link without sending anything; on the receiver link
+    // true only when the wireless device answered.
+    [[nodiscard]] bool QueryLink();
 
   private:
     enum class Lock { kNone, kCommand, kLighting };
     enum class ExchangeKind { kFull, kShortLight };
 
-    int32_t SingleCommand(uint8_t code, uint8_t* reply, uint8_t length = 0, uint16_t offset = 0);
-    // Chunked read (dest) or write (src) of total bytes starting at baseOffset.
-    int32_t Transfer(uint8_t code, const uint8_t* src, uint8_t* dest, size_t total,
-                     uint32_t baseOffset, uint8_t step, Lock lock,
-                     ExchangeKind kind = ExchangeKind::kFull);
+    LinkResult SingleCommand(uint8_t code, std::span<uint8_t, kCommandReportSize> reply,
+                             uint8_t length = 0, uint16_t offset = 0);
+    // Chunked read (dest) or write (src) of total bytes starting at baseOffset;
+    // the caller has made sure the buffer holds total bytes.
+    LinkResult Transfer(uint8_t code, const uint8_t* src, uint8_t* dest, size_t total,
+                        uint32_t baseOffset, uint8_t step, Lock lock,
+                        ExchangeKind kind = ExchangeKind::kFull);
     std::recursive_mutex* LockFor(Lock lock);
     HidEndpoint& ActiveEndpoint(uint32_t* timeoutMs);
 

@@ -46,7 +46,7 @@ void BM_FullExchange(benchmark::State& state) {
     Attached a(sim::SimDevice::kMouse, false);
     uint8_t status[6];
     for (auto _ : state) {
-        if (a.channel.ReadStatusBlock(status, 6, 0) != 1) state.SkipWithError("exchange failed");
+        if (!link::Ok(a.channel.ReadStatusBlock(status, 0))) state.SkipWithError("exchange failed");
     }
 }
 BENCHMARK(BM_FullExchange)->UseRealTime();
@@ -57,7 +57,7 @@ void BM_KeyboardLightFrameUsbTiming(benchmark::State& state) {
     uint8_t level = 0;
     for (auto _ : state) {
         std::memset(frame.data(), level++, frame.size());
-        if (a.channel.WriteLightFrame(frame.data(), frame.size()) != 1)
+        if (!link::Ok(a.channel.WriteLightFrame(frame)))
             state.SkipWithError("frame failed");
     }
     state.counters["frames_per_s"] =

@@ -11,12 +11,12 @@ namespace {
 
 class RecordingLink : public LightFrameLink {
   public:
-    int32_t WriteLightFrame(const uint8_t* frame, size_t length) override {
-        frames.emplace_back(frame, frame + length);
+    link::LinkResult WriteLightFrame(std::span<const uint8_t> frame) override {
+        frames.emplace_back(frame.begin(), frame.end());
         return result;
     }
     std::vector<std::vector<uint8_t>> frames;
-    int32_t result = 1;
+    link::LinkResult result = link::LinkResult::kOk;
 };
 
 class RecordingPicture : public LightPicture {
@@ -108,15 +108,15 @@ TEST(LightFrame, AFailedSendHoldsFramesBackFor200Ms) {
     engine.SetLedCount(1);
     RecordingLink link;
     LightFrameSender sender;
-    link.result = 0;
+    link.result = link::LinkResult::kNoAnswer;
     const uint32_t start = 0xFFFFFF00u;  // the pause runs across the clock's wrap
     EXPECT_EQ(sender.Send(engine, &link, false, start), O::kFailed);
     EXPECT_EQ(sender.Send(engine, &link, false, start + 5), O::kThrottled);
     EXPECT_EQ(sender.Send(engine, &link, false, start + 199), O::kThrottled);
     EXPECT_EQ(link.frames.size(), 1u);
-    link.result = -1;
+    link.result = link::LinkResult::kWriteFailed;
     EXPECT_EQ(sender.Send(engine, &link, false, start + 200), O::kFailed);
-    link.result = 1;
+    link.result = link::LinkResult::kOk;
     EXPECT_EQ(sender.Send(engine, &link, false, start + 300), O::kThrottled);
     EXPECT_EQ(sender.Send(engine, &link, false, start + 400), O::kSent);
     EXPECT_EQ(sender.Send(engine, &link, false, start + 405), O::kSent);

@@ -156,7 +156,7 @@ TEST_F(MouseOnSimulator, SettingsBlockLandsAtProfileOffsetWithItsTailUntouched) 
     mouse->Profile().SetLightInfo(light);
     mouse->Profile().SetDpiStages({DpiStage{1, 0, 8, 8, 255, 0, 0}, DpiStage{1, 1, 15, 30, 0, 255, 0}});
     mouse->SelectDpiStage(1);
-    ASSERT_EQ(mouse->WriteDeviceSettings(1, 0, 1, 1920, 1080), 1);
+    ASSERT_EQ(mouse->WriteDeviceSettings(1, 0, 1, 1920, 1080), DeviceResult::kOk);
 
     const std::vector<uint8_t> block1 = Memory(SimArea::kSettings, 128, 71);
     EXPECT_EQ(block1[1], mouse->GetModeCodes().CodeOfIndex(0));
@@ -190,7 +190,7 @@ TEST_F(MouseOnSimulator, ReadSettingsMapsTheCurrentProfilesBlock) {
     ASSERT_TRUE(Firmware().WriteArea(SimArea::kSettings, 256, block.data(), block.size()));
     link->CommandChannel().SetLightPause(1);
 
-    ASSERT_EQ(mouse->ReadDeviceSettings(), 1);
+    ASSERT_EQ(mouse->ReadDeviceSettings(), DeviceResult::kOk);
     EXPECT_EQ(link->CommandChannel().LightPause(), 0);
     const MouseSettingsHead head = mouse->GetSettingsHead();
     EXPECT_EQ(head.profile, 2);
@@ -224,7 +224,7 @@ TEST_F(MouseOnSimulator, KeyAssignmentsRenumberMacrosAndFallBackToDefaults) {
     setMacro(3, 0x70, 9);  // no such macro
     mouse->SetKeyList(keys);
     EXPECT_EQ(mouse->GetUsedMacroIndexes(), (std::vector<int>{5, 2}));
-    ASSERT_EQ(mouse->WriteCurrentKeyAssignments(0), 1);
+    ASSERT_EQ(mouse->WriteCurrentKeyAssignments(0), DeviceResult::kOk);
 
     const std::vector<uint8_t> table = Memory(SimArea::kKeyTable, 0, 3 * slots);
     const auto& map = mouse->GetKeyIndexMap();
@@ -246,7 +246,7 @@ TEST_F(MouseOnSimulator, KeyTableWithoutDefaultCodesIsWrittenBackUnchanged) {
     for (const auto& [key, slot] : mouse->GetKeyIndexMap()) EXPECT_EQ(slot, kNoKeySlot) << key;
     std::vector<KeyAssignment> keys = mouse->GetKeyList();
     for (KeyAssignment& k : keys) k.current = {k.current.keyIndex, 0x10, 0x04, 0x00, 0};
-    ASSERT_EQ(mouse->WriteKeyAssignments(0, keys), 1);
+    ASSERT_EQ(mouse->WriteKeyAssignments(0, keys), DeviceResult::kOk);
     EXPECT_EQ(Firmware().CommandCount(link::CMD_WRITE_KEY_TABLE), 1u);
     EXPECT_EQ(Memory(SimArea::kKeyTable, 0, odd.size()), odd);
 }
@@ -257,16 +257,21 @@ TEST_F(MouseOnSimulator, MacroAreaOfExactlyTheCapacityIsWrittenOneMoreEventIsRef
     // 16 + 6 x 2 + 4 x (300 + 205) = 2048 bytes, the mouse's capacity.
     SaveEvents(library, 2, 300);
     SaveEvents(library, 0, 205);
-    ASSERT_EQ(mouse->WriteMacros({2, 0}), 0);
+    ASSERT_EQ(mouse->WriteMacros({2, 0}), DeviceResult::kOk);
     const MacroAreaBuild expected = BuildMacroArea(library.PackMacros({2, 0}), 2048);
     ASSERT_EQ(expected.area.size(), 2048u);
     EXPECT_EQ(Memory(SimArea::kMacros, 0, 2048), expected.area);
 
     SaveEvents(library, 0, 206);
-    EXPECT_EQ(mouse->WriteMacros({2, 0}), 2);
+    int tooMany = 0;
+    EXPECT_EQ(mouse->WriteMacros({2, 0}, &tooMany), DeviceResult::kDoesNotFit);
+    EXPECT_EQ(tooMany, 2);
     EXPECT_EQ(Memory(SimArea::kMacros, 0, 2048), expected.area);  // nothing written
-    EXPECT_EQ(mouse->WriteMacros({}), 0);
-    EXPECT_EQ(Firmware().CommandCount(link::CMD_BEGIN_CONFIG), 2u);  // connect + one write
+    const uint32_t begins = Firmware().CommandCount(link::CMD_BEGIN_CONFIG);
+    EXPECT_EQ(mouse->WriteMacros({}), DeviceResult::kOk);
+    EXPECT_EQ(Firmware().CommandCount(link::CMD_BEGIN_CONFIG), begins);  // nothing to write: nothing sent
+    EXPECT_EQ(Firmware().CommandCount(link::CMD_WRITE_MACROS), 37u);      // one area of 2048 bytes
+    EXPECT_FALSE(Firmware().InConfig());
 }
 
 TEST_F(MouseOnSimulator, RecoilPatternsFillTheRecoilArea) {
@@ -286,7 +291,7 @@ TEST_F(MouseOnSimulator, RecoilPatternsFillTheRecoilArea) {
         ASSERT_TRUE(store.WriteJsonFile(mouse->UserDataDir() + "ShootData_" + std::to_string(j) + ".Shoot", doc));
         expected[size_t(j)] = PackEvents(doc["Events"]);
     }
-    ASSERT_EQ(mouse->WriteRecoilPatterns(), 1);
+    ASSERT_EQ(mouse->WriteRecoilPatterns(), DeviceResult::kOk);
     const std::vector<uint8_t> area = BuildRecoilArea(expected);
     EXPECT_EQ(Memory(SimArea::kRecoil, 0, area.size()), area);
 }
@@ -328,7 +333,7 @@ TEST_F(MouseOnSimulator, LightFrameOnTheCableNoneOnTheReceiver) {
     light.red = 255;
     light.green = 100;
     mouse->Profile().SetLightInfo(light);
-    mouse->ApplyLightSettings();
+    ASSERT_EQ(mouse->ApplyLightSettings(), DeviceResult::kOk);
     {
         auto lock = mouse->Engine().LockFrame();
         mouse->Lighting().RenderMode(kMouseStatic, 0);
@@ -353,15 +358,16 @@ TEST_F(MouseOnSimulator, ReceiverLinkWritesOnlyWhileTheMouseAnswers) {
     const uint32_t begins = Firmware().CommandCount(link::CMD_BEGIN_CONFIG);
 
     simulator.SetWirelessOn(SimDevice::kMouse, false);
-    EXPECT_EQ(mouse->IsWirelessOnline(), 0);
-    EXPECT_EQ(mouse->WriteDeviceSettings(0, 0, 1, 640, 480), 0);
-    EXPECT_EQ(mouse->WriteMacros({0}), -1);
+    EXPECT_FALSE(mouse->IsWirelessOnline());
+    EXPECT_EQ(mouse->WriteDeviceSettings(0, 0, 1, 640, 480), DeviceResult::kOffline);
+    MakeMacros(1);
+    EXPECT_EQ(mouse->WriteMacros({0}), DeviceResult::kOffline);
     EXPECT_EQ(Firmware().CommandCount(link::CMD_BEGIN_CONFIG), begins);
     EXPECT_EQ(Memory(SimArea::kSettings, 0, 66), before);
 
     simulator.SetWirelessOn(SimDevice::kMouse, true);
-    EXPECT_EQ(mouse->IsWirelessOnline(), 1);
-    EXPECT_EQ(mouse->WriteDeviceSettings(0, 0, 1, 640, 480), 1);
+    EXPECT_TRUE(mouse->IsWirelessOnline());
+    EXPECT_EQ(mouse->WriteDeviceSettings(0, 0, 1, 640, 480), DeviceResult::kOk);
     const std::vector<uint8_t> after = Memory(SimArea::kSettings, 0, 66);
     EXPECT_EQ(after[60] | after[61] << 8, 640);
     EXPECT_FALSE(Firmware().InConfig());

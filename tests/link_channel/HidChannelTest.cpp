@@ -11,6 +11,7 @@
 #include <fstream>
 #include <mutex>
 #include <regex>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -107,10 +108,10 @@ TEST_F(ChannelTest, BeginAndEndConfigSendTheirExactBytesAndTraceThem) {
     });
     Attach(SimDevice::kMouse, SimLink::kCable);
     WireLog wire;
-    EXPECT_EQ(channel_.BeginConfig(), 1);
+    EXPECT_EQ(channel_.BeginConfig(), LinkResult::kOk);
     EXPECT_TRUE(Firmware(SimDevice::kMouse).InConfig());
     const auto before = Clock::now();
-    EXPECT_EQ(channel_.EndConfig(), 1);
+    EXPECT_EQ(channel_.EndConfig(), LinkResult::kOk);
     EXPECT_GE(Clock::now() - before, std::chrono::milliseconds(10));
     EXPECT_FALSE(Firmware(SimDevice::kMouse).InConfig());
     SetDiagnosticCapture({});
@@ -158,7 +159,7 @@ TEST_F(ChannelTest, ReadDeviceInfoChunksBy56OnTheCableAnd24OnTheReceiver) {
         channel.SetLinkMode(c.link == SimLink::kCable ? 1 : 2);
         WireLog wire;
         uint8_t info[34] = {};
-        ASSERT_EQ(channel.ReadDeviceInfo(info), 1);
+        ASSERT_EQ(channel.ReadDeviceInfo(info), LinkResult::kOk);
         EXPECT_EQ(std::vector<uint8_t>(info, info + 34),
                   Firmware(SimDevice::kKeyboard).Area(SimArea::kInfo));
         const auto written = wire.Written();
@@ -176,7 +177,7 @@ TEST_F(ChannelTest, MacroAreaKeepsThePreviousChunkInThePaddingAndSumsIt) {
     std::vector<uint8_t> area(100);
     for (size_t i = 0; i < area.size(); ++i) area[i] = uint8_t(i + 1);
     WireLog wire;
-    ASSERT_EQ(channel_.WriteMacroArea(area.data(), area.size()), 1);
+    ASSERT_EQ(channel_.WriteMacroArea(area), LinkResult::kOk);
 
     const auto written = wire.Written();
     ASSERT_EQ(written.size(), 2u);
@@ -202,7 +203,7 @@ TEST_F(ChannelTest, RecoilAreaGoesIn56ByteChunksOnTheReceiverToo) {
     Attach(SimDevice::kMouse, SimLink::kReceiver);
     std::vector<uint8_t> area(120, 0x5A);
     WireLog wire;
-    ASSERT_EQ(channel_.WriteRecoilArea(area.data(), area.size()), 1);
+    ASSERT_EQ(channel_.WriteRecoilArea(area), LinkResult::kOk);
     const auto written = wire.Written();
     ASSERT_EQ(written.size(), 3u);
     EXPECT_EQ(written[0].bytes[4], 56);
@@ -218,14 +219,14 @@ TEST_F(ChannelTest, ErrorStatusEndsATransferAfterThatChunk) {
                            {SimFaultKind::kStatusFE, CMD_WRITE_MACROS, 1, 1, 0});
     std::vector<uint8_t> area(150, 1);
     WireLog wire;
-    EXPECT_EQ(channel_.WriteMacroArea(area.data(), area.size()), LINK_ERR_STATUS_FE);
+    EXPECT_EQ(channel_.WriteMacroArea(area), LinkResult::kStatusFE);
     EXPECT_EQ(wire.Written().size(), 2u);
 
     simulator_.InjectFault(SimDevice::kMouse, SimLink::kCable, {SimFaultKind::kStatusFF});
-    EXPECT_EQ(channel_.BeginConfig(), LINK_ERR_STATUS_FF);
+    EXPECT_EQ(channel_.BeginConfig(), LinkResult::kStatusFF);
     // The firmware itself refuses access beyond an area.
     uint8_t block[80];
-    EXPECT_EQ(channel_.ReadSettingsBlock(block, 71, 128 * 5), LINK_ERR_STATUS_FE);
+    EXPECT_EQ(channel_.ReadSettingsBlock(std::span(block, 71), 128 * 5), LinkResult::kStatusFE);
 }
 
 TEST_F(ChannelTest, UnreachableDeviceBehindReceiverGivesMinus101WithoutASecondRead) {
@@ -233,7 +234,7 @@ TEST_F(ChannelTest, UnreachableDeviceBehindReceiverGivesMinus101WithoutASecondRe
     simulator_.SetWirelessOn(SimDevice::kKeyboard, false);
     WireLog wire;
     const auto before = Clock::now();
-    EXPECT_EQ(channel_.BeginConfig(), LINK_ERR_UNREACHABLE);
+    EXPECT_EQ(channel_.BeginConfig(), LinkResult::kUnreachable);
     // A second read would have waited out the 5000 ms time-out.
     EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(1000));
     EXPECT_EQ(wire.Reports('R').size(), 1u);
@@ -241,7 +242,7 @@ TEST_F(ChannelTest, UnreachableDeviceBehindReceiverGivesMinus101WithoutASecondRe
 
     simulator_.SetWirelessOn(SimDevice::kKeyboard, true);
     EXPECT_TRUE(channel_.QueryLink());
-    EXPECT_EQ(channel_.BeginConfig(), 1);
+    EXPECT_EQ(channel_.BeginConfig(), LinkResult::kOk);
 }
 
 TEST_F(ChannelTest, QueryLinkOnTheCableSendsNothing) {
@@ -259,7 +260,7 @@ TEST_F(ChannelTest, BlockSizeBoundsTheKeyTableAndTheLedMap) {
     ASSERT_TRUE(channel_.SetBlockSize(30));
     WireLog wire;
     uint8_t map[512] = {};
-    ASSERT_EQ(channel_.ReadLedMap(map), 1);
+    ASSERT_EQ(channel_.ReadLedMap(map), LinkResult::kOk);
     auto written = wire.Written();
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].bytes[4], 10);
@@ -269,11 +270,11 @@ TEST_F(ChannelTest, BlockSizeBoundsTheKeyTableAndTheLedMap) {
     // The whole key table of 170 slots, then written back changed.
     ASSERT_TRUE(channel_.SetBlockSize(510));
     uint8_t keys[512] = {};
-    ASSERT_EQ(channel_.ReadKeyTable(keys), 1);
+    ASSERT_EQ(channel_.ReadKeyTable(keys), LinkResult::kOk);
     EXPECT_EQ(std::vector<uint8_t>(keys, keys + 510),
               Firmware(SimDevice::kKeyboard).Area(SimArea::kKeyTable));
     keys[0] = 0x70;
-    ASSERT_EQ(channel_.WriteKeyTable(keys, 0), 1);
+    ASSERT_EQ(channel_.WriteKeyTable(keys, 0), LinkResult::kOk);
     EXPECT_EQ(Firmware(SimDevice::kKeyboard).Area(SimArea::kKeyTable)[0], 0x70);
 }
 
@@ -281,11 +282,17 @@ TEST_F(ChannelTest, RefusedOrEmptyTransfersSendNothing) {
     Attach(SimDevice::kKeyboard, SimLink::kCable);
     WireLog wire;
     uint8_t keys[512] = {};
-    EXPECT_EQ(channel_.WriteKeyTable(keys, 1), LINK_ERR_BLOCK_INDEX);
-    EXPECT_EQ(channel_.WriteMacroArea(keys, 0), 1);
+    EXPECT_EQ(channel_.WriteKeyTable(keys, 1), LinkResult::kBadBlockIndex);
+    EXPECT_EQ(channel_.WriteMacroArea(std::span(keys, 0)), LinkResult::kOk);
+    // The key table and the LED map take the block size's bytes: a buffer
+    // shorter than that is refused before the device could overrun it.
+    ASSERT_TRUE(channel_.SetBlockSize(300));
+    EXPECT_EQ(channel_.ReadKeyTable(std::span(keys, 299)), LinkResult::kNoAnswer);
+    EXPECT_EQ(channel_.WriteKeyTable(std::span(keys, 299), 0), LinkResult::kNoAnswer);
+    EXPECT_EQ(channel_.ReadLedMap(std::span(keys, 99)), LinkResult::kNoAnswer);
     channel_.SetOpenFlag(0);
-    EXPECT_EQ(channel_.BeginConfig(), 0);
-    EXPECT_EQ(channel_.WriteMacroArea(keys, 10), 0);
+    EXPECT_EQ(channel_.BeginConfig(), LinkResult::kNoAnswer);
+    EXPECT_EQ(channel_.WriteMacroArea(std::span(keys, 10)), LinkResult::kNoAnswer);
     EXPECT_TRUE(channel_.QueryLink());  // cable mode
     channel_.SetLinkMode(2);
     EXPECT_FALSE(channel_.QueryLink());
@@ -302,17 +309,17 @@ TEST_F(ChannelTest, LightFramesAreDroppedWhileAFullExchangeRuns) {
     });
     simulator_.InjectFault(SimDevice::kKeyboard, SimLink::kCable,
                            {SimFaultKind::kLateReply, CMD_BEGIN_CONFIG, 0, 1, 300});
-    std::thread settings([&] { EXPECT_EQ(channel_.BeginConfig(), 1); });
+    std::thread settings([&] { EXPECT_EQ(channel_.BeginConfig(), LinkResult::kOk); });
     while (!channel_.IsBusy()) std::this_thread::yield();
     std::vector<uint8_t> frame(510, 0x80);
-    EXPECT_EQ(channel_.WriteLightFrame(frame.data(), frame.size()), 1);
+    EXPECT_EQ(channel_.WriteLightFrame(frame), LinkResult::kOk);
     settings.join();
     SetDiagnosticCapture({});
     EXPECT_EQ(Firmware(SimDevice::kKeyboard).CommandCount(CMD_LIGHT_FRAME), 0u);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "放弃灯光数据"), 10);
 
     // Once the channel is free the frame goes out: 9 chunks of 56 and one of 6.
-    EXPECT_EQ(channel_.WriteLightFrame(frame.data(), frame.size()), 1);
+    EXPECT_EQ(channel_.WriteLightFrame(frame), LinkResult::kOk);
     EXPECT_EQ(Firmware(SimDevice::kKeyboard).CommandCount(CMD_LIGHT_FRAME), 10u);
     EXPECT_EQ(Firmware(SimDevice::kKeyboard).LightFrameCount(), 1u);
     EXPECT_EQ(Firmware(SimDevice::kKeyboard).LastLightFrame(), frame);
@@ -321,7 +328,7 @@ TEST_F(ChannelTest, LightFramesAreDroppedWhileAFullExchangeRuns) {
 TEST_F(ChannelTest, LightFramesAreNotSentOnTheReceiverLink) {
     Attach(SimDevice::kKeyboard, SimLink::kReceiver);
     std::vector<uint8_t> frame(510, 1);
-    EXPECT_EQ(channel_.WriteLightFrame(frame.data(), frame.size()), 1);
+    EXPECT_EQ(channel_.WriteLightFrame(frame), LinkResult::kOk);
     EXPECT_EQ(Firmware(SimDevice::kKeyboard).CommandCount(CMD_LIGHT_FRAME), 0u);
 }
 
@@ -329,20 +336,20 @@ TEST_F(ChannelTest, MissingRepliesAndLostWritesGiveNoAnswer) {
     Attach(SimDevice::kPad, SimLink::kCable);
     simulator_.InjectFault(SimDevice::kPad, SimLink::kCable, {SimFaultKind::kLostWrite});
     const auto before = Clock::now();
-    EXPECT_EQ(channel_.BeginConfig(), 0);
+    EXPECT_EQ(channel_.BeginConfig(), LinkResult::kNoAnswer);
     // Two reads, each waiting out its 1000 ms.
     EXPECT_GE(Clock::now() - before, std::chrono::milliseconds(1900));
     EXPECT_EQ(Firmware(SimDevice::kPad).CommandCount(CMD_BEGIN_CONFIG), 0u);
-    EXPECT_EQ(channel_.EndConfig(), 1);
+    EXPECT_EQ(channel_.EndConfig(), LinkResult::kOk);
 }
 
 TEST_F(ChannelTest, ALateReplyIsSkippedByTheNextExchange) {
     Attach(SimDevice::kMouse, SimLink::kCable);
     simulator_.InjectFault(SimDevice::kMouse, SimLink::kCable,
                            {SimFaultKind::kLateReply, CMD_BEGIN_CONFIG, 0, 1, 1200});
-    EXPECT_EQ(channel_.BeginConfig(), 1);  // the first read times out, the second gets it
+    EXPECT_EQ(channel_.BeginConfig(), LinkResult::kOk);  // the first read times out, the second gets it
     uint8_t status[6] = {};
-    EXPECT_EQ(channel_.ReadStatusBlock(status, 6, 0), 1);
+    EXPECT_EQ(channel_.ReadStatusBlock(status, 0), LinkResult::kOk);
     EXPECT_EQ(status[0], 80);
 }
 
@@ -350,19 +357,19 @@ TEST_F(ChannelTest, SettingsAndCustomLightsLandAtTheirOffsets) {
     Attach(SimDevice::kKeyboard, SimLink::kCable);
     uint8_t block[27];
     for (size_t i = 0; i < sizeof block; ++i) block[i] = uint8_t(0xA0 + i);
-    ASSERT_EQ(channel_.WriteSettingsBlock(block, sizeof block, 25 * 2), 1);
+    ASSERT_EQ(channel_.WriteSettingsBlock(block, 25 * 2), LinkResult::kOk);
     uint8_t back[27] = {};
-    ASSERT_EQ(channel_.ReadSettingsBlock(back, sizeof back, 25 * 2), 1);
+    ASSERT_EQ(channel_.ReadSettingsBlock(back, 25 * 2), LinkResult::kOk);
     EXPECT_EQ(0, std::memcmp(back, block, sizeof block));
 
     std::vector<uint8_t> colours(510, 0x33);
-    ASSERT_EQ(channel_.WriteCustomLightSlot(colours.data(), colours.size(), 2, 512), 1);
+    ASSERT_EQ(channel_.WriteCustomLightSlot(colours, 2, 512), LinkResult::kOk);
     const auto area = Firmware(SimDevice::kKeyboard).Area(SimArea::kCustomLight);
     EXPECT_EQ(area[1024], 0x33);
     EXPECT_EQ(area[1024 + 509], 0x33);
     EXPECT_EQ(area[1023], 0);
 
-    EXPECT_EQ(channel_.HostLightingOn(), 1);
+    EXPECT_EQ(channel_.HostLightingOn(), LinkResult::kOk);
     EXPECT_TRUE(Firmware(SimDevice::kKeyboard).HostLighting());
 }
 

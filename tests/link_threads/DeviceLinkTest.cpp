@@ -36,7 +36,7 @@ TEST(CommandLink, AttachOpensTheChosenLinkAndCommandsRun) {
         EXPECT_EQ(c.EndpointA().IsOpen(), !receiver);
         EXPECT_EQ(c.EndpointB().IsOpen(), receiver);
         uint8_t info[34] = {};
-        EXPECT_EQ(c.ReadDeviceInfo(info), 1);
+        EXPECT_EQ(c.ReadDeviceInfo(info), link::LinkResult::kOk);
     }
 }
 
@@ -49,21 +49,21 @@ TEST(CommandLink, AttachingAnOpenChannelChangesNothing) {
     EXPECT_EQ(c.ChunkSize(), 56);
     EXPECT_FALSE(c.EndpointB().IsOpen());
     EXPECT_EQ(c.EndpointA().Path(), f.CommandPath(SimLink::kCable));
-    EXPECT_EQ(c.BeginConfig(), 1);
-    EXPECT_EQ(c.EndConfig(), 1);
+    EXPECT_EQ(c.BeginConfig(), link::LinkResult::kOk);
+    EXPECT_EQ(c.EndConfig(), link::LinkResult::kOk);
 }
 
 TEST(CommandLink, FailedAttachOrSwitchLeavesTheChannelClosed) {
     LinkFixture f(SimDevice::kMouse);
     EXPECT_FALSE(f.link->AttachCommandLink("sim:nothing/1#vid_320f&pid_0000&mi_01&col04", false));
     EXPECT_FALSE(f.link->CommandLinkOpen());
-    EXPECT_EQ(f.link->CommandChannel().BeginConfig(), 0);
+    EXPECT_EQ(f.link->CommandChannel().BeginConfig(), link::LinkResult::kNoAnswer);
 
     ASSERT_TRUE(f.link->AttachCommandLink(f.CommandPath(SimLink::kCable), false));
     f.simulator.SetPlugged(SimDevice::kMouse, SimLink::kReceiver, false);
     EXPECT_FALSE(f.link->SwitchCommandLink(f.CommandPath(SimLink::kReceiver)));
     EXPECT_FALSE(f.link->CommandLinkOpen());
-    EXPECT_EQ(f.link->CommandChannel().BeginConfig(), 0);
+    EXPECT_EQ(f.link->CommandChannel().BeginConfig(), link::LinkResult::kNoAnswer);
     EXPECT_TRUE(f.host.Timers().empty());
 }
 
@@ -85,7 +85,7 @@ TEST(CommandLink, SwitchToReceiverWithTheWirelessDeviceOffPollsThenReadsPower) {
     EXPECT_TRUE(f.link->OnReceiverLink());
     EXPECT_EQ(f.link->CommandChannel().ChunkSize(), 24);
     ASSERT_EQ(f.owner.powerResults.size(), 1u);
-    EXPECT_EQ(f.owner.powerResults[0], link::LINK_ERR_UNREACHABLE);
+    EXPECT_EQ(f.owner.powerResults[0], link::LinkResult::kUnreachable);
     EXPECT_EQ(f.host.Timers(), (std::vector<TimerStart>{{1007, 2000}}));
     EXPECT_TRUE(f.host.Messages().empty());
 }
@@ -98,14 +98,14 @@ TEST(CommandLink, SwitchToReceiverWithTheDeviceOnAndBackToCable) {
     ASSERT_TRUE(f.link->SwitchCommandLink(f.CommandPath(SimLink::kReceiver)));
     EXPECT_TRUE(f.link->OnReceiverLink());
     EXPECT_EQ(f.trace.Count(kLinkQueryFailedTrace), 0);
-    EXPECT_EQ(f.owner.powerResults, (std::vector<int32_t>{1}));
+    EXPECT_EQ(f.owner.powerResults, (std::vector<link::LinkResult>{link::LinkResult::kOk}));
     EXPECT_EQ(f.host.Timers(), (std::vector<TimerStart>{{1007, 2000}}));
 
     // The cable came back: the connect sequence runs again.
     ASSERT_TRUE(f.link->SwitchCommandLink(f.CommandPath(SimLink::kCable)));
     EXPECT_FALSE(f.link->OnReceiverLink());
     EXPECT_EQ(f.link->CommandChannel().ChunkSize(), 56);
-    EXPECT_EQ(f.owner.powerResults, (std::vector<int32_t>{1, 1}));
+    EXPECT_EQ(f.owner.powerResults, (std::vector<link::LinkResult>{link::LinkResult::kOk, link::LinkResult::kOk}));
     EXPECT_EQ(f.host.Timers(), (std::vector<TimerStart>{{1007, 2000}, {1001, 500}}));
     EXPECT_EQ(f.host.Messages(), (std::vector<MainWindowMessage>{{0x0D03, 1, 1}}));
 }
@@ -131,7 +131,7 @@ TEST(CommandLink, DetachClosesBothEndpoints) {
     EXPECT_FALSE(f.link->CommandLinkOpen());
     EXPECT_FALSE(c.EndpointA().IsOpen());
     EXPECT_FALSE(c.EndpointB().IsOpen());
-    EXPECT_EQ(c.BeginConfig(), 0);
+    EXPECT_EQ(c.BeginConfig(), link::LinkResult::kNoAnswer);
     // Attaching works again afterwards.
     EXPECT_TRUE(f.link->AttachCommandLink(f.CommandPath(SimLink::kCable), false));
 }
@@ -214,9 +214,9 @@ TEST(NotificationDispatch, CommandRepliesOnASharedCollectionAreNoNotifications) 
     // The re-read that the request leads to.
     link::HidChannel& c = f.link->CommandChannel();
     uint8_t block[27] = {};
-    EXPECT_EQ(c.BeginConfig(), 1);
-    EXPECT_EQ(c.ReadSettingsBlock(block, sizeof block, 0), 1);
-    EXPECT_EQ(c.EndConfig(), 1);
+    EXPECT_EQ(c.BeginConfig(), link::LinkResult::kOk);
+    EXPECT_EQ(c.ReadSettingsBlock(block, 0), link::LinkResult::kOk);
+    EXPECT_EQ(c.EndConfig(), link::LinkResult::kOk);
     ASSERT_TRUE(f.trace.WaitFor(kReportTrace, 4));
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(f.host.Timers(), (std::vector<TimerStart>{kReread500}));

@@ -90,7 +90,8 @@ class RecordingOwner : public link::DeviceLinkOwner {
     // Reads the power status as the device models do.
     void QueryPowerStatus() override {
         uint8_t status[6] = {};
-        powerResults.push_back(link ? link->CommandChannel().ReadStatusBlock(status, 6, 0) : 0);
+        powerResults.push_back(link ? link->CommandChannel().ReadStatusBlock(status, 0)
+                                    : link::LinkResult::kNoAnswer);
     }
     int DeviceRow() const override { return row; }
     void HandleNotification(uint16_t code, link::LinkSide side) override {
@@ -108,7 +109,7 @@ class RecordingOwner : public link::DeviceLinkOwner {
     link::DeviceLink* link = nullptr;
     bool powerSupported = false;
     int row = 0;
-    std::vector<int32_t> powerResults;  // UI thread only
+    std::vector<link::LinkResult> powerResults;  // UI thread only
     std::atomic<int> reactiveTriggers{0};
     std::atomic<uint32_t> lastTick{0};
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <set>
+#include <span>
 #include <thread>
 
 #include "app/DeviceListing.h"
@@ -106,7 +107,7 @@ TEST(DeviceSimulator, CommandRepliesDoNotReachTheNotificationReader) {
                                                  true, false));
     channel.SetOpenFlag(1);
     channel.SetLinkMode(1);
-    EXPECT_EQ(channel.BeginConfig(), 1);
+    EXPECT_EQ(channel.BeginConfig(), link::LinkResult::kOk);
     simulator.RequestResync(SimDevice::kPad);
     EXPECT_EQ(ReadNotification(notifications), 0x0401);
 }
@@ -154,16 +155,16 @@ TEST(DeviceSimulator, ReceiverForwardsOnlyWhileTheDeviceIsOn) {
 
     simulator.SetBattery(SimDevice::kMouse, 57, ChargeState::kOnBattery);
     uint8_t status[6] = {};
-    ASSERT_EQ(channel.ReadStatusBlock(status, 6, 0), 1);
+    ASSERT_EQ(channel.ReadStatusBlock(status, 0), link::LinkResult::kOk);
     EXPECT_EQ(status[0], 57);
     EXPECT_EQ(status[3], 1);  // answered through the receiver
     EXPECT_TRUE(channel.QueryLink());
 
     simulator.SetWirelessOn(SimDevice::kMouse, false);
     EXPECT_FALSE(channel.QueryLink());
-    EXPECT_EQ(channel.ReadStatusBlock(status, 6, 0), link::LINK_ERR_UNREACHABLE);
+    EXPECT_EQ(channel.ReadStatusBlock(status, 0), link::LinkResult::kUnreachable);
     uint8_t settings[4] = {9, 9, 9, 9};
-    EXPECT_EQ(channel.WriteSettingsBlock(settings, 4, 0), link::LINK_ERR_UNREACHABLE);
+    EXPECT_EQ(channel.WriteSettingsBlock(std::span(settings, 4), 0), link::LinkResult::kUnreachable);
     EXPECT_NE(simulator.Firmware(SimDevice::kMouse)->Area(SimArea::kSettings)[1], 9);
 }
 
@@ -175,7 +176,7 @@ TEST(DeviceSimulator, HeadsetTakesCommandsAndLightingReportsOnItsOneCollection) 
     channel.SetOpenFlag(1);
     channel.SetLinkMode(1);
     uint8_t info[34] = {};
-    ASSERT_EQ(channel.ReadDeviceInfo(info), 1);
+    ASSERT_EQ(channel.ReadDeviceInfo(info), link::LinkResult::kOk);
     EXPECT_EQ(info[2] | info[3] << 8, 0x1630);
 
     // Twelve 17-byte output reports make one frame; all LEDs at 0xF7.
@@ -204,13 +205,13 @@ TEST(DeviceSimulator, UsbTimingAllowsOneReportPerMillisecond) {
     constexpr int kExchanges = 40;
     uint8_t status[6];
     auto t0 = Clock::now();
-    for (int i = 0; i < kExchanges; ++i) ASSERT_EQ(channel.ReadStatusBlock(status, 6, 0), 1);
+    for (int i = 0; i < kExchanges; ++i) ASSERT_EQ(channel.ReadStatusBlock(status, 0), link::LinkResult::kOk);
     // One request per 1 ms bus frame; the first may start late in its frame.
     EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(kExchanges - 2));
 
     simulator.SetUsbTiming(false);
     t0 = Clock::now();
-    for (int i = 0; i < kExchanges; ++i) ASSERT_EQ(channel.ReadStatusBlock(status, 6, 0), 1);
+    for (int i = 0; i < kExchanges; ++i) ASSERT_EQ(channel.ReadStatusBlock(status, 0), link::LinkResult::kOk);
     EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(kExchanges - 2));
 }
 
