@@ -10,6 +10,8 @@ namespace {
 // Bounds that keep a hostile descriptor from costing memory or time.
 constexpr size_t kMaxDescriptorLength = 4096;  // HID_MAX_DESCRIPTOR_SIZE of the kernel
 constexpr uint32_t kMaxReportBits = 4095 * 8;  // hidraw's largest report without its ID
+constexpr uint32_t kMaxReportSize = 256;       // bits of one element, as the kernel allows
+constexpr uint32_t kMaxValueBits = 32;         // widest field the value getters read
 constexpr size_t kMaxLocalUsages = 1024;
 constexpr size_t kMaxFields = 4096;
 constexpr int kMaxPushDepth = 16;
@@ -52,13 +54,37 @@ int64_t SignExtend(uint32_t v, uint8_t bytes) {
     }
 }
 
+bool BitAt(const uint8_t* report, uint32_t bit) { return report[bit / 8] & (1u << (bit % 8)); }
+
+// Up to 32 bits of a field; callers never ask for more.
 uint32_t ExtractBits(const uint8_t* report, uint32_t firstBit, uint32_t bits) {
     uint32_t v = 0;
-    for (uint32_t i = 0; i < bits; ++i) {
-        const uint32_t b = firstBit + i;
-        if (report[b / 8] & (1u << (b % 8))) v |= 1u << i;
-    }
+    for (uint32_t i = 0; i < bits && i < 32; ++i)
+        if (BitAt(report, firstBit + i)) v |= 1u << i;
     return v;
+}
+
+// One array element of any width as a number. False when it does not fit in
+// 64 bits (it is then beyond every logical range a descriptor can state).
+bool ReadElement(const uint8_t* report, uint32_t firstBit, uint32_t bits, bool isSigned,
+                 int64_t* value) {
+    uint64_t low = 0;
+    const uint32_t lowBits = std::min<uint32_t>(bits, 64);
+    for (uint32_t i = 0; i < lowBits; ++i)
+        if (BitAt(report, firstBit + i)) low |= uint64_t(1) << i;
+    if (bits < 64) {
+        if (isSigned && bits > 0 && (low >> (bits - 1)) & 1) low |= ~uint64_t(0) << bits;
+        *value = static_cast<int64_t>(low);
+        return true;
+    }
+    // Wider elements: every bit above the 64th must repeat the sign (or be 0).
+    const bool top = (low >> 63) & 1;
+    const bool fill = isSigned && top;
+    if (!isSigned && top) return false;
+    for (uint32_t i = 64; i < bits; ++i)
+        if (BitAt(report, firstBit + i) != fill) return false;
+    *value = static_cast<int64_t>(low);
+    return true;
 }
 
 int64_t SignedFromBits(uint32_t raw, uint32_t bits) {
@@ -81,6 +107,7 @@ class HidDescriptorBuilder {
     bool MainItem(uint8_t tag, uint32_t data);
     bool AddField(HidReportType type, uint32_t flags);
     void Finish();
+    static uint16_t ReportByteLength(const std::map<uint8_t, uint32_t>& ends);
 
     std::string* error_ = nullptr;
     HidDescriptorInfo info_;
@@ -91,6 +118,9 @@ class HidDescriptorBuilder {
     std::vector<uint16_t> linkStack_;  // link collection index at each depth of the open TLC
     // Running bit counts per report type and report ID.
     std::array<std::map<uint8_t, uint32_t>, kHidReportTypeCount> bits_;
+    // Per top-level collection, type and report ID: the bit after the
+    // collection's last item, padding included.
+    std::vector<std::array<std::map<uint8_t, uint32_t>, kHidReportTypeCount>> ends_;
     size_t fieldCount_ = 0;
 };
 
@@ -104,12 +134,18 @@ bool HidDescriptorBuilder::AddField(HidReportType type, uint32_t flags) {
     const uint32_t offset = bitCount;
     bitCount += static_cast<uint32_t>(total);
 
-    if (constant || total == 0) return true;  // padding
+    if (total == 0) return true;
     if (depth_ == 0 || info_.collections.empty()) return true;  // outside any collection
-    if (global_.reportSize > 32) return Fail("report size above 32 bits");
+    HidCollectionInfo& tlc = info_.collections.back();
+    // Padding is part of the report: it counts in the report's length and its
+    // report ID belongs to the collection, but it has no usages to read.
+    uint32_t& end = ends_.back()[static_cast<int>(type)][global_.reportId];
+    end = std::max(end, bitCount);
+    if (std::find(tlc.reportIds.begin(), tlc.reportIds.end(), global_.reportId) == tlc.reportIds.end())
+        tlc.reportIds.push_back(global_.reportId);
+    if (constant) return true;
     if (++fieldCount_ > kMaxFields) return Fail("too many fields");
 
-    HidCollectionInfo& tlc = info_.collections.back();
     HidField f;
     f.type = type;
     f.reportId = global_.reportId;
@@ -176,8 +212,6 @@ bool HidDescriptorBuilder::AddField(HidReportType type, uint32_t flags) {
         const uint32_t indices = uint32_t(span.max - span.min) + 1;
         *dataIndices = static_cast<uint16_t>(std::min<uint32_t>(0xFFFF, *dataIndices + indices));
     }
-    if (std::find(tlc.reportIds.begin(), tlc.reportIds.end(), f.reportId) == tlc.reportIds.end())
-        tlc.reportIds.push_back(f.reportId);
     tlc.fields.push_back(std::move(f));
     return true;
 }
@@ -202,6 +236,7 @@ bool HidDescriptorBuilder::MainItem(uint8_t tag, uint32_t data) {
                 }
                 tlc.caps.numberLinkCollectionNodes = 1;
                 info_.collections.push_back(std::move(tlc));
+                ends_.emplace_back();
                 linkStack_.assign(1, 0);
             } else {
                 HidCollectionInfo& tlc = info_.collections.back();
@@ -222,8 +257,17 @@ bool HidDescriptorBuilder::MainItem(uint8_t tag, uint32_t data) {
     }
 }
 
+uint16_t HidDescriptorBuilder::ReportByteLength(const std::map<uint8_t, uint32_t>& ends) {
+    uint32_t longest = 0;
+    for (const auto& [id, bits] : ends) longest = std::max(longest, (bits + 7) / 8);
+    // The report ID byte is always counted (0 when the device numbers no
+    // reports). kMaxReportBits keeps the sum within 16 bits.
+    return longest ? uint16_t(longest + 1) : 0;
+}
+
 void HidDescriptorBuilder::Finish() {
-    for (HidCollectionInfo& tlc : info_.collections) {
+    for (size_t c = 0; c < info_.collections.size(); ++c) {
+        HidCollectionInfo& tlc = info_.collections[c];
         tlc.usesReportIds = info_.usesReportIds;
         std::sort(tlc.reportIds.begin(), tlc.reportIds.end());
         tlc.caps.numberInputButtonCaps = uint16_t(tlc.buttonCaps[0].size());
@@ -232,9 +276,9 @@ void HidDescriptorBuilder::Finish() {
         tlc.caps.numberOutputValueCaps = uint16_t(tlc.valueCaps[1].size());
         tlc.caps.numberFeatureButtonCaps = uint16_t(tlc.buttonCaps[2].size());
         tlc.caps.numberFeatureValueCaps = uint16_t(tlc.valueCaps[2].size());
-        tlc.caps.inputReportByteLength = tlc.ReportByteLength(HidReportType::kInput);
-        tlc.caps.outputReportByteLength = tlc.ReportByteLength(HidReportType::kOutput);
-        tlc.caps.featureReportByteLength = tlc.ReportByteLength(HidReportType::kFeature);
+        tlc.caps.inputReportByteLength = ReportByteLength(ends_[c][0]);
+        tlc.caps.outputReportByteLength = ReportByteLength(ends_[c][1]);
+        tlc.caps.featureReportByteLength = ReportByteLength(ends_[c][2]);
     }
 }
 
@@ -265,6 +309,12 @@ std::optional<HidDescriptorInfo> HidDescriptorBuilder::Run(const uint8_t* d, siz
         for (uint8_t k = 0; k < size; ++k) data |= uint32_t(d[i + k]) << (8 * k);
         i += size;
 
+        // Zero bytes after the last End Collection are padding some devices
+        // send; anything else there is still read as items.
+        if (prefix == 0x00 && depth_ == 0 && !info_.collections.empty() &&
+            std::all_of(d + i, d + n, [](uint8_t b) { return b == 0; }))
+            break;
+
         bool ok = true;
         switch (type) {
             case 0:
@@ -283,7 +333,10 @@ std::optional<HidDescriptorInfo> HidDescriptorBuilder::Run(const uint8_t* d, siz
                     case 0x3: global_.physicalMin = SignExtend(data, size); break;
                     case 0x4: global_.physicalMax = SignExtend(data, size); break;
                     case 0x5: case 0x6: break;  // unit exponent, unit
-                    case 0x7: global_.reportSize = data; break;
+                    case 0x7:
+                        if (data > kMaxReportSize) ok = Fail("report size above 256 bits");
+                        global_.reportSize = data;
+                        break;
                     case 0x8:
                         if (data == 0 || data > 255) ok = Fail("bad report ID");
                         global_.reportId = uint8_t(data);
@@ -345,18 +398,6 @@ bool HidCollectionInfo::OwnsReportId(uint8_t id) const {
     return std::binary_search(reportIds.begin(), reportIds.end(), id);
 }
 
-uint16_t HidCollectionInfo::ReportByteLength(HidReportType type) const {
-    std::map<uint8_t, uint32_t> bits;
-    for (const HidField& f : fields)
-        if (f.type == type)
-            bits[f.reportId] = std::max(bits[f.reportId],
-                                        f.bitOffset + uint32_t(f.reportSize) * f.reportCount);
-    uint32_t longest = 0;
-    for (auto& [id, b] : bits) longest = std::max(longest, (b + 7) / 8);
-    // The report ID byte is always counted (0 when the device numbers no reports).
-    return longest ? uint16_t(longest + 1) : 0;
-}
-
 uint32_t HidCollectionInfo::MaxUsageListLength(HidReportType type, uint16_t usagePage) const {
     uint32_t n = 0;
     for (const HidField& f : fields) {
@@ -411,8 +452,9 @@ uint32_t HidCollectionInfo::GetUsages(HidReportType type, uint16_t usagePage, ui
         if (f.isArray) {
             // Each element holds the index of a usage, offset by the logical minimum.
             for (uint32_t e = 0; e < f.reportCount; ++e) {
-                const uint32_t raw = ExtractBits(report, first + e * f.reportSize, f.reportSize);
-                const int64_t v = f.logicalMin < 0 ? SignedFromBits(raw, f.reportSize) : int64_t(raw);
+                int64_t v;
+                if (!ReadElement(report, first + e * f.reportSize, f.reportSize, f.logicalMin < 0, &v))
+                    continue;
                 if (v < f.logicalMin || v > f.logicalMax) continue;
                 int64_t index = v - f.logicalMin;
                 for (const auto& s : f.usages) {
@@ -478,6 +520,7 @@ uint32_t HidCollectionInfo::GetUsageValue(HidReportType type, uint16_t usagePage
     uint32_t status = 0;
     const HidField* f = FindValueField(type, usagePage, usage, report[0], &element, &status);
     if (!f) return status;
+    if (f->reportSize > kMaxValueBits) return kHidpStatusBufferTooSmall;
     const uint32_t raw = ExtractBits(report, 8 + f->bitOffset + uint32_t(element) * f->reportSize,
                                      f->reportSize);
     if (value) *value = raw;
@@ -494,6 +537,7 @@ uint32_t HidCollectionInfo::GetScaledUsageValue(HidReportType type, uint16_t usa
     const HidField* f = FindValueField(type, usagePage, usage, report[0], &element, &status);
     if (!f) return status;
     if (value) *value = 0;
+    if (f->reportSize > kMaxValueBits) return kHidpStatusBufferTooSmall;
     if (f->logicalMin >= f->logicalMax || f->physicalMin >= f->physicalMax)
         return kHidpStatusBadLogPhyValues;
     const uint32_t raw = ExtractBits(report, 8 + f->bitOffset + uint32_t(element) * f->reportSize,

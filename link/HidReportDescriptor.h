@@ -93,14 +93,14 @@ struct HidCollectionInfo {
     // HidP_GetUsages: the button usages of a page that are on in the report.
     uint32_t GetUsages(HidReportType type, uint16_t usagePage, uint16_t* usages,
                        uint32_t* usageCount, const uint8_t* report, size_t length) const;
-    // HidP_GetUsageValue and HidP_GetScaledUsageValue.
+    // HidP_GetUsageValue and HidP_GetScaledUsageValue. A field wider than
+    // 32 bits does not fit the value: kHidpStatusBufferTooSmall.
     uint32_t GetUsageValue(HidReportType type, uint16_t usagePage, uint16_t usage,
                            uint32_t* value, const uint8_t* report, size_t length) const;
     uint32_t GetScaledUsageValue(HidReportType type, uint16_t usagePage, uint16_t usage,
                                  int32_t* value, const uint8_t* report, size_t length) const;
 
   private:
-    uint16_t ReportByteLength(HidReportType type) const;
     uint32_t CheckReport(HidReportType type, const uint8_t* report, size_t length) const;
     const HidField* FindValueField(HidReportType type, uint16_t usagePage, uint16_t usage,
                                    uint8_t reportId, size_t* element, uint32_t* status) const;
