@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -371,6 +372,88 @@ TEST_F(MouseOnSimulator, ReceiverLinkWritesOnlyWhileTheMouseAnswers) {
     const std::vector<uint8_t> after = Memory(SimArea::kSettings, 0, 66);
     EXPECT_EQ(after[60] | after[61] << 8, 640);
     EXPECT_FALSE(Firmware().InConfig());
+}
+
+// --- Failures reach the caller and the device leaves configuration mode ---------
+
+TEST_F(MouseOnSimulator, RefusedWritesAreFailuresAndEndTheGroup) {
+    mouse->OnDeviceConnected();
+    MacroLibrary library = MakeMacros(1);
+    struct Case {
+        const char* what;
+        uint8_t code;
+        sim::SimFaultKind fault;
+        DeviceResult expected;
+        std::function<DeviceResult()> write;
+    };
+    const Case cases[] = {
+        {"settings 0xFF", link::CMD_WRITE_SETTINGS, sim::SimFaultKind::kStatusFF, DeviceResult::kRefusedFF,
+         [&] { return mouse->WriteDeviceSettings(0, 0, 1, 800, 600); }},
+        {"settings 0xFE", link::CMD_WRITE_SETTINGS, sim::SimFaultKind::kStatusFE, DeviceResult::kRefusedFE,
+         [&] { return mouse->WriteDeviceSettings(0, 0, 1, 800, 600); }},
+        {"key table 0xFF", link::CMD_WRITE_KEY_TABLE, sim::SimFaultKind::kStatusFF, DeviceResult::kRefusedFF,
+         [&] { return mouse->WriteCurrentKeyAssignments(0); }},
+        {"macros 0xFE", link::CMD_WRITE_MACROS, sim::SimFaultKind::kStatusFE, DeviceResult::kRefusedFE,
+         [&] { return mouse->WriteMacros({0}); }},
+        {"begin 0xFF", link::CMD_BEGIN_CONFIG, sim::SimFaultKind::kStatusFF, DeviceResult::kRefusedFF,
+         [&] { return mouse->WriteDeviceSettings(0, 0, 1, 800, 600); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t ends = Firmware().CommandCount(link::CMD_END_CONFIG);
+        simulator.InjectFault(SimDevice::kMouse, SimLink::kCable, {c.fault, c.code, 0, 1, 0});
+        EXPECT_EQ(c.write(), c.expected);
+        EXPECT_FALSE(Firmware().InConfig());
+        EXPECT_EQ(Firmware().CommandCount(link::CMD_END_CONFIG), ends + 1);
+        simulator.ClearFaults(SimDevice::kMouse, SimLink::kCable);
+    }
+}
+
+TEST_F(MouseOnSimulator, AnUnansweredSettingsWriteIsAFailure) {
+    // Waits out the cable's two 1000 ms reads.
+    mouse->OnDeviceConnected();
+    simulator.InjectFault(SimDevice::kMouse, SimLink::kCable,
+                          {sim::SimFaultKind::kNoReply, link::CMD_WRITE_SETTINGS, 0, 1, 0});
+    EXPECT_EQ(mouse->WriteDeviceSettings(0, 0, 1, 800, 600), DeviceResult::kNoAnswer);
+    EXPECT_FALSE(Firmware().InConfig());
+}
+
+TEST_F(MouseOnSimulator, AFailedReadAtConnectionStillEndsTheGroup) {
+    for (const uint8_t code : {link::CMD_READ_KEY_TABLE, link::CMD_READ_DEVICE_INFO}) {
+        SCOPED_TRACE(int(code));
+        simulator.InjectFault(SimDevice::kMouse, SimLink::kCable, {sim::SimFaultKind::kStatusFF, code, 0, 1, 0});
+        EXPECT_EQ(mouse->ReadDeviceInfo(), DeviceResult::kRefusedFF);
+        EXPECT_FALSE(Firmware().InConfig());
+    }
+    simulator.InjectFault(SimDevice::kMouse, SimLink::kCable,
+                          {sim::SimFaultKind::kStatusFE, link::CMD_READ_KEY_TABLE, 0, 1, 0});
+    mouse->OnDeviceConnected();
+    EXPECT_FALSE(Firmware().InConfig());
+    EXPECT_TRUE(link->LightingRunning());  // the page still runs on the profile
+
+    simulator.InjectFault(SimDevice::kMouse, SimLink::kCable,
+                          {sim::SimFaultKind::kStatusFF, link::CMD_READ_SETTINGS, 1, 1, 0});
+    EXPECT_EQ(mouse->ReadDeviceSettings(), DeviceResult::kRefusedFF);
+    EXPECT_FALSE(Firmware().InConfig());
+}
+
+TEST_F(MouseOnSimulator, WithoutAChannelNothingIsSentAndNothingSucceeds) {
+    link->DetachCommandLink();
+    EXPECT_EQ(mouse->WriteDeviceSettings(0, 0, 1, 800, 600), DeviceResult::kNoDevice);
+    EXPECT_EQ(mouse->ReadDeviceSettings(), DeviceResult::kNoDevice);
+    EXPECT_EQ(mouse->ReadDeviceInfo(), DeviceResult::kNoDevice);
+    EXPECT_EQ(Firmware().CommandCount(link::CMD_BEGIN_CONFIG), 0u);
+}
+
+TEST(DeviceBase, OperationsAKindDoesNotHaveSayNotSupported) {
+    CNadrelUSBDevice device;
+    EXPECT_EQ(device.ApplyLightSettings(), DeviceResult::kNotSupported);
+    EXPECT_EQ(device.ReadDeviceSettings(), DeviceResult::kNotSupported);
+    EXPECT_EQ(device.LoadProfile(), DeviceResult::kNotSupported);
+    EXPECT_EQ(device.WriteKeyAssignments(0, {}), DeviceResult::kNotSupported);
+    EXPECT_EQ(device.WriteCurrentKeyAssignments(0), DeviceResult::kNotSupported);
+    EXPECT_EQ(device.WriteMacros({0}), DeviceResult::kNotSupported);
+    EXPECT_TRUE(device.IsWirelessOnline());
 }
 
 TEST_F(MouseOnSimulator, PowerStatusGoesToThePageAndTheMainWindow) {
