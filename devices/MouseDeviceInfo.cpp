@@ -2,19 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
+#include <span>
 
 namespace nx::devices {
 
 namespace {
 
 using L = MouseDeviceInfoLayout;
-
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
 
 // Leading decimal number of the text (blanks and a sign allowed); 0 when
 // there is none. Saturates instead of overflowing.
@@ -33,24 +27,25 @@ long long LeadingNumber(std::string_view text) {
 
 MouseDeviceInfo DecodeMouseDeviceInfo(const uint8_t* block) {
     MouseDeviceInfo info;
-    std::memcpy(info.raw.data(), block, L::kSize);
-    info.keySlots = block[L::kKeySlots];
-    info.macroUnits = block[L::kMacroUnits];
-    info.sensorId = Get16(block + L::kSensorId);
-    info.dpiStepSize = block[L::kDpiStepSize];
-    info.highestStep = Get16(block + L::kHighestStep);
-    info.dpiBase = Get16(block + L::kDpiBase);
+    const std::span<const uint8_t> in(block, L::kSize);
+    std::copy(in.begin(), in.end(), info.raw.begin());
+    info.keySlots = L::KeySlots::Get(in);
+    info.macroUnits = L::MacroUnits::Get(in);
+    info.sensorId = L::SensorId::Get(in);
+    info.dpiStepSize = L::DpiStepSize::Get(in);
+    info.highestStep = L::HighestStep::Get(in);
+    info.dpiBase = L::DpiBase::Get(in);
     return info;
 }
 
 std::array<uint8_t, MouseDeviceInfoLayout::kSize> EncodeMouseDeviceInfo(const MouseDeviceInfo& info) {
     auto block = info.raw;
-    block[L::kKeySlots] = info.keySlots;
-    block[L::kMacroUnits] = info.macroUnits;
-    Put16(block.data() + L::kSensorId, info.sensorId);
-    block[L::kDpiStepSize] = info.dpiStepSize;
-    Put16(block.data() + L::kHighestStep, info.highestStep);
-    Put16(block.data() + L::kDpiBase, info.dpiBase);
+    L::KeySlots::Put(block, info.keySlots);
+    L::MacroUnits::Put(block, info.macroUnits);
+    L::SensorId::Put(block, info.sensorId);
+    L::DpiStepSize::Put(block, info.dpiStepSize);
+    L::HighestStep::Put(block, info.highestStep);
+    L::DpiBase::Put(block, info.dpiBase);
     return block;
 }
 

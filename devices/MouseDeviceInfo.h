@@ -7,20 +7,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "protocol/DeviceInfoLayout.h"
+
 namespace nx::devices {
 
-struct MouseDeviceInfoLayout {
-    static constexpr size_t kSize = 34;
-    static constexpr size_t kKeySlots = 5;     // K: the key table is 3 x K bytes
-    static constexpr size_t kMacroUnits = 6;   // macro area in 128-byte units
-    static constexpr size_t kSensorId = 9;     // 2 bytes
-    static constexpr size_t kDpiStepSize = 11;
-    static constexpr size_t kHighestStep = 12; // 2 bytes
-    static constexpr size_t kDpiBase = 14;     // 2 bytes
-};
-static_assert(MouseDeviceInfoLayout::kDpiBase + 2 <= MouseDeviceInfoLayout::kSize);
+using MouseDeviceInfoLayout = protocol::DeviceInfoLayout;
 
-inline constexpr size_t kMacroUnitBytes = 128;
+inline constexpr size_t kMacroUnitBytes = protocol::kAreaUnitBytes;
 // The sensor whose DPI rises by 200 a step past step 48.
 inline constexpr uint16_t kTwoSlopeSensor = 0x3325;
 inline constexpr int kTwoSlopeKneeStep = 48;

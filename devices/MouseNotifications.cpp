@@ -1,6 +1,7 @@
 #include "devices/MouseNotifications.h"
 
-#include <cstring>
+#include <algorithm>
+#include <span>
 
 namespace nx::devices {
 
@@ -23,8 +24,9 @@ MouseNotification DecodeMouseNotification(uint16_t value, bool typeTwoEndpoint) 
 
 PowerStatus DecodePowerStatus(const uint8_t* block, bool onReceiver) {
     PowerStatus s;
-    std::memcpy(s.bytes.data(), block, PowerStatusLayout::kSize);
-    s.bytes[PowerStatusLayout::kWireless] = onReceiver ? 1 : 0;
+    const std::span<const uint8_t> in(block, PowerStatusLayout::kSize);
+    std::copy(in.begin(), in.end(), s.bytes.begin());
+    PowerStatusLayout::Wireless::Put(s.bytes, onReceiver ? 1 : 0);
     return s;
 }
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "protocol/PowerStatusLayout.h"
+
 namespace nx::devices {
 
 enum class MouseNotice : uint8_t {
@@ -25,21 +27,17 @@ struct MouseNotification {
 // notification endpoint of device type 2 (the cable link).
 MouseNotification DecodeMouseNotification(uint16_t value, bool typeTwoEndpoint);
 
-// The 6-byte power status (CMD_READ_STATUS at offset 0).
-struct PowerStatusLayout {
-    static constexpr size_t kSize = 6;
-    static constexpr size_t kBattery = 0;
-    static constexpr size_t kCharge = 1;
-    static constexpr size_t kWireless = 3;    // forced from the link in use
-    static constexpr size_t kLowBattery = 4;  // first parameter of message 0x0D01
-};
+// The power status as the program passes it on.
+using protocol::PowerStatusLayout;
+using protocol::ChargeState;
 
 struct PowerStatus {
     std::array<uint8_t, PowerStatusLayout::kSize> bytes{};
-    uint8_t Battery() const { return bytes[PowerStatusLayout::kBattery]; }
-    uint8_t Charge() const { return bytes[PowerStatusLayout::kCharge]; }
-    uint8_t Wireless() const { return bytes[PowerStatusLayout::kWireless]; }
-    uint8_t MessageParameter() const { return bytes[PowerStatusLayout::kLowBattery]; }
+    uint8_t Battery() const { return PowerStatusLayout::Battery::Get(bytes); }
+    uint8_t Charge() const { return PowerStatusLayout::Charge::Get(bytes); }
+    bool Charging() const { return Charge() == uint8_t(ChargeState::kCharging); }
+    uint8_t Wireless() const { return PowerStatusLayout::Wireless::Get(bytes); }
+    uint8_t MessageParameter() const { return PowerStatusLayout::LowBattery::Get(bytes); }
 };
 
 // Byte 3 becomes 1 on the receiver link and 0 on the cable.

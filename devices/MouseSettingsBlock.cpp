@@ -1,23 +1,18 @@
 #include "devices/MouseSettingsBlock.h"
 
 #include <algorithm>
-#include <cstring>
+#include <span>
 
 namespace nx::devices {
 
 namespace {
 
 using L = MouseSettingsLayout;
-constexpr uint8_t kTopSpeed = 4;
-
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
+using Stage = protocol::DpiStageRecord;
 
 // Speeds past the top one count as the top one, so the stored value never
 // wraps (and a wrapped value read back never indexes past the tables).
-uint8_t InvertSpeed(uint8_t speed) { return uint8_t(kTopSpeed - std::min(speed, kTopSpeed)); }
+uint8_t InvertSpeed(uint8_t speed) { return uint8_t(L::kTopSpeed - std::min(speed, L::kTopSpeed)); }
 
 }  // namespace
 
@@ -25,36 +20,32 @@ MouseSettingsBlock EncodeMouseSettings(const MouseSettingsSource& source, const 
                                        const MouseSettingsArgs& args) {
     MouseSettingsBlock b{};
     const LightSetting& light = source.light;
-    b[L::kProfile] = args.byte0;
-    b[L::kLightMode] = codes.CodeOfIndex(light.effect);
-    b[L::kBrightness] = light.brightness;
-    b[L::kSpeed] = InvertSpeed(light.speed);
-    b[L::kDirection] = light.direction;
-    b[L::kMultiColor] = light.multiColor;
-    b[L::kColor] = light.red;
-    b[L::kColor + 1] = light.green;
-    b[L::kColor + 2] = light.blue;
-    b[L::kPollingRate] = source.pollingRate;
-    b[L::kDpiStage] = source.activeStage;
+    L::Profile::Put(b, args.byte0);
+    L::LightMode::Put(b, codes.CodeOfIndex(light.effect));
+    L::Brightness::Put(b, light.brightness);
+    L::Speed::Put(b, InvertSpeed(light.speed));
+    L::Direction::Put(b, light.direction);
+    L::MultiColor::Put(b, light.multiColor);
+    L::Color::Put(b, {light.red, light.green, light.blue});
+    L::PollingRate::Put(b, source.pollingRate);
+    L::DpiStage::Put(b, source.activeStage);
     const size_t stages = std::min(source.stages.size(), L::kStageCount);
     for (size_t i = 0; i < stages; ++i) {
         const DpiStage& s = source.stages[i];
-        uint8_t* p = b.data() + L::kStages + i * L::kStageSize;
-        p[0] = s.active;
-        p[1] = s.separateXY;
-        Put16(p + 2, s.dpiX);
-        Put16(p + 4, s.dpiY);
-        p[6] = s.red;
-        p[7] = s.green;
-        p[8] = s.blue;
+        const std::span<uint8_t> record = L::Stages::At(b, i);
+        Stage::Active::Put(record, s.active);
+        Stage::SeparateXY::Put(record, s.separateXY);
+        Stage::DpiX::Put(record, s.dpiX);
+        Stage::DpiY::Put(record, s.dpiY);
+        Stage::Color::Put(record, {s.red, s.green, s.blue});
     }
-    b[L::kAlways1] = args.byte59;
-    Put16(b.data() + L::kScreenWidth, args.screenWidth);
-    Put16(b.data() + L::kScreenHeight, args.screenHeight);
+    L::Always1::Put(b, args.byte59);
+    L::ScreenWidth::Put(b, args.screenWidth);
+    L::ScreenHeight::Put(b, args.screenHeight);
     for (const CorrectPreset& preset : source.correct) {
         if (!preset.selected) continue;
-        b[L::kCorrectMinSq] = preset.minSquare;
-        b[L::kCorrectPixThresh] = preset.pixThresh;
+        L::CorrectMinSq::Put(b, preset.minSquare);
+        L::CorrectPixThresh::Put(b, preset.pixThresh);
         break;
     }
     return b;
@@ -62,20 +53,22 @@ MouseSettingsBlock EncodeMouseSettings(const MouseSettingsSource& source, const 
 
 MouseSettingsReading DecodeMouseSettings(const uint8_t* block, uint8_t profile,
                                          const MouseModeCodes& codes) {
+    const std::span<const uint8_t> in(block, L::kReadLength);
     MouseSettingsReading r;
-    std::memcpy(r.mirror.data(), block, L::kReadLength);
-    r.mirror[L::kProfile] = profile;
-    r.mirror[L::kLightMode] = codes.IndexOfCode(block[L::kLightMode]);
-    r.mirror[L::kCleared] = 0;
+    std::copy(in.begin(), in.end(), r.mirror.begin());
+    L::Profile::Put(r.mirror, profile);
+    L::LightMode::Put(r.mirror, codes.IndexOfCode(L::LightMode::Get(in)));
+    L::Cleared::Put(r.mirror, 0);
     r.profile = profile;
-    r.modeIndex = r.mirror[L::kLightMode];
-    r.brightness = block[L::kBrightness];
-    r.speed = InvertSpeed(block[L::kSpeed]);
-    r.multiColor = block[L::kMultiColor];
-    r.red = block[L::kColor];
-    r.green = block[L::kColor + 1];
-    r.blue = block[L::kColor + 2];
-    r.dpiStage = block[L::kDpiStage];
+    r.modeIndex = L::LightMode::Get(r.mirror);
+    r.brightness = L::Brightness::Get(in);
+    r.speed = InvertSpeed(L::Speed::Get(in));
+    r.multiColor = L::MultiColor::Get(in);
+    const auto color = L::Color::Get(in);
+    r.red = color[0];
+    r.green = color[1];
+    r.blue = color[2];
+    r.dpiStage = L::DpiStage::Get(in);
     return r;
 }
 

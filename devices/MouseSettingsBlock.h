@@ -1,6 +1,6 @@
-// The mouse's settings block: one 128-byte block per on-device profile,
-// block P at offset 128 x P. The program reads 71 bytes of the current
-// profile's block and writes bytes 0..65 of the block it addresses.
+// What the program writes into the mouse's settings block and what it takes
+// from a block it reads. The block itself is declared in
+// protocol/MouseSettingsLayout.h.
 #pragma once
 
 #include <array>
@@ -10,43 +10,17 @@
 
 #include "devices/MouseModeCodes.h"
 #include "profiles/ProfileRecords.h"
+#include "protocol/MouseSettingsLayout.h"
 
 namespace nx::devices {
 
-struct MouseSettingsLayout {
-    static constexpr size_t kProfile = 0;     // block 0: the current profile
-    static constexpr size_t kLightMode = 1;   // mode code
-    static constexpr size_t kBrightness = 2;  // 0..4
-    static constexpr size_t kSpeed = 3;       // 4 - speed
-    static constexpr size_t kDirection = 4;   // written, not read back
-    static constexpr size_t kMultiColor = 5;
-    static constexpr size_t kColor = 6;       // R, G, B
-    static constexpr size_t kCleared = 9;     // written 0, cleared after a read
-    static constexpr size_t kPollingRate = 11;
-    static constexpr size_t kDpiStage = 12;
-    static constexpr size_t kStages = 14;     // kStageCount x kStageSize
-    static constexpr size_t kStageSize = 9;
-    static constexpr size_t kStageCount = 5;
-    static constexpr size_t kAlways1 = 59;
-    static constexpr size_t kScreenWidth = 60;   // 2 bytes
-    static constexpr size_t kScreenHeight = 62;  // 2 bytes
-    static constexpr size_t kCorrectMinSq = 64;
-    static constexpr size_t kCorrectPixThresh = 65;
-    static constexpr size_t kWriteLength = 66;
-    static constexpr size_t kReadLength = 71;
-    static constexpr size_t kBlockStride = 128;
-};
-static_assert(MouseSettingsLayout::kStages +
-                  MouseSettingsLayout::kStageCount * MouseSettingsLayout::kStageSize ==
-              MouseSettingsLayout::kAlways1);
+using protocol::MouseSettingsLayout;
 static_assert(MouseSettingsLayout::kStageSize == sizeof(DpiStage));
-static_assert(MouseSettingsLayout::kCorrectPixThresh + 1 == MouseSettingsLayout::kWriteLength);
-static_assert(MouseSettingsLayout::kReadLength <= MouseSettingsLayout::kBlockStride);
 
 using MouseSettingsBlock = std::array<uint8_t, MouseSettingsLayout::kReadLength>;
 
 inline uint16_t MouseSettingsOffset(int profile) {
-    return uint16_t(MouseSettingsLayout::kBlockStride * size_t(profile < 0 ? 0 : profile));
+    return uint16_t(MouseSettingsLayout::BlockOffset(size_t(profile < 0 ? 0 : profile)));
 }
 
 // What the block is built from: the profile's records ...

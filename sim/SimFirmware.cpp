@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "app/DeviceTables.h"
 
@@ -77,18 +78,18 @@ std::array<SimModel, kSimDeviceCount> BuildModels() {
     using KS = KeyboardSettingsLayout;
     using LS = LightingSettingsLayout;
     std::array<SimModel, kSimDeviceCount> models = {
-        MakeModel(SimDevice::kMouse, "mouse", kKindMouse, 16, 16, 2, MS::kProfiles,
-                  {MS::kBlockSize, MS::kBlockSize, MS::kReadLength, MS::kDpiStage,
-                   uint16_t(MS::kBlockSize * MS::kProfiles)}),
-        MakeModel(SimDevice::kKeyboard, "keyboard", kKindKeyboard, 32, 0, 4, KS::kProfiles,
-                  {KS::kStride, KS::kStride, KS::kRecordLength, KS::kStage,
-                   uint16_t(KS::kStride * (KS::kProfiles - 1) + KS::kRecordLength)}),
-        MakeModel(SimDevice::kPad, "pad", kKindMousePad, 0, 0, 2, LS::kProfiles,
+        MakeModel(SimDevice::kMouse, "mouse", kKindMouse, 16, 16, 2, kMouseProfiles,
+                  {MS::kBlockStride, MS::kBlockStride, MS::kReadLength, MS::DpiStage::kOffset,
+                   uint16_t(MS::kBlockStride * kMouseProfiles)}),
+        MakeModel(SimDevice::kKeyboard, "keyboard", kKindKeyboard, 32, 0, 4, kKeyboardProfiles,
+                  {KS::kStride, KS::kStride, KS::kRecordLength, KS::Stage::kOffset,
+                   uint16_t(KS::RecordOffset(kKeyboardProfiles - 1) + KS::kRecordLength)}),
+        MakeModel(SimDevice::kPad, "pad", kKindMousePad, 0, 0, 2, kLightingProfiles,
                   {LS::kReadStride, LS::kWriteStride, LS::kReadLength, 0,
-                   uint16_t(LS::kWriteStride * LS::kProfiles)}),
-        MakeModel(SimDevice::kHeadset, "headset", kKindHeadset, 0, 0, 0, LS::kProfiles,
+                   uint16_t(LS::kWriteStride * kLightingProfiles)}),
+        MakeModel(SimDevice::kHeadset, "headset", kKindHeadset, 0, 0, 0, kLightingProfiles,
                   {LS::kReadStride, LS::kWriteStride, LS::kReadLength, 0,
-                   uint16_t(LS::kWriteStride * LS::kProfiles)}),
+                   uint16_t(LS::kWriteStride * kLightingProfiles)}),
     };
     // The mouse's sensor: DPI = step x 100 + 100 up to step 48, then 200 a step.
     models[0].sensorId = 0x3325;
@@ -98,9 +99,16 @@ std::array<SimModel, kSimDeviceCount> BuildModels() {
     return models;
 }
 
-void Put16(std::vector<uint8_t>& area, size_t offset, uint16_t v) {
-    area[offset] = uint8_t(v & 0xFF);
-    area[offset + 1] = uint8_t(v >> 8);
+// The lighting head every model's settings records start with: mode 0 in
+// red at full brightness and middle speed.
+void PutDefaultHead(std::span<uint8_t> record, uint8_t profile) {
+    using H = protocol::SettingsHead;
+    H::Profile::Put(record, profile);
+    H::LightMode::Put(record, 0);
+    H::Brightness::Put(record, 4);
+    H::Speed::Put(record, 2);
+    H::MultiColor::Put(record, 1);
+    H::Color::Put(record, {255, 0, 0});
 }
 
 }  // namespace
@@ -162,26 +170,25 @@ void SimFirmware::LoadDefaults() {
     AreaRef(SimArea::kLedMap).assign(k, 0);
     AreaRef(SimArea::kCustomLight).assign(size_t(model_.customSlots) * kCustomLightSlotSize, 0);
     AreaRef(SimArea::kLightFrame).assign(3 * size_t(model_.ledCount), 0);
-    AreaRef(SimArea::kMacros).assign(size_t(model_.macroUnits) * 128, 0);
-    AreaRef(SimArea::kRecoil).assign(size_t(model_.recoilUnits) * 128, 0);
+    AreaRef(SimArea::kMacros).assign(size_t(model_.macroUnits) * protocol::kAreaUnitBytes, 0);
+    AreaRef(SimArea::kRecoil).assign(size_t(model_.recoilUnits) * protocol::kAreaUnitBytes, 0);
     AreaRef(SimArea::kStatus).assign(PowerStatusLayout::kSize, 0);
 
     using I = DeviceInfoLayout;
-    auto& info = AreaRef(SimArea::kInfo);
-    info[I::kFirmwareVersion] = 0x07;
-    info[I::kFirmwareVersion + 1] = 0x01;
-    Put16(info, I::kProductId, model_.productId);
-    info[I::kModel] = uint8_t(model_.kind);
-    info[I::kKeyCount] = uint8_t(k);
-    info[I::kMacroUnits] = model_.macroUnits;
-    info[I::kProfileCount] = model_.profileCount;
-    info[I::kLedCount] = uint8_t(model_.ledCount);
-    Put16(info, I::kSensorId, model_.sensorId);
-    info[I::kDpiStepSize] = model_.dpiStepSize;
-    Put16(info, I::kHighestStep, model_.highestStep);
-    Put16(info, I::kDpiBase, model_.dpiBase);
-    info[I::kRecoilUnits] = model_.recoilUnits;
-    info[I::kCustomSlots] = model_.customSlots;
+    const std::span<uint8_t> info = AreaRef(SimArea::kInfo);
+    I::FirmwareVersion::Put(info, 0x0107);
+    I::ProductId::Put(info, model_.productId);
+    I::Model::Put(info, uint8_t(model_.kind));
+    I::KeySlots::Put(info, uint8_t(k));
+    I::MacroUnits::Put(info, model_.macroUnits);
+    I::ProfileCount::Put(info, model_.profileCount);
+    I::LedCount::Put(info, uint8_t(model_.ledCount));
+    I::SensorId::Put(info, model_.sensorId);
+    I::DpiStepSize::Put(info, model_.dpiStepSize);
+    I::HighestStep::Put(info, model_.highestStep);
+    I::DpiBase::Put(info, model_.dpiBase);
+    I::RecoilUnits::Put(info, model_.recoilUnits);
+    I::CustomSlots::Put(info, model_.customSlots);
 
     auto& keys = AreaRef(SimArea::kKeyTable);
     auto& leds = AreaRef(SimArea::kLedMap);
@@ -193,71 +200,56 @@ void SimFirmware::LoadDefaults() {
         leds[s] = uint8_t((s * 7) % k);
     }
 
-    auto& settings = AreaRef(SimArea::kSettings);
+    const std::span<uint8_t> settings = AreaRef(SimArea::kSettings);
     switch (model_.device) {
         case SimDevice::kMouse: {
             using S = MouseSettingsLayout;
-            static constexpr uint16_t kStageSteps[5] = {4, 8, 15, 31, 63};
-            static constexpr uint8_t kStageColors[5][3] = {
+            using Stage = protocol::DpiStageRecord;
+            static constexpr uint16_t kStageSteps[S::kStageCount] = {4, 8, 15, 31, 63};
+            static constexpr Stage::Color::Type kStageColors[S::kStageCount] = {
                 {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {255, 0, 255}};
-            for (size_t p = 0; p < S::kProfiles; ++p) {
-                const size_t b = p * S::kBlockSize;
-                settings[b + S::kProfile] = uint8_t(p);
-                settings[b + S::kLightMode] = 0;
-                settings[b + S::kBrightness] = 4;
-                settings[b + S::kSpeed] = 2;
-                settings[b + S::kMultiColor] = 1;
-                settings[b + S::kColor] = 255;
-                settings[b + S::kPollingRate] = 3;
-                settings[b + S::kDpiStage] = 1;
-                for (size_t i = 0; i < 5; ++i) {
-                    const size_t st = b + S::kStages + i * S::kStageSize;
-                    settings[st] = 1;
-                    Put16(settings, st + 2, kStageSteps[i]);
-                    Put16(settings, st + 4, kStageSteps[i]);
-                    std::memcpy(&settings[st + 6], kStageColors[i], 3);
+            for (size_t p = 0; p < kMouseProfiles; ++p) {
+                const auto block = settings.subspan(S::BlockOffset(p), S::kBlockStride);
+                PutDefaultHead(block, uint8_t(p));
+                S::PollingRate::Put(block, 3);
+                S::DpiStage::Put(block, 1);
+                for (size_t i = 0; i < S::kStageCount; ++i) {
+                    const auto stage = S::Stages::At(block, i);
+                    Stage::Active::Put(stage, 1);
+                    Stage::DpiX::Put(stage, kStageSteps[i]);
+                    Stage::DpiY::Put(stage, kStageSteps[i]);
+                    Stage::Color::Put(stage, kStageColors[i]);
                 }
-                settings[b + S::kAlways1] = 1;
-                Put16(settings, b + S::kScreenWidth, 1920);
-                Put16(settings, b + S::kScreenHeight, 1080);
+                S::Always1::Put(block, 1);
+                S::ScreenWidth::Put(block, 1920);
+                S::ScreenHeight::Put(block, 1080);
             }
             break;
         }
         case SimDevice::kKeyboard: {
             using S = KeyboardSettingsLayout;
             // Records overlap by two bytes; the lower profile's record wins.
-            for (size_t p = S::kProfiles; p-- > 0;) {
-                const size_t b = p * S::kStride;
-                settings[b + S::kProfile] = uint8_t(p);
-                settings[b + S::kLightMode] = 0;
-                settings[b + S::kBrightness] = 4;
-                settings[b + S::kSpeed] = 2;
-                settings[b + S::kMultiColor] = 1;
-                settings[b + S::kColor] = 255;
-                settings[b + S::kPollingRate] = 3;
-                settings[b + S::kKey6Flag] = 1;
+            for (size_t p = kKeyboardProfiles; p-- > 0;) {
+                const auto record = settings.subspan(S::RecordOffset(p), S::kRecordLength);
+                PutDefaultHead(record, uint8_t(p));
+                S::PollingRate::Put(record, 3);
+                S::Key6Flag::Put(record, 1);
             }
             break;
         }
         case SimDevice::kPad:
         case SimDevice::kHeadset: {
             using S = LightingSettingsLayout;
-            for (size_t p = 0; p < S::kProfiles; ++p) {
-                const size_t b = p * S::kWriteStride;
-                settings[b + S::kProfile] = uint8_t(p);
-                settings[b + S::kLightMode] = 0;
-                settings[b + S::kBrightness] = 4;
-                settings[b + S::kSpeed] = 2;
-                settings[b + S::kMultiColor] = 1;
-                settings[b + S::kColor] = 255;
-            }
+            // Each profile's record where the program writes it.
+            for (size_t p = 0; p < kLightingProfiles; ++p)
+                PutDefaultHead(settings.subspan(S::WriteOffset(p), S::kWriteLength), uint8_t(p));
             break;
         }
     }
 
-    auto& status = AreaRef(SimArea::kStatus);
-    status[PowerStatusLayout::kBattery] = 80;
-    status[PowerStatusLayout::kCharge] = uint8_t(ChargeState::kOnBattery);
+    const std::span<uint8_t> status = AreaRef(SimArea::kStatus);
+    PowerStatusLayout::Battery::Put(status, 80);
+    PowerStatusLayout::Charge::Put(status, uint8_t(ChargeState::kOnBattery));
 }
 
 void SimFirmware::HandleCommand(const uint8_t* request, size_t length,
@@ -282,7 +274,7 @@ void SimFirmware::HandleCommand(const uint8_t* request, size_t length,
             status = link::kStatusErrorFE;  // outside the addressed area
         } else if (rule->access == Access::kRead) {
             if (rule->area == SimArea::kStatus)
-                area[PowerStatusLayout::kWireless] = viaReceiver ? 1 : 0;
+                PowerStatusLayout::Wireless::Put(area, viaReceiver ? 1 : 0);
             std::memset(reply + L::kData, 0, link::kCommandDataSize);
             std::memcpy(reply + L::kData, area.data() + h.offset, h.length);
         } else {
@@ -307,22 +299,24 @@ void SimFirmware::HandleCommand(const uint8_t* request, size_t length,
 
 bool SimFirmware::HandleOutputReport(const uint8_t* report, size_t length) {
     using H = HeadsetLightReportLayout;
-    if (model_.device != SimDevice::kHeadset || length < H::kSize || report[0] != H::kReportId)
-        return false;
-    const uint8_t group = report[H::kGroup];
-    const uint8_t reg = report[H::kRegister];
+    if (model_.device != SimDevice::kHeadset || !report || length < H::kSize) return false;
+    const std::span<const uint8_t> in(report, H::kSize);
+    if (H::ReportId::Get(in) != H::kReportId) return false;
+    const uint8_t group = H::Group::Get(in);
+    const uint8_t reg = H::Register::Get(in);
     if ((group != H::kDriverA && group != H::kDriverB) || reg < H::kFirstRegister ||
         reg > H::kLastRegister)
         return false;
     std::lock_guard lock(mutex_);
     const size_t driver = group == H::kDriverA ? 0 : 1;
-    std::memcpy(lightRegisters_[driver][reg - H::kFirstRegister], report + H::kData,
-                H::kLedsPerRegister);
+    const H::Data::Type data = H::Data::Get(in);
+    std::copy(data.begin(), data.end(), lightRegisters_[driver][reg - H::kFirstRegister]);
     // The last register of the second driver latches the frame.
     if (driver == 1 && reg == H::kLastRegister) {
         auto& frame = AreaRef(SimArea::kLightFrame);
+        constexpr size_t kUpperHalf = H::kUpperLedsRegister - H::kFirstRegister;
         for (size_t led = 0; led < model_.ledCount; ++led) {
-            const size_t half = led < H::kLedsPerRegister ? 0 : 3;
+            const size_t half = led < H::kLedsPerRegister ? 0 : kUpperHalf;
             const size_t i = led % H::kLedsPerRegister;
             for (size_t c = 0; c < 3; ++c) frame[3 * led + c] = lightRegisters_[0][half + c][i];
         }
@@ -335,8 +329,7 @@ bool SimFirmware::HandleOutputReport(const uint8_t* report, size_t length) {
 uint16_t SimFirmware::SwitchProfile(uint8_t profile) {
     profile &= 0x0F;
     std::lock_guard lock(mutex_);
-    auto& settings = AreaRef(SimArea::kSettings);
-    if (!settings.empty()) settings[0] = profile;
+    protocol::SettingsHead::Profile::Put(AreaRef(SimArea::kSettings), profile);
     return uint16_t(0x1000 | profile);
 }
 
@@ -344,7 +337,7 @@ uint16_t SimFirmware::SwitchDpiStage(uint8_t stage) {
     stage &= 0x0F;
     std::lock_guard lock(mutex_);
     auto& settings = AreaRef(SimArea::kSettings);
-    const uint8_t profile = settings.empty() ? 0 : uint8_t(settings[0] & 0x0F);
+    const uint8_t profile = uint8_t(protocol::SettingsHead::Profile::Get(settings) & 0x0F);
     const size_t at = size_t(model_.settings.readStride) * profile + model_.settings.stageOffset;
     if (model_.settings.stageOffset != 0 && at < settings.size()) settings[at] = stage;
     return uint16_t(0x1100 | (stage << 4) | profile);
@@ -352,21 +345,20 @@ uint16_t SimFirmware::SwitchDpiStage(uint8_t stage) {
 
 void SimFirmware::SetBattery(uint8_t percent, ChargeState state) {
     std::lock_guard lock(mutex_);
-    auto& status = AreaRef(SimArea::kStatus);
-    status[PowerStatusLayout::kBattery] = std::min<uint8_t>(percent, 100);
-    status[PowerStatusLayout::kCharge] = uint8_t(state);
-    status[PowerStatusLayout::kLowBattery] = percent <= kLowBatteryPercent ? 1 : 0;
+    const std::span<uint8_t> status = AreaRef(SimArea::kStatus);
+    PowerStatusLayout::Battery::Put(status, std::min<uint8_t>(percent, 100));
+    PowerStatusLayout::Charge::Put(status, uint8_t(state));
+    PowerStatusLayout::LowBattery::Put(status, percent <= kLowBatteryPercent ? 1 : 0);
 }
 
 void SimFirmware::SetPhoneType(uint8_t type) {
     std::lock_guard lock(mutex_);
-    AreaRef(SimArea::kStatus)[PowerStatusLayout::kPhone] = type;
+    PowerStatusLayout::Phone::Put(AreaRef(SimArea::kStatus), type);
 }
 
 uint8_t SimFirmware::CurrentProfile() const {
     std::lock_guard lock(mutex_);
-    const auto& settings = areas_[size_t(SimArea::kSettings)];
-    return settings.empty() ? 0 : settings[0];
+    return protocol::SettingsHead::Profile::Get(areas_[size_t(SimArea::kSettings)]);
 }
 
 bool SimFirmware::ReadArea(SimArea area, size_t offset, uint8_t* out, size_t length) const {

@@ -92,8 +92,9 @@ class SimFirmware {
     bool hostLighting_ = false;
     bool inConfig_ = false;
     std::array<uint32_t, 256> commandCounts_{};
-    // Headset LED driver registers: [driver][register - 0xAA][LED in register].
-    uint8_t lightRegisters_[2][6][HeadsetLightReportLayout::kLedsPerRegister] = {};
+    // Headset LED driver registers: [driver][register - first][LED in register].
+    uint8_t lightRegisters_[2][HeadsetLightReportLayout::kLastRegister - HeadsetLightReportLayout::kFirstRegister + 1]
+                           [HeadsetLightReportLayout::kLedsPerRegister] = {};
 };
 
 }  // namespace nx::sim

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
+#include <span>
 #include <QVBoxLayout>
 
 #include "controls/DeviceKeyButton.h"
@@ -15,6 +16,7 @@
 #include "devices/ui/MouseDevicePageUI.h"
 #include "devices/ui/MousePicture.h"
 #include "devices/ui/PageIndicators.h"
+#include "protocol/PowerStatusLayout.h"
 #include "ui/Controls.h"
 #include "ui/PaintManager.h"
 #include "ui/WindowImplBase.h"
@@ -206,8 +208,12 @@ void CDevicePageUI::PostRefreshPanels() {
 void CDevicePageUI::ShowPowerStatus(const uint8_t* status, size_t length) {
     if (!status || length < 4) return;
     if (QWidget* host = FindControl(QStringLiteral("device_page_power"))) ui::SetVisible(host, true);
-    wireless_ = status[3] != 0;
-    if (powerBadge_) powerBadge_->SetStatus(status[0], status[1] != 0, wireless_);
+    using P = protocol::PowerStatusLayout;
+    const std::span<const uint8_t> block(status, length);
+    wireless_ = P::Wireless::Get(block) != 0;
+    // Full and on-battery are not charging.
+    const bool charging = P::Charge::Get(block) == uint8_t(protocol::ChargeState::kCharging);
+    if (powerBadge_) powerBadge_->SetStatus(P::Battery::Get(block), charging, wireless_);
     UpdateLinkText();
 }
 

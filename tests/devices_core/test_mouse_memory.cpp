@@ -150,13 +150,13 @@ TEST(MouseSettingsBlock, SpeedIsStoredInverted) {
     for (const auto& c : cases) {
         MouseSettingsSource s;
         s.light.speed = c.speed;
-        EXPECT_EQ(EncodeMouseSettings(s, kCodes, {})[MouseSettingsLayout::kSpeed], c.stored);
+        EXPECT_EQ(EncodeMouseSettings(s, kCodes, {})[3], c.stored);
         MouseSettingsBlock read{};
-        read[MouseSettingsLayout::kSpeed] = c.stored;
+        read[3] = c.stored;
         EXPECT_EQ(DecodeMouseSettings(read.data(), 0, kCodes).speed, std::min<uint8_t>(c.speed, 4));
     }
     MouseSettingsBlock wild{};
-    wild[MouseSettingsLayout::kSpeed] = 0xFC;  // from a confused device
+    wild[3] = 0xFC;  // from a confused device
     EXPECT_EQ(DecodeMouseSettings(wild.data(), 0, kCodes).speed, 0);
 }
 
@@ -355,6 +355,17 @@ TEST(PowerStatus, WirelessByteFollowsTheLink) {
     EXPECT_EQ(cable.MessageParameter(), 1);
     const uint8_t zero[6] = {};
     EXPECT_EQ(DecodePowerStatus(zero, true).Wireless(), 1);
+}
+
+TEST(PowerStatus, OnlyChargeByteOneIsCharging) {
+    const struct {
+        uint8_t charge;
+        bool charging;
+    } cases[] = {{0, false}, {1, true}, {2, false}, {7, false}};
+    for (const auto& c : cases) {
+        const uint8_t block[6] = {50, c.charge, 0, 0, 0, 0};
+        EXPECT_EQ(DecodePowerStatus(block, false).Charging(), c.charging) << int(c.charge);
+    }
 }
 
 }  // namespace

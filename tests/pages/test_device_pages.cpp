@@ -308,7 +308,11 @@ TEST_F(MousePageOnSimulator, PowerStatusShowsBatteryAndCharge) {
     const uint8_t overfull[6] = {250, 0, 0, 0, 0, 0};
     page->ShowPowerStatus(overfull, 6);
     EXPECT_EQ(page->ShownBattery(), 100);
+    EXPECT_FALSE(page->ShownCharging());  // charge byte 0: full
     EXPECT_EQ(ui::GetText(Find(QStringLiteral("device_link_text"))), QStringLiteral("Wired, USB cable"));
+    const uint8_t onBattery[6] = {40, 2, 0, 1, 0, 0};
+    page->ShowPowerStatus(onBattery, 6);
+    EXPECT_FALSE(page->ShownCharging());
 }
 
 TEST_F(MousePageOnSimulator, MouseQueryReachesThePowerIndicator) {

@@ -51,10 +51,9 @@ TEST(SimFirmware, InformationBlockDescribesEachModel) {
         const auto a = Send(fw, Request(CMD_READ_DEVICE_INFO, 34, 0));
         ASSERT_EQ(a.status, 0) << ModelOf(c.device).name;
         EXPECT_EQ(a.code, CMD_READ_DEVICE_INFO);
-        EXPECT_EQ(a.data[DeviceInfoLayout::kKeyCount], c.keys);
-        EXPECT_EQ(a.data[DeviceInfoLayout::kMacroUnits], c.macroUnits);
-        EXPECT_EQ(a.data[DeviceInfoLayout::kProductId] | a.data[DeviceInfoLayout::kProductId + 1] << 8,
-                  c.productId);
+        EXPECT_EQ(a.data[5], c.keys);
+        EXPECT_EQ(a.data[6], c.macroUnits);
+        EXPECT_EQ(a.data[2] | a.data[3] << 8, c.productId);
         EXPECT_EQ(fw.AreaSize(SimArea::kKeyTable), 3u * c.keys);
     }
     SimFirmware mouse(ModelOf(SimDevice::kMouse));
@@ -67,6 +66,44 @@ TEST(SimFirmware, InformationBlockDescribesEachModel) {
               (std::vector<uint8_t>{0x10, 0x01, 0x00, 0x10, 0x02, 0x00}));
     EXPECT_EQ(std::vector<uint8_t>(keys.end() - 3, keys.end()),
               (std::vector<uint8_t>{0x14, 0x78, 0x02}));
+}
+
+TEST(SimFirmware, DefaultSettingsAndStatusBytes) {
+    // Profile, mode 0, brightness 4, stored speed 2, MultiColor, red.
+    const auto head = [](uint8_t profile) { return std::vector<uint8_t>{profile, 0, 4, 2, 0, 1, 255, 0, 0}; };
+    const auto with = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const struct {
+        const char* what;
+        SimDevice device;
+        SimArea area;
+        size_t offset;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"mouse block 1 head, polling 3, stage 1", SimDevice::kMouse, SimArea::kSettings, 128,
+         with(head(1), {0, 0, 3, 1, 0})},
+        {"mouse block 1 stage 0: on, step 4, red", SimDevice::kMouse, SimArea::kSettings, 128 + 14,
+         {1, 0, 4, 0, 4, 0, 255, 0, 0}},
+        {"mouse block 4 stage 4: step 63, magenta; 1, 1920 x 1080", SimDevice::kMouse, SimArea::kSettings,
+         512 + 50, {1, 0, 63, 0, 63, 0, 255, 0, 255, 1, 0x80, 0x07, 0x38, 0x04, 0, 0}},
+        {"keyboard record 2 at 50: 6-key flag, polling 3", SimDevice::kKeyboard, SimArea::kSettings, 50,
+         with(head(2), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 3, 0, 0})},
+        {"keyboard record 4 ends the area", SimDevice::kKeyboard, SimArea::kSettings, 100,
+         with(head(4), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 3, 0, 0, 0, 0})},
+        {"pad record 1 where it is written", SimDevice::kPad, SimArea::kSettings, 64, with(head(1), {0, 0})},
+        {"headset record 3", SimDevice::kHeadset, SimArea::kSettings, 192, head(3)},
+        {"status: 80 %, on battery", SimDevice::kMouse, SimArea::kStatus, 0, {80, 2, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SimFirmware fw(ModelOf(c.device));
+        std::vector<uint8_t> got(c.bytes.size());
+        ASSERT_TRUE(fw.ReadArea(c.area, c.offset, got.data(), got.size())) << c.what;
+        EXPECT_EQ(got, c.bytes) << c.what;
+    }
+    EXPECT_EQ(SimFirmware(ModelOf(SimDevice::kKeyboard)).AreaSize(SimArea::kSettings), 127u);
+    EXPECT_EQ(SimFirmware(ModelOf(SimDevice::kPad)).AreaSize(SimArea::kSettings), 256u);
 }
 
 TEST(SimFirmware, CommandsAgainstMemory) {
@@ -133,7 +170,7 @@ TEST(SimFirmware, PowerStatusTellsTheLinkAndTheBattery) {
     EXPECT_EQ(std::vector<uint8_t>(cable.data.begin(), cable.data.begin() + 6),
               (std::vector<uint8_t>{12, 1, 0, 0, 1, 0}));
     const auto wireless = Send(fw, Request(CMD_READ_STATUS, 6, 0), true);
-    EXPECT_EQ(wireless.data[PowerStatusLayout::kWireless], 1);
+    EXPECT_EQ(wireless.data[3], 1);
 }
 
 TEST(SimFirmware, UserActionsChangeSettingsMemory) {
@@ -142,12 +179,12 @@ TEST(SimFirmware, UserActionsChangeSettingsMemory) {
     EXPECT_EQ(mouse.SwitchDpiStage(2), 0x1123);
     const auto s = mouse.Area(SimArea::kSettings);
     EXPECT_EQ(s[0], 3);
-    EXPECT_EQ(s[128 * 3 + MouseSettingsLayout::kDpiStage], 2);
+    EXPECT_EQ(s[128 * 3 + 12], 2);
 
     SimFirmware keyboard(ModelOf(SimDevice::kKeyboard));
     keyboard.SwitchProfile(2);
     EXPECT_EQ(keyboard.SwitchDpiStage(3), 0x1132);
-    EXPECT_EQ(keyboard.Area(SimArea::kSettings)[25 * 2 + KeyboardSettingsLayout::kStage], 3);
+    EXPECT_EQ(keyboard.Area(SimArea::kSettings)[25 * 2 + 25], 3);
 }
 
 TEST(SimFirmware, HeadsetTakesItsFrameAsTwelveOutputReports) {
