@@ -30,7 +30,7 @@ struct MouseSettingsLayout : SettingsHead {
     static constexpr size_t kStageCount = 5;
     static constexpr size_t kStageSize = DpiStageRecord::kSize;
 
-    // Direction is written, not read back.
+    // The head's Direction is written but not taken back when the block is read.
     using Cleared = Field<9, uint8_t>;      // written 0; cleared in the program's copy after a read
     using PollingRate = Field<11, uint8_t>; // index 0..4
     using DpiStage = Field<12, uint8_t>;    // the current stage 0..4
