@@ -17,12 +17,14 @@
 #include "app/MainWnd.h"
 #include "app/PrivateFont.h"
 #include "app/ProgramFolder.h"
+#include "app/SimulatorBus.h"
 #include "app/WindowMessages.h"
 #include "platform/Diagnostics.h"
 #include "platform/qt/MessageBus.h"
 #include "platform/qt/MessageRegistry.h"
 #include "platform/qt/SingleInstance.h"
 #include "platform/qt/SleepWatcher.h"
+#include "sim/DeviceSimulator.h"
 #include "ui/PaintManager.h"
 #include "ui/ResourceManager.h"
 
@@ -151,6 +153,13 @@ int RunGui(int argc, char** argv, const CommandLine& commandLine) {
         std::fprintf(stderr, "nx-rb31: no layouts in %sskin/; the window stays empty\n",
                      qPrintable(folder));
     bus.Open(QStringLiteral("NX-RB31"));
+    // Under --simulate, scripts drive the simulated devices over the bus.
+    std::unique_ptr<SimulatorBus> simulatorBus;
+    if (auto simulator = sim::InstalledSimulator()) {
+        simulatorBus = std::make_unique<SimulatorBus>(std::move(simulator));
+        if (!simulatorBus->Register(session))
+            std::fprintf(stderr, "nx-rb31: the simulator is not on the session bus\n");
+    }
     SleepWatcher sleepWatcher;
     sleepWatcher.Start(QDBusConnection::systemBus());
     window->WatchSleep(&sleepWatcher);
@@ -161,6 +170,7 @@ int RunGui(int argc, char** argv, const CommandLine& commandLine) {
 
     ui::CPaintManagerUI::MessageLoop();
 
+    simulatorBus.reset();
     delete window;
     ui::CResourceManager::GetInstance().Release();
     bus.Close();

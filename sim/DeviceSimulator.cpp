@@ -108,6 +108,45 @@ void SleepUntil(Clock::time_point t) {
     while (Clock::now() < t) std::this_thread::sleep_until(t);
 }
 
+// Names and values of the simulator's small enumerations, for scripts.
+template <typename T>
+struct NamedValue {
+    const char* name;
+    T value;
+};
+constexpr NamedValue<SimLink> kLinkNames[] = {
+    {"cable", SimLink::kCable},
+    {"receiver", SimLink::kReceiver},
+};
+constexpr NamedValue<SimFaultKind> kFaultKindNames[] = {
+    {"no-reply", SimFaultKind::kNoReply},     {"late-reply", SimFaultKind::kLateReply},
+    {"status-ff", SimFaultKind::kStatusFF},   {"status-fe", SimFaultKind::kStatusFE},
+    {"lost-write", SimFaultKind::kLostWrite},
+};
+constexpr NamedValue<ChargeState> kChargeStateNames[] = {
+    {"on-battery", ChargeState::kOnBattery},
+    {"charging", ChargeState::kCharging},
+    {"full", ChargeState::kFull},
+};
+
+template <typename T, size_t N>
+bool ValueOfName(const NamedValue<T> (&table)[N], const std::string& name, T* value) {
+    for (const NamedValue<T>& row : table) {
+        if (name == row.name) {
+            *value = row.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+template <typename T, size_t N>
+const char* NameOfValue(const NamedValue<T> (&table)[N], T value) {
+    for (const NamedValue<T>& row : table)
+        if (row.value == value) return row.name;
+    return "";
+}
+
 std::mutex g_installedMutex;
 std::shared_ptr<DeviceSimulator> g_installed;
 
@@ -478,6 +517,10 @@ bool DeviceSimulator::Describe(int, const std::string& path, link::HidInterfaceD
 
 bool DeviceSimulator::Simulates(SimDevice device) const { return firmware_[size_t(device)] != nullptr; }
 
+bool DeviceSimulator::HasLink(SimDevice device, SimLink link) const {
+    return FindProduct(device, link) != nullptr;
+}
+
 SimFirmware* DeviceSimulator::Firmware(SimDevice device) const { return firmware_[size_t(device)].get(); }
 
 DeviceSimulator::Product* DeviceSimulator::FindProduct(SimDevice device, SimLink link) const {
@@ -564,6 +607,22 @@ void DeviceSimulator::InjectFault(SimDevice device, SimLink link, const SimFault
 void DeviceSimulator::ClearFaults(SimDevice device, SimLink link) {
     if (Product* p = FindProduct(device, link)) p->ClearFaults();
 }
+
+bool LinkFromName(const std::string& name, SimLink* link) { return ValueOfName(kLinkNames, name, link); }
+
+const char* LinkName(SimLink link) { return NameOfValue(kLinkNames, link); }
+
+bool FaultKindFromName(const std::string& name, SimFaultKind* kind) {
+    return ValueOfName(kFaultKindNames, name, kind);
+}
+
+const char* FaultKindName(SimFaultKind kind) { return NameOfValue(kFaultKindNames, kind); }
+
+bool ChargeStateFromName(const std::string& name, ChargeState* state) {
+    return ValueOfName(kChargeStateNames, name, state);
+}
+
+const char* ChargeStateName(ChargeState state) { return NameOfValue(kChargeStateNames, state); }
 
 std::shared_ptr<DeviceSimulator> InstalledSimulator() {
     std::lock_guard lock(g_installedMutex);

@@ -75,6 +75,9 @@ class DeviceSimulator : public link::HidBackend {
     bool Describe(int fd, const std::string& path, link::HidInterfaceDescription& out) override;
 
     bool Simulates(SimDevice device) const;
+    // Whether a simulated device comes with this link (only the mouse and
+    // the keyboard have a receiver).
+    bool HasLink(SimDevice device, SimLink link) const;
     // Paths of a device's collections on a link (empty when not simulated).
     std::string CommandPath(SimDevice device, SimLink link = SimLink::kCable) const;
     std::string NotificationPath(SimDevice device, SimLink link = SimLink::kCable) const;
@@ -114,6 +117,16 @@ class DeviceSimulator : public link::HidBackend {
     std::array<std::atomic<bool>, kSimDeviceCount> wirelessOn_;
     std::vector<std::unique_ptr<Product>> products_;
 };
+
+// The names that scripts give links, fault kinds and charge states: "cable",
+// "receiver"; "no-reply", "late-reply", "status-ff", "status-fe",
+// "lost-write"; "on-battery", "charging", "full". False for any other name.
+bool LinkFromName(const std::string& name, SimLink* link);
+const char* LinkName(SimLink link);
+bool FaultKindFromName(const std::string& name, SimFaultKind* kind);
+const char* FaultKindName(SimFaultKind kind);
+bool ChargeStateFromName(const std::string& name, ChargeState* state);
+const char* ChargeStateName(ChargeState state);
 
 // The simulator the program runs on after --simulate (null otherwise).
 std::shared_ptr<DeviceSimulator> InstalledSimulator();

@@ -53,6 +53,63 @@ TEST(DeviceSimulator, ParsesDeviceLists) {
     EXPECT_NE(error.find("toaster"), std::string::npos);
 }
 
+TEST(DeviceSimulator, NamesOfLinksFaultKindsAndChargeStates) {
+    struct Case {
+        const char* name;
+        int value;  // -1: refused
+    };
+    const Case links[] = {{"cable", int(SimLink::kCable)}, {"receiver", int(SimLink::kReceiver)},
+                          {"Cable", -1}, {"", -1}, {"wireless", -1}};
+    for (const Case& c : links) {
+        SimLink link{};
+        EXPECT_EQ(LinkFromName(c.name, &link), c.value >= 0) << c.name;
+        if (c.value >= 0) {
+            EXPECT_EQ(int(link), c.value) << c.name;
+            EXPECT_STREQ(LinkName(link), c.name);
+        }
+    }
+    const Case faults[] = {{"no-reply", int(SimFaultKind::kNoReply)},
+                           {"late-reply", int(SimFaultKind::kLateReply)},
+                           {"status-ff", int(SimFaultKind::kStatusFF)},
+                           {"status-fe", int(SimFaultKind::kStatusFE)},
+                           {"lost-write", int(SimFaultKind::kLostWrite)},
+                           {"status-FF", -1}, {"no_reply", -1}, {"late-reply ", -1}};
+    for (const Case& c : faults) {
+        SimFaultKind kind{};
+        EXPECT_EQ(FaultKindFromName(c.name, &kind), c.value >= 0) << c.name;
+        if (c.value >= 0) {
+            EXPECT_EQ(int(kind), c.value) << c.name;
+            EXPECT_STREQ(FaultKindName(kind), c.name);
+        }
+    }
+    const Case charges[] = {{"on-battery", int(ChargeState::kOnBattery)},
+                            {"charging", int(ChargeState::kCharging)},
+                            {"full", int(ChargeState::kFull)}, {"discharging", -1}};
+    for (const Case& c : charges) {
+        ChargeState state{};
+        EXPECT_EQ(ChargeStateFromName(c.name, &state), c.value >= 0) << c.name;
+        if (c.value >= 0) {
+            EXPECT_EQ(int(state), c.value) << c.name;
+            EXPECT_STREQ(ChargeStateName(state), c.name);
+        }
+    }
+}
+
+TEST(DeviceSimulator, OnlyTheMouseAndTheKeyboardHaveAReceiver) {
+    DeviceSimulator simulator(Untimed());
+    for (SimDevice d : {SimDevice::kMouse, SimDevice::kKeyboard, SimDevice::kPad, SimDevice::kHeadset})
+        EXPECT_TRUE(simulator.HasLink(d, SimLink::kCable)) << int(d);
+    EXPECT_TRUE(simulator.HasLink(SimDevice::kMouse, SimLink::kReceiver));
+    EXPECT_TRUE(simulator.HasLink(SimDevice::kKeyboard, SimLink::kReceiver));
+    EXPECT_FALSE(simulator.HasLink(SimDevice::kPad, SimLink::kReceiver));
+    EXPECT_FALSE(simulator.HasLink(SimDevice::kHeadset, SimLink::kReceiver));
+
+    // A device left out of the simulation has no links at all.
+    DeviceSimulator pad(Untimed({SimDevice::kPad}));
+    EXPECT_TRUE(pad.HasLink(SimDevice::kPad, SimLink::kCable));
+    EXPECT_FALSE(pad.HasLink(SimDevice::kMouse, SimLink::kCable));
+}
+
 // Reads one notification from an endpoint and decodes its code.
 uint16_t ReadNotification(link::HidEndpoint& ep, uint32_t timeoutMs = 1000) {
     uint8_t buffer[64] = {};
