@@ -144,6 +144,7 @@ bool HidEndpoint::OpenEndpoint(const std::string& path, bool forRead, bool forWr
 bool HidEndpoint::Gather(int fd) {
     HidInterfaceDescription description;
     if (!backend_->Describe(fd, path_, description)) return false;
+    TraceHidInterface(path_, description);
     const auto parsed = ParseReportDescriptor(description.reportDescriptor.data(),
                                               description.reportDescriptor.size());
     if (!parsed) return false;
