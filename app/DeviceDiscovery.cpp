@@ -23,17 +23,6 @@ using link::LinkSide;
 namespace {
 
 constexpr char kTraceScanExit[] = "抓取设备线程设定退出";
-constexpr char kTraceAddKeyboard[] = "添加一个键盘设备";
-constexpr char kTraceAddMouse[] = "添加一个鼠标设备";
-constexpr char kTraceAddMousePad[] = "添加一个鼠标垫设备";
-constexpr char kTraceMouseLost[] = "鼠标设备丢失";
-constexpr char kTraceKeyboardLost[] = "键盘设备丢失";
-
-bool IsReceiverKind(uint16_t kind) { return kind == kKindMouseReceiver || kind == kKindKeyboardReceiver; }
-bool IsInputFamily(uint16_t kind) {
-    return kind == kKindMouse || kind == kKindMouseReceiver || kind == kKindKeyboard ||
-           kind == kKindKeyboardReceiver;
-}
 
 // --- the scan thread's synchronous message ----------------------------------
 
@@ -188,25 +177,11 @@ void OnDeviceArrived(CMainWnd& window, size_t a) {
 
     // Whether the device has an entry: its record is the command interface of
     // its cable product.
-    DeviceSlot chosen = slot;
-    if (slot.row.secondary == kSecondaryNotification) {
-        chosen = deviceSlots[c];
-        if (IsReceiverKind(kind) && deviceSlots[c].row.pairable)
-            if (const auto p = FindPartnerRow(c)) chosen = deviceSlots[*p];
-    } else if (IsReceiverKind(kind) && slot.row.pairable) {
-        if (const auto p = FindPartnerRow(a); p && deviceSlots[*p].row.partnerRow == a) chosen = deviceSlots[*p];
-    }
-    const bool hasEntry = list.FindByRecord(chosen) >= 0;
+    const bool hasEntry = list.FindByRecord(deviceSlots[DeviceRowOf(c)]) >= 0;
 
-    switch (kind) {
-        case kKindKeyboard:
-        case kKindKeyboardReceiver: DebugLine(kTraceAddKeyboard); break;
-        case kKindMouse:
-        case kKindMouseReceiver: DebugLine(kTraceAddMouse); break;
-        case kKindMousePad: DebugLine(kTraceAddMousePad); break;
-        case kKindHeadset: DebugLine(kTraceAddMousePad); break;
-        default: return;
-    }
+    const DeviceModelRow* model = ModelOfKind(kind);
+    if (!model) return;
+    DebugLine(model->arrivalTrace);
     if (!hasEntry) CreateDeviceEntry(window, c, 0);
     AttachInterface(window, a);
     window.ShowFromInstanceMessage();
@@ -251,9 +226,8 @@ bool NotificationOf(const DeviceEntry& d, const DeviceSlot& slot, size_t a) {
                d.record.row.kind == r.kind;
     };
     if (same(slot.row)) return true;
-    if (IsReceiverKind(slot.row.kind) && slot.row.pairable)
-        if (const auto p = FindPartnerRow(a)) return same(kDeviceInterfaceTable[*p]);
-    return false;
+    const size_t device = DeviceRowOf(a);
+    return device != a && same(kDeviceInterfaceTable[device]);
 }
 
 // The entry whose notification interface on the slot's link is open (or, with
@@ -267,14 +241,6 @@ DeviceEntry* NotificationEntry(DeviceList& list, const DeviceSlot& slot, size_t 
     return nullptr;
 }
 
-// The slot whose record names the device of command slot a: a receiver's
-// slot stands for the device behind it.
-size_t DeviceSlotOf(size_t a) {
-    const DeviceInterfaceRow& row = kDeviceInterfaceTable[a];
-    if (IsReceiverKind(row.kind) && row.pairable)
-        if (const auto p = FindPartnerRow(a)) return *p;
-    return a;
-}
 
 }  // namespace
 
@@ -293,14 +259,14 @@ void AttachInterface(CMainWnd& window, size_t a) {
         return;
     }
 
-    if (IsInputFamily(kind) && PartnerPresent(window, a)) {
+    if (HasReceiver(kind) && PartnerPresent(window, a)) {
         // Already present on the other link: a cable that comes takes over
         // from the receiver; a receiver that comes waits.
         if (!receiver) SwitchLinks(window, a);
         return;
     }
 
-    const size_t lookup = DeviceSlotOf(a);
+    const size_t lookup = DeviceRowOf(a);
     const int e = list.FindByRecord(deviceSlots[lookup]);
     DeviceEntry* d = list.Entry(e);
     if (!d || d->link->CommandLinkOpen()) return;
@@ -328,17 +294,16 @@ void DetachInterface(CMainWnd& window, size_t a) {
         return;
     }
 
-    if (kind == kKindMouse || kind == kKindMouseReceiver) DebugLine(kTraceMouseLost);
-    if (kind == kKindKeyboard || kind == kKindKeyboardReceiver) DebugLine(kTraceKeyboardLost);
+    if (const DeviceModelRow* model = ModelOfKind(kind); model && *model->lossTrace) DebugLine(model->lossTrace);
 
-    if (IsInputFamily(kind) && PartnerPresent(window, a)) {
+    if (HasReceiver(kind) && PartnerPresent(window, a)) {
         // The cable went and the receiver stays: on to the receiver. The
         // receiver went and the cable stays: nothing changes.
         if (!receiver) SwitchLinks(window, a);
         return;
     }
 
-    const size_t lookup = DeviceSlotOf(a);
+    const size_t lookup = DeviceRowOf(a);
     const int e = list.FindByRecord(deviceSlots[lookup]);
     DeviceEntry* d = list.Entry(e);
     if (!d) return;

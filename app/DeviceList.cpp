@@ -33,12 +33,6 @@ constexpr char kTraceOffline[] = "2.4gcesvdfherhue 1";
 // Layout names of the tables use the system's backslash.
 QString LayoutPath(const char* path) { return QString::fromLatin1(path).replace(QLatin1Char('\\'), QLatin1Char('/')); }
 
-uint16_t FamilyKind(uint16_t kind) {
-    if (kind == kKindMouseReceiver) return kKindMouse;
-    if (kind == kKindKeyboardReceiver) return kKindKeyboard;
-    return kind;
-}
-
 std::map<const CMainWnd*, DeviceList*>& Lists() {
     static std::map<const CMainWnd*, DeviceList*> lists;
     return lists;
@@ -125,7 +119,7 @@ int DeviceList::FindByRecord(const DeviceSlot& record) const {
 
 std::vector<int> DeviceList::Family(uint16_t kind) const {
     std::vector<int> family;
-    const uint16_t wanted = FamilyKind(kind);
+    const uint16_t wanted = ModelKindOf(kind);
     for (size_t i = 0; i < entries_.size(); ++i)
         if (entries_[i].kind == wanted) family.push_back(int(i));
     return family;
@@ -140,24 +134,19 @@ bool CreateDeviceEntry(CMainWnd& window, size_t s, uint16_t subKind) {
     CPaintManagerUI& pm = window.PaintManager();
 
     // A device behind its receiver is the device of its cable product.
-    uint16_t kind = deviceSlots[s].row.kind;
-    size_t t = s;
-    if (kind == kKindMouseReceiver || kind == kKindKeyboardReceiver) {
-        kind = FamilyKind(kind);
-        if (const auto partner = FindPartnerRow(s)) t = *partner;
-    }
+    const uint16_t kind = ModelKindOf(deviceSlots[s].row.kind);
+    const DeviceInterfaceRow& cable = deviceSlots[DeviceRowOf(s)].row;
     std::optional<size_t> r;
-    for (size_t i = 0; i < kDeviceEntryTable.size(); ++i) {
-        const DeviceEntryRow& row = kDeviceEntryTable[i];
-        if (row.vendorId == deviceSlots[t].row.vendorId && row.productId == deviceSlots[t].row.productId &&
-            row.kind == kind && row.subKind == subKind) {
+    for (size_t i = 0; i < kDeviceModels.size(); ++i) {
+        const DeviceModelRow& row = kDeviceModels[i];
+        if (row.cableProduct == UsbId{cable.vendorId, cable.productId} && row.kind == kind &&
+            row.subKind == subKind) {
             r = i;
             break;
         }
     }
     if (!r) return false;
-    const DeviceEntryRow& row = kDeviceEntryTable[*r];
-    const DeviceLayoutRow& layoutRow = kDeviceLayoutTable[*r];
+    const DeviceModelRow& row = kDeviceModels[*r];
 
     auto* powerSwitch = pm.FindControl<QStackedWidget>(QString::fromLatin1(kPowerSwitch));
     auto* deviceSwitch = pm.FindControl<QStackedWidget>(QString::fromLatin1(kDeviceSwitch));
@@ -176,7 +165,7 @@ bool CreateDeviceEntry(CMainWnd& window, size_t s, uint16_t subKind) {
     // Power indicator.
     powerSwitch->addWidget(power.get());
     power->SetKind(kind, subKind);
-    power->SetPowerDisplay(layoutRow.powerSupported != 0);
+    power->SetPowerDisplay(row.powerSupported != 0);
 
     // Device object: the page shows the power status on the indicator too,
     // and the device gets its links.
@@ -220,6 +209,7 @@ bool CreateDeviceEntry(CMainWnd& window, size_t s, uint16_t subKind) {
 
     DeviceEntry record;
     record.entryRow = *r;
+    record.model = &row;
     record.kind = kind;
     record.subKind = subKind;
     record.entry = e;
@@ -234,11 +224,12 @@ bool CreateDeviceEntry(CMainWnd& window, size_t s, uint16_t subKind) {
 
 void CreateInitialDeviceEntries(CMainWnd& window) {
     auto& deviceSlots = window.DeviceSlots();
-    for (size_t r = 0; r < 2; ++r) {
-        const DeviceEntryRow& row = kDeviceEntryTable[r];
+    // The devices that may also come through a receiver.
+    for (const DeviceModelRow& row : kDeviceModels) {
+        if (!HasReceiver(row.kind)) continue;
         for (size_t s = 0; s < deviceSlots.size(); ++s) {
             const DeviceInterfaceRow& i = deviceSlots[s].row;
-            if (i.vendorId == row.vendorId && i.productId == row.productId && i.secondary == kSecondaryCommand) {
+            if (row.cableProduct == UsbId{i.vendorId, i.productId} && i.secondary == kSecondaryCommand) {
                 if (!CreateDeviceEntry(window, s, row.subKind))
                     DebugLine("CreateDeviceEntry failed for " + std::string(row.modelName));
                 break;
@@ -399,13 +390,12 @@ devices::CNadrelUSBDevice* CurrentDevice(CMainWnd& window) {
 
 void GiveHostLighting(CMainWnd& window, int flag) {
     for (const DeviceEntry& d : DeviceList::Of(window).Entries())
-        if (d.kind == kKindMouse || d.kind == kKindMousePad || d.kind == kKindKeyboard)
-            d.device->SetHostLighting(flag);
+        if (d.model->takesHostLightingFlag) d.device->SetHostLighting(flag);
 }
 
 void SuspendPowerQueries(CMainWnd& window, int suspended) {
     for (const DeviceEntry& d : DeviceList::Of(window).Entries())
-        if (d.kind == kKindMouse || d.kind == kKindKeyboard) d.device->SetPowerQuerySuspended(suspended);
+        if (d.model->powerQueriesSuspendable) d.device->SetPowerQuerySuspended(suspended);
 }
 
 }  // namespace nx

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/DeviceTables.h"
+#include "kinds/DeviceKinds.h"
 #include "ui/UiTypes.h"
 
 namespace nx {
@@ -31,7 +31,8 @@ class DeviceLinkOwner;
 
 // One entry of the list and what hangs on it.
 struct DeviceEntry {
-    size_t entryRow = 0;  // row of the device entry table
+    size_t entryRow = 0;  // row of the device model table
+    const DeviceModelRow* model = nullptr;
     uint16_t kind = 0;    // 1, 2, 3 or 7
     uint16_t subKind = 0;
     CDeviceOptionUI* entry = nullptr;

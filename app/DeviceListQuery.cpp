@@ -1,6 +1,6 @@
 #include "app/DeviceListQuery.h"
 
-#include "app/DeviceTables.h"
+#include "kinds/DeviceKinds.h"
 
 namespace nx {
 
@@ -12,10 +12,10 @@ std::array<uint8_t, kDeviceListBlockSize> BuildDeviceListBlock() {
         for (int i = 0; i < 4; ++i) block[at++] = static_cast<uint8_t>(v >> (8 * i));
     };
     for (uint32_t digit : kProgramVersionDigits) put(digit);
-    put(static_cast<uint32_t>(kDeviceEntryTable.size()));
-    for (const DeviceEntryRow& row : kDeviceEntryTable) {
-        put(row.vendorId);
-        put(row.productId);
+    put(static_cast<uint32_t>(kDeviceModels.size()));
+    for (const DeviceModelRow& row : kDeviceModels) {
+        put(row.cableProduct.vendorId);
+        put(row.cableProduct.productId);
         put(row.kind);
     }
     return block;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/DeviceTables.h"
+#include "kinds/DeviceKinds.h"
 #include "link/HidEndpoint.h"
 #include "link/HidPath.h"
 

@@ -3,11 +3,10 @@
 #include <QStackedWidget>
 #include <QVariant>
 
-#include "app/DeviceTables.h"
+#include "kinds/DeviceKinds.h"
 #include "app/MainWnd.h"
 #include "devices/NadrelUSBDevice.h"
 #include "devices/ui/DevicePageUI.h"
-#include "devices/ui/MouseDevicePageUI.h"
 #include "platform/Diagnostics.h"
 #include "ui/DialogBuilder.h"
 #include "ui/PaintManager.h"
@@ -32,19 +31,16 @@ pages::CDevicePageUI* FindPage(CMainWnd& window, size_t entryRow) {
     return nullptr;
 }
 
-// The device class of a row when its layout cannot be built.
-QString FallbackClass(const DeviceEntryRow& entry) {
-    return entry.kind == kKindMouse ? QStringLiteral("CNadrelMouseDevice") : QStringLiteral("CNadrelUSBDevice");
-}
-
-pages::CDevicePageUI* BuildPage(CMainWnd& window, const DeviceEntryRow& entry, const DeviceLayoutRow& layout) {
+pages::CDevicePageUI* BuildPage(CMainWnd& window, const DeviceModelRow& model) {
     ui::CDialogBuilder builder;
-    QWidget* root = builder.Create(QString::fromLatin1(layout.pageLayout), &window, &window.PaintManager());
+    QWidget* root = builder.Create(QString::fromLatin1(model.pageLayout), &window, &window.PaintManager());
     if (auto* page = qobject_cast<pages::CDevicePageUI*>(root)) return page;
-    DebugLine("device page layout not usable: " + std::string(layout.pageLayout) + " " +
+    DebugLine("device page layout not usable: " + std::string(model.pageLayout) + " " +
               builder.ErrorString().toStdString());
     delete root;
-    pages::CDevicePageUI* page = pages::CreateDevicePage(FallbackClass(entry));
+    // The row's own class, or the base page while the kind has none.
+    pages::CDevicePageUI* page = pages::CreateDevicePage(QString::fromLatin1(model.deviceClass));
+    if (!page) page = pages::CreateDevicePage(QStringLiteral("CNadrelUSBDevice"));
     window.PaintManager().AttachSubTree(page);
     return page;
 }
@@ -54,27 +50,16 @@ pages::CDevicePageUI* BuildPage(CMainWnd& window, const DeviceEntryRow& entry, c
 QWidget* CreateDeviceObject(const QString& className) { return pages::CreateDevicePage(className); }
 
 DeviceObject GetDeviceObject(CMainWnd& window, size_t entryRow) {
-    if (entryRow >= kEntryRowCount) return {};
+    const DeviceModelRow* model = ModelAt(entryRow);
+    if (!model) return {};
     if (pages::CDevicePageUI* page = FindPage(window, entryRow)) return {page->Device(), page};
     QStackedWidget* switcher = DeviceSwitch(window);
     if (!switcher) return {};
-    const DeviceEntryRow& entry = kDeviceEntryTable[entryRow];
-    const DeviceLayoutRow& layout = kDeviceLayoutTable[entryRow];
-    pages::CDevicePageUI* page = BuildPage(window, entry, layout);
+    pages::CDevicePageUI* page = BuildPage(window, *model);
     if (!page) return {};
 
-    // The set-up of a new device object, in the order the model expects.
     devices::CNadrelUSBDevice* device = page->Device();
-    device->SetDeviceName(layout.pageLayout);
-    device->SetKeyCount(layout.keyCount);
-    device->SetLedCount(layout.ledCount);
-    device->SetDeviceRow(int(entryRow));
-    device->SetPowerSupported(layout.powerSupported);
-    device->SetFolderName(entry.modelName);
-    device->SetDeviceRecord(entry.kind, entry.subKind);
-    device->SetDefaultLightIndex(entry.defaultLightIndex);
-    device->SetConfigName(layout.lightConfiguration);
-    if (auto* mouse = qobject_cast<pages::CMouseDevicePageUI*>(page)) mouse->SetLogoLed(layout.logoLed);
+    device->SetUp(*model, int(entryRow));
     page->ApplyStyle(window.PaintManager().GetDPI());
     page->BuildDevicePage();
 

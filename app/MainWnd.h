@@ -12,7 +12,7 @@
 #include <functional>
 #include <string_view>
 
-#include "app/DeviceTables.h"
+#include "kinds/DeviceKinds.h"
 #include "app/WorkerSlots.h"
 #include "ui/MenuWnd.h"
 #include "ui/TrayIcon.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kinds/DeviceKinds.h"
 #include "ui/Controls.h"
 #include "ui/DialogBuilder.h"
 #include "ui/PaintManager.h"
@@ -14,9 +15,6 @@ namespace nx {
 using namespace ui;
 
 namespace {
-
-constexpr int kKindMouse = 2;
-constexpr int kKindMousePad = 3;
 
 struct PhoneType {
     uint8_t code;
@@ -67,7 +65,8 @@ void CMpDevicePowerUI::UpdatePowerStatus(const uint8_t* bytes, size_t length) {
     // The bar is drawn from the far end: it shows what is used up.
     SetValue(progress_, 100 - battery);
     SetText(value_, QStringLiteral("%1%2").arg(int(battery)).arg(QStringLiteral("%")));
-    if (kind_ == kKindMouse) ui::SetVisible(wirelessLogo_, wireless);
+    const DeviceModelRow* model = ModelOfKind(uint16_t(kind_));
+    if (model && model->showsWirelessLogo) ui::SetVisible(wirelessLogo_, wireless);
 
     switch (charge) {
         case kCharged:
@@ -91,7 +90,7 @@ void CMpDevicePowerUI::UpdatePowerStatus(const uint8_t* bytes, size_t length) {
             break;
     }
 
-    if (kind_ == kKindMousePad) {
+    if (model && model->showsPhone) {
         const PhoneType* phone = &kNoPhone;
         for (const PhoneType& p : kPhoneTypes)
             if (p.code == status[5]) phone = &p;

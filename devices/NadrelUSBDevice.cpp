@@ -7,15 +7,24 @@
 
 namespace nx::devices {
 
-namespace {
-constexpr int kKindKeyboard = 1;
-}
-
 CNadrelUSBDevice::CNadrelUSBDevice() = default;
 CNadrelUSBDevice::~CNadrelUSBDevice() {
     // The link outlives its device (the device list owns it) and its threads
     // call back into the device's model: they end before the device goes.
     if (link_) link_->StopThreads();
+}
+
+void CNadrelUSBDevice::SetUp(const DeviceModelRow& model, int entryRow) {
+    model_ = &model;
+    SetDeviceName(model.pageLayout);
+    SetKeyCount(model.keyCount);
+    SetLedCount(model.ledCount);
+    SetDeviceRow(entryRow);
+    SetPowerSupported(model.powerSupported);
+    SetFolderName(model.modelName);
+    SetDeviceRecord(model.kind, model.subKind);
+    SetDefaultLightIndex(model.defaultLightIndex);
+    SetConfigName(model.lightConfiguration);
 }
 
 void CNadrelUSBDevice::SetKeyCount(int n) { keyCount_ = n < 0 ? 0 : n; }
@@ -33,7 +42,8 @@ bool CNadrelUSBDevice::SetPowerQuerySuspended(int flag) {
 
 void CNadrelUSBDevice::SetHostLighting(int flag) {
     engine_.SetHostLighting(flag != 0);
-    if (flag && kind_ == kKindKeyboard)
+    const DeviceModelRow* model = model_ ? model_ : ModelOfKind(uint16_t(kind_));
+    if (flag && model && model->hostLightingCommand)
         if (link::HidChannel* channel = Channel()) {
             const link::LinkResult r = channel->HostLightingOn();
             // The frames that follow fail on their own and are held back.

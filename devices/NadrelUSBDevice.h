@@ -20,6 +20,7 @@
 #include "devices/ConfigSession.h"
 #include "devices/DevicePage.h"
 #include "devices/DeviceResult.h"
+#include "kinds/DeviceKinds.h"
 #include "devices/LightFrame.h"
 #include "devices/LightingEngine.h"
 #include "link/DeviceLink.h"
@@ -35,7 +36,14 @@ class CNadrelUSBDevice {
     CNadrelUSBDevice(const CNadrelUSBDevice&) = delete;
     CNadrelUSBDevice& operator=(const CNadrelUSBDevice&) = delete;
 
-    // --- Set-up by the main window, in this order ------------------------------
+    // --- Set-up by the main window ------------------------------------------------
+    // Everything the model's row says, in the order the model expects: page
+    // layout, key and LED counts, entry row, power, folder, kind, light index
+    // and light configuration.
+    void SetUp(const DeviceModelRow& model, int entryRow);
+    const DeviceModelRow* Model() const { return model_; }
+
+    // The single steps of SetUp, in this order.
     void SetDeviceName(const std::string& name) { deviceName_ = name; }
     void SetKeyCount(int n);
     // Resizes when n differs; clears every LED word and record in any case.
@@ -163,6 +171,7 @@ class CNadrelUSBDevice {
 
   private:
     bool streamsLightFrames_ = false;
+    const DeviceModelRow* model_ = nullptr;
     int kind_ = 0;
     int variant_ = 0;
     int deviceRow_ = -1;

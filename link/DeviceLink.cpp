@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/DeviceTables.h"
+#include "kinds/DeviceKinds.h"
 #include "platform/Diagnostics.h"
 
 namespace nx::link {
@@ -23,12 +23,13 @@ bool OpenShared(HidEndpoint& endpoint, const std::string& path) {
                                  /*exclusive=*/false);
 }
 
-uint16_t BaseKind(uint16_t kind) {
-    switch (kind) {
-        case kKindMouseReceiver: return kKindMouse;
-        case kKindKeyboardReceiver: return kKindKeyboard;
-        default: return kind;
-    }
+// A kind without a model row (a test's) is a plain lighting device.
+constexpr DeviceModelRow kUnknownModel{0, 0, "", {}, 0, 0, 0, 0, -1, "", "", "", "", "", "", kLightingDeviceNotifications,
+                                      false, false, false, false, false, kWorkerStopTimeoutMs, "", ""};
+
+const DeviceModelRow& ModelRowOf(uint16_t kind) {
+    const DeviceModelRow* model = ModelOfKind(kind);
+    return model ? *model : kUnknownModel;
 }
 
 // The code of a decoded notification report: the first usage of the first
@@ -48,7 +49,7 @@ uint16_t NotificationCode(HidEndpoint& endpoint, uint8_t reportId) {
 
 DeviceLink::DeviceLink(uint16_t kind, DeviceLinkOwner& owner, DeviceLinkHost* host,
                        HidBackend* backend)
-    : kind_(BaseKind(kind)), owner_(owner), host_(host), command_(backend), notification_(backend) {
+    : kind_(ModelKindOf(kind)), model_(ModelRowOf(kind)), owner_(owner), host_(host), command_(backend), notification_(backend) {
     cableReader_.release = [this] { CloseNotificationEndpoint(LinkSide::kCable); };
     receiverReader_.release = [this] { CloseNotificationEndpoint(LinkSide::kReceiver); };
 }
@@ -58,11 +59,9 @@ DeviceLink::~DeviceLink() {
     DetachCommandLink();
 }
 
-bool DeviceLink::IsInputDevice() const { return kind_ == kKindKeyboard || kind_ == kKindMouse; }
+bool DeviceLink::IsInputDevice() const { return HasReceiver(kind_); }
 
-uint32_t DeviceLink::ReaderStopTimeoutMs() const {
-    return IsInputDevice() ? kInputReaderStopTimeoutMs : kWorkerStopTimeoutMs;
-}
+uint32_t DeviceLink::ReaderStopTimeoutMs() const { return model_.readerStopTimeoutMs; }
 
 // --- command channel -------------------------------------------------------
 
@@ -229,31 +228,14 @@ void DeviceLink::RequestReread(uint32_t delayMs) {
 
 void DeviceLink::Dispatch(uint16_t code, LinkSide link) {
     if (code < kNotifyReread) return;
-    switch (kind_) {
-        case kKindKeyboard:
-            if (code == kNotifyReread || code == kNotifyRereadKeyboard) {
-                DebugLine(kTraceRereadRequest);
-                RequestReread(kInputRereadDelayMs);
-            } else {
-                owner_.HandleNotification(code, link);
-            }
-            break;
-        case kKindMouse:
-            if (code == kNotifyReread) {
-                DebugLine(kTraceRereadRequest);
-                RequestReread(kInputRereadDelayMs);
-            } else if (code == kNotifyReactiveTrigger && link == LinkSide::kCable) {
-                owner_.TriggerReactiveLighting();
-            } else {
-                owner_.HandleNotification(code, link);
-            }
-            break;
-        default:  // mouse pad, headset
-            if (code == kNotifyReread) {
-                DebugLine(kTraceRereadRequest);
-                RequestReread(kRereadDelayMs);
-            }
-            break;
+    const NotificationPolicy& policy = model_.notifications;
+    if (code == kNotifyReread || (policy.rereadOnKeyboardCode && code == kNotifyRereadKeyboard)) {
+        DebugLine(kTraceRereadRequest);
+        RequestReread(policy.rereadDelayMs);
+    } else if (policy.reactiveTriggerOnCable && code == kNotifyReactiveTrigger && link == LinkSide::kCable) {
+        owner_.TriggerReactiveLighting();
+    } else if (policy.passesStateChanges) {
+        owner_.HandleNotification(code, link);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "kinds/DeviceKinds.h"
 #include "link/DeviceLinkHost.h"
 #include "link/HidChannel.h"
 #include "link/WorkerThread.h"
@@ -99,6 +100,8 @@ class DeviceLink {
     void CloseNotificationEndpoint(LinkSide link);
 
     const uint16_t kind_;
+    // What the device's row says of its notifications and reader stops.
+    const DeviceModelRow& model_;
     DeviceLinkOwner& owner_;
     std::atomic<DeviceLinkHost*> host_;
     HidChannel command_;

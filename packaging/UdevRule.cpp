@@ -1,20 +1,15 @@
 // Prints the udev rule that lets the logged-in user open the hidraw nodes of
-// every supported product, made from the device interface table.
+// every supported product, made from the product table.
 #include <cstdio>
-#include <set>
-#include <utility>
 
-#include "app/DeviceTables.h"
+#include "kinds/DeviceKinds.h"
 
 int main() {
     std::puts("# Lets the user at the seat open the HID interfaces of the NX-RB31 devices");
     std::puts("# and their receivers. Generated from the device table by nx-udev-rule.");
-    std::set<std::pair<uint16_t, uint16_t>> seen;
-    for (const auto& row : nx::kDeviceInterfaceTable) {
-        if (!seen.insert({row.vendorId, row.productId}).second) continue;
+    for (const nx::ProductRow& product : nx::kProducts)
         std::printf("KERNEL==\"hidraw*\", SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"%04x\", "
                     "ATTRS{idProduct}==\"%04x\", TAG+=\"uaccess\"\n",
-                    row.vendorId, row.productId);
-    }
+                    product.id.vendorId, product.id.productId);
     return 0;
 }

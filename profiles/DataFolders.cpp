@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "app/DeviceTables.h"
+#include "kinds/DeviceKinds.h"
 
 #ifndef NXRB31_DATA_INSTALL_DIR
 #define NXRB31_DATA_INSTALL_DIR "/usr/local/share/nx-rb31"
@@ -110,8 +110,8 @@ std::string DeviceFolder(const std::string& kindFolderName, const std::string& r
 
 std::string KindFolderName(int kind) {
     if (kind < 0 || kind > 0xFFFF) return std::string();
-    const auto row = FindEntryRow(static_cast<uint16_t>(kind));
-    return row ? std::string(kDeviceEntryTable[*row].modelName) : std::string();
+    const DeviceModelRow* model = ModelOfKind(static_cast<uint16_t>(kind));
+    return model ? std::string(model->modelName) : std::string();
 }
 
 std::string DefaultProfilePath(int kind) {

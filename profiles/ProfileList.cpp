@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "app/DeviceTables.h"
+#include "kinds/DeviceKinds.h"
 #include "profiles/DataFolders.h"
 #include "profiles/JsonFields.h"
 #include "profiles/TimestampName.h"

@@ -18,7 +18,7 @@
 #include <optional>
 #include <thread>
 
-#include "app/DeviceTables.h"
+#include "kinds/DeviceKinds.h"
 #include "link/HidPath.h"
 #include "sim/SimDescriptors.h"
 
@@ -46,50 +46,38 @@ struct ProductSpec {
     std::vector<InterfaceSpec> interfaces;
 };
 
-bool DeviceOfKind(uint16_t kind, SimDevice* device, SimLink* link) {
-    switch (kind) {
-        case kKindMouse: *device = SimDevice::kMouse; *link = SimLink::kCable; return true;
-        case kKindMouseReceiver: *device = SimDevice::kMouse; *link = SimLink::kReceiver; return true;
-        case kKindKeyboard: *device = SimDevice::kKeyboard; *link = SimLink::kCable; return true;
-        case kKindKeyboardReceiver:
-            *device = SimDevice::kKeyboard;
-            *link = SimLink::kReceiver;
+// The simulated device behind a product: the firmware model of its device kind.
+bool DeviceOfProduct(const ProductRow& product, SimDevice* device) {
+    for (size_t d = 0; d < kSimDeviceCount; ++d)
+        if (ModelOf(SimDevice(d)).kind == product.modelKind) {
+            *device = SimDevice(d);
             return true;
-        case kKindMousePad: *device = SimDevice::kPad; *link = SimLink::kCable; return true;
-        case kKindHeadset: *device = SimDevice::kHeadset; *link = SimLink::kCable; return true;
-        default: return false;
-    }
+        }
+    return false;
 }
 
-// The products, in the order of the interface table.
+// The products, in the order of the product table.
 std::vector<ProductSpec> BuildProductSpecs() {
     std::vector<ProductSpec> specs;
-    for (const DeviceInterfaceRow& row : kDeviceInterfaceTable) {
-        auto it = std::find_if(specs.begin(), specs.end(), [&](const ProductSpec& s) {
-            return s.vendorId == row.vendorId && s.productId == row.productId;
-        });
-        if (it == specs.end()) {
-            ProductSpec spec;
-            if (!DeviceOfKind(row.kind, &spec.device, &spec.link)) continue;
-            spec.vendorId = row.vendorId;
-            spec.productId = row.productId;
-            spec.node = std::string("sim:") + ModelOf(spec.device).name +
-                        (spec.link == SimLink::kReceiver ? "-receiver" : "");
-            // The boot interface in front of the vendor one.
-            if (spec.device == SimDevice::kMouse)
-                spec.interfaces.push_back({0, &BootMouseDescriptor(), 1, false});
-            if (spec.device == SimDevice::kKeyboard)
-                spec.interfaces.push_back({0, &BootKeyboardDescriptor(), 1, false});
-            specs.push_back(spec);
-            it = specs.end() - 1;
-        }
-        const bool known = std::any_of(it->interfaces.begin(), it->interfaces.end(),
-                                       [&](const InterfaceSpec& i) { return i.number == row.interfaceNumber; });
-        if (known) continue;
-        if (row.collection == 0)
-            it->interfaces.push_back({row.interfaceNumber, &HeadsetInterfaceDescriptor(), 1, true});
+    for (const ProductRow& product : kProducts) {
+        ProductSpec spec;
+        if (!DeviceOfProduct(product, &spec.device)) continue;
+        spec.link = product.link == ProductLink::kReceiver ? SimLink::kReceiver : SimLink::kCable;
+        spec.vendorId = product.id.vendorId;
+        spec.productId = product.id.productId;
+        spec.node = std::string("sim:") + ModelOf(spec.device).name +
+                    (spec.link == SimLink::kReceiver ? "-receiver" : "");
+        // The boot interface in front of the vendor one.
+        if (spec.device == SimDevice::kMouse) spec.interfaces.push_back({0, &BootMouseDescriptor(), 1, false});
+        if (spec.device == SimDevice::kKeyboard)
+            spec.interfaces.push_back({0, &BootKeyboardDescriptor(), 1, false});
+        // One vendor interface carries commands and notifications: four
+        // top-level collections, or the headset's single one.
+        if (product.command.collection == 0)
+            spec.interfaces.push_back({product.command.interfaceNumber, &HeadsetInterfaceDescriptor(), 1, true});
         else
-            it->interfaces.push_back({row.interfaceNumber, &VendorInterfaceDescriptor(), 4, true});
+            spec.interfaces.push_back({product.command.interfaceNumber, &VendorInterfaceDescriptor(), 4, true});
+        specs.push_back(spec);
     }
     return specs;
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <span>
 
-#include "app/DeviceTables.h"
+#include "kinds/DeviceKinds.h"
 
 namespace nx::sim {
 namespace {
@@ -45,26 +45,19 @@ const CommandRule* FindRule(uint8_t code) {
     return nullptr;
 }
 
-const DeviceLayoutRow& LayoutOfKind(uint16_t kind) {
-    return kDeviceLayoutTable[FindEntryRow(kind).value_or(0)];
-}
-const DeviceEntryRow& EntryOfKind(uint16_t kind) {
-    return kDeviceEntryTable[FindEntryRow(kind).value_or(0)];
-}
 
 SimModel MakeModel(SimDevice device, const char* name, uint16_t kind, uint8_t macroUnits,
                    uint8_t recoilUnits, uint8_t customSlots, uint8_t profiles,
                    SettingsLayout settings) {
-    const DeviceEntryRow& entry = EntryOfKind(kind);
-    const DeviceLayoutRow& layout = LayoutOfKind(kind);
+    const DeviceModelRow& model = *ModelOfKind(kind);
     SimModel m{};
     m.device = device;
     m.name = name;
     m.kind = kind;
-    m.vendorId = entry.vendorId;
-    m.productId = entry.productId;
-    m.keyCount = uint16_t(layout.keyCount);
-    m.ledCount = uint16_t(layout.ledCount);
+    m.vendorId = model.cableProduct.vendorId;
+    m.productId = model.cableProduct.productId;
+    m.keyCount = uint16_t(model.keyCount);
+    m.ledCount = uint16_t(model.ledCount);
     m.macroUnits = macroUnits;
     m.recoilUnits = recoilUnits;
     m.customSlots = customSlots;

@@ -3,7 +3,7 @@
 // by the matching that discovery does on the paths.
 #include <benchmark/benchmark.h>
 
-#include "app/DeviceTables.h"
+#include "kinds/DeviceKinds.h"
 #include "link/HidEndpoint.h"
 #include "link/HidPath.h"
 #include "link/HidrawBackend.h"

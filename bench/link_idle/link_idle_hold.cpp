@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/DeviceTables.h"
+#include "kinds/DeviceKinds.h"
 #include "link/DeviceLink.h"
 #include "sim/DeviceSimulator.h"
 

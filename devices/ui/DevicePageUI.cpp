@@ -234,15 +234,39 @@ void CDevicePageUI::UpdateLinkText() {
     ui::SetText(text, state);
 }
 
+namespace {
+
+// The page and device classes that layouts and device model rows name. A
+// kind whose model is not written yet gets the base page and device, which
+// show the device and send it nothing.
+template <typename Page, typename Device>
+CDevicePageUI* MakePage(const char*) {
+    return new Page(std::make_unique<Device>());
+}
+template <>
+CDevicePageUI* MakePage<CDevicePageUI, devices::CNadrelUSBDevice>(const char* name) {
+    return new CDevicePageUI(std::make_unique<devices::CNadrelUSBDevice>(), QString::fromLatin1(name));
+}
+
+struct PageFactory {
+    const char* className;
+    CDevicePageUI* (*make)(const char* className);
+};
+
+constexpr PageFactory kPageFactories[] = {
+    {"CNadrelMouseDevice", MakePage<CMouseDevicePageUI, devices::CNadrelMouseDevice>},
+    {"CNadrelUSBDevice", MakePage<CDevicePageUI, devices::CNadrelUSBDevice>},
+    {"CNadrelKeyboardDevice", MakePage<CDevicePageUI, devices::CNadrelUSBDevice>},
+    {"CNadrelMousePadDevice", MakePage<CDevicePageUI, devices::CNadrelUSBDevice>},
+    {"CNadrelVI6533Device", MakePage<CDevicePageUI, devices::CNadrelUSBDevice>},
+};
+
+}  // namespace
+
 CDevicePageUI* CreateDevicePage(const QString& className) {
-    if (className.compare(QLatin1String("CNadrelMouseDevice"), Qt::CaseInsensitive) == 0)
-        return new CMouseDevicePageUI(std::make_unique<devices::CNadrelMouseDevice>());
-    static const char* const kBaseClasses[] = {"CNadrelUSBDevice", "CNadrelKeyboardDevice",
-                                               "CNadrelMousePadDevice", "CNadrelVI6533Device"};
-    for (const char* name : kBaseClasses) {
-        if (className.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-            return new CDevicePageUI(std::make_unique<devices::CNadrelUSBDevice>(), QString::fromLatin1(name));
-    }
+    for (const PageFactory& factory : kPageFactories)
+        if (className.compare(QLatin1String(factory.className), Qt::CaseInsensitive) == 0)
+            return factory.make(factory.className);
     return nullptr;
 }
 

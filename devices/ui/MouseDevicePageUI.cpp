@@ -93,6 +93,7 @@ QWidget* CMouseDevicePageUI::Stage(const char* prefix, int stage) const {
 }
 
 void CMouseDevicePageUI::BuildDevicePage() {
+    if (const DeviceModelRow* model = Device()->Model()) logoLed_ = model->logoLed;
     CDevicePageUI::BuildDevicePage();
     const size_t ledCount = lightButtons_.size();
     selectPanel_ = nullptr;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/DeviceTables.h"
+#include "kinds/DeviceKinds.h"
 
 namespace nx {
 namespace {
@@ -58,12 +58,42 @@ TEST(DeviceTables, PartnersAreMutualAndEntriesCoverReceiverKinds) {
     EXPECT_EQ(FindEntryRow(kKindHeadset), 3u);
     EXPECT_FALSE(FindEntryRow(4));
     // Every entry row's product has its command interface in the table.
-    for (const auto& entry : kDeviceEntryTable) {
+    for (const auto& model : kDeviceModels) {
         bool found = false;
         for (const auto& r : kDeviceInterfaceTable)
-            found = found || (r.vendorId == entry.vendorId && r.productId == entry.productId &&
-                              r.secondary == kSecondaryCommand && r.kind == entry.kind);
-        EXPECT_TRUE(found) << entry.modelName;
+            found = found || (r.vendorId == model.cableProduct.vendorId &&
+                              r.productId == model.cableProduct.productId && r.secondary == kSecondaryCommand &&
+                              r.kind == model.kind);
+        EXPECT_TRUE(found) << model.modelName;
+    }
+}
+
+// The interface table is derived from the product rows; slots, the device-list
+// block and the arrival messages number its rows, so the derived table must be
+// the documented one, row for row.
+TEST(DeviceTables, DerivedInterfaceTableIsTheDocumentedOne) {
+    // vendor, product, interface, collection, kind, secondary, usage page, usage, pairable, partner
+    const DeviceInterfaceRow expected[] = {
+        {0x320F, 0x5078, 1, 4, 1, 0, 0xFF1C, 0x0092, 1, 2},
+        {0x320F, 0x5078, 1, 3, 1, 255, 0x000C, 0x0001, 1, 3},
+        {0x320F, 0x5001, 1, 4, 9, 0, 0xFF1C, 0x0092, 1, 0},
+        {0x320F, 0x5001, 1, 3, 9, 255, 0x000C, 0x0001, 1, 1},
+        {0x320F, 0x221C, 1, 4, 2, 0, 0xFF1C, 0x0092, 1, 6},
+        {0x320F, 0x221C, 1, 3, 2, 255, 0x000C, 0x0001, 1, 7},
+        {0x320F, 0x221D, 1, 4, 6, 0, 0xFF1C, 0x0092, 1, 4},
+        {0x320F, 0x221D, 1, 3, 6, 255, 0x000C, 0x0001, 1, 5},
+        {0x320F, 0x1004, 1, 4, 3, 0, 0xFF1C, 0x0092, 0, 0},
+        {0x320F, 0x1004, 1, 3, 3, 255, 0x000C, 0x0001, 0, 0},
+        {0x0C76, 0x1630, 3, 0, 7, 0, 0x000C, 0x0001, 0, 0},
+    };
+    ASSERT_EQ(kDeviceInterfaceTable.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const DeviceInterfaceRow& a = kDeviceInterfaceTable[i];
+        const DeviceInterfaceRow& e = expected[i];
+        EXPECT_TRUE(RecordsEqual(a, e)) << "row " << i;
+        EXPECT_EQ(a.pairable, e.pairable) << "row " << i;
+        if (e.pairable) EXPECT_EQ(a.partnerRow, e.partnerRow) << "row " << i;
+        EXPECT_EQ(DeviceRowOf(i), IsReceiverKind(e.kind) ? size_t(e.partnerRow) : i) << "row " << i;
     }
 }
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/DeviceTables.h"
+#include "kinds/DeviceKinds.h"
 
 namespace nx {
 namespace {

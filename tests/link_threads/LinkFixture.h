@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/DeviceTables.h"
+#include "kinds/DeviceKinds.h"
 #include "link/DeviceLink.h"
 #include "sim/DeviceSimulator.h"
 #include "tests/link_threads/TraceCapture.h"

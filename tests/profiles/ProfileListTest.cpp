@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/DeviceTables.h"
+#include "kinds/DeviceKinds.h"
 #include "profiles/JsonFields.h"
 #include "profiles/ProfileList.h"
 #include "TempFolder.h"

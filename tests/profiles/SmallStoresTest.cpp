@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/DeviceTables.h"
+#include "kinds/DeviceKinds.h"
 #include "profiles/DataFolders.h"
 #include "profiles/JsonFields.h"
 #include "profiles/KeyboardProfileData.h"
@@ -175,7 +175,7 @@ TEST_F(InstalledData, KeyListsMatchTheDeviceKeyTables) {
     CKeyboardProfiledata keyboard;
     keyboard.LoadDeviceSection(kSourceData + "keyboard.Json");
     const std::vector<KeyAssignment> keys = keyboard.GetKeyList();
-    ASSERT_EQ(keys.size(), size_t(kDeviceLayoutTable[1].keyCount));
+    ASSERT_EQ(keys.size(), size_t(kDeviceModels[1].keyCount));
     // A few landmarks of the keyboard's default table.
     EXPECT_EQ(keys[0].defaults.Packed(), 0x200029u);   // Esc
     EXPECT_EQ(keys[16].defaults.Packed(), 0xA01B00u);

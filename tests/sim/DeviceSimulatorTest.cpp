@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/DeviceListing.h"
-#include "app/DeviceTables.h"
+#include "kinds/DeviceKinds.h"
 #include "link/HidChannel.h"
 #include "link/HidEndpoint.h"
 #include "link/HidPath.h"

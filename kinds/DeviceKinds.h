@@ -1,0 +1,269 @@
+// The supported devices, one row each: what the program knows about a
+// product and a device model before it talks to it. Discovery, the device
+// list and its entries, the links, the pages, the profile folders, the
+// simulator, the udev rule and --list-devices all read these rows; nothing
+// else repeats a vendor or product id, a partner or a per-kind rule.
+//
+// Two tables:
+//   kProducts      one row per USB product (a device's cable product, or its
+//                  2.4 GHz receiver): ids, link, partner named by ids, and the
+//                  HID collections that carry commands and notifications.
+//   kDeviceModels  one row per device model (a device list entry): counts,
+//                  layouts, names, power, notification policy, page class.
+// The device interface table (one row per HID collection the program uses,
+// in the order discovery numbers its slots) is derived from kProducts.
+//
+// Adding a device kind: a row in each table and its classes; see
+// docs/adding-a-device-kind.md.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace nx {
+
+enum DeviceKind : uint16_t {
+    kKindKeyboard = 1,
+    kKindMouse = 2,
+    kKindMousePad = 3,
+    kKindMouseReceiver = 6,     // a mouse reached through its receiver
+    kKindHeadset = 7,
+    kKindKeyboardReceiver = 9,  // a keyboard reached through its receiver
+};
+
+// Secondary column: the command interface of a device, or its notification one.
+inline constexpr uint16_t kSecondaryCommand = 0;
+inline constexpr uint16_t kSecondaryNotification = 255;
+
+inline constexpr uint16_t kUsagePageVendorCommand = 0xFF1C;
+inline constexpr uint16_t kUsageVendorCommand = 0x0092;
+inline constexpr uint16_t kUsagePageConsumer = 0x000C;
+inline constexpr uint16_t kUsageConsumerControl = 0x0001;
+
+// --- products ------------------------------------------------------------------
+
+struct UsbId {
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    constexpr bool operator==(const UsbId&) const = default;
+    constexpr bool IsNone() const { return vendorId == 0 && productId == 0; }
+};
+
+// How a product reaches its device: it is the device (cable), or the
+// device's 2.4 GHz receiver.
+enum class ProductLink : uint8_t { kCable, kReceiver };
+
+// One HID top-level collection of a product.
+struct HidCollectionId {
+    uint16_t interfaceNumber = 0;
+    uint16_t collection = 0;
+    uint16_t usagePage = 0;
+    uint16_t usage = 0;
+};
+
+struct ProductRow {
+    const char* name;       // for traces and the simulator's node names
+    UsbId id;
+    uint16_t kind;          // interface-table kind: 6 and 9 for the receivers
+    uint16_t modelKind;     // the device model it reaches: 2 for mouse and receiver
+    ProductLink link;
+    UsbId partner;          // the receiver of a device, the device behind a receiver
+    HidCollectionId command;
+    bool hasNotification;
+    HidCollectionId notification;
+};
+
+inline constexpr HidCollectionId kVendorCommandCollection{1, 4, kUsagePageVendorCommand, kUsageVendorCommand};
+inline constexpr HidCollectionId kConsumerNotificationCollection{1, 3, kUsagePageConsumer, kUsageConsumerControl};
+
+// In the order of the device interface table.
+inline constexpr std::array<ProductRow, 6> kProducts = {{
+    {"keyboard", {0x320F, 0x5078}, kKindKeyboard, kKindKeyboard, ProductLink::kCable, {0x320F, 0x5001},
+     kVendorCommandCollection, true, kConsumerNotificationCollection},
+    {"keyboard-receiver", {0x320F, 0x5001}, kKindKeyboardReceiver, kKindKeyboard, ProductLink::kReceiver,
+     {0x320F, 0x5078}, kVendorCommandCollection, true, kConsumerNotificationCollection},
+    {"mouse", {0x320F, 0x221C}, kKindMouse, kKindMouse, ProductLink::kCable, {0x320F, 0x221D},
+     kVendorCommandCollection, true, kConsumerNotificationCollection},
+    {"mouse-receiver", {0x320F, 0x221D}, kKindMouseReceiver, kKindMouse, ProductLink::kReceiver,
+     {0x320F, 0x221C}, kVendorCommandCollection, true, kConsumerNotificationCollection},
+    {"pad", {0x320F, 0x1004}, kKindMousePad, kKindMousePad, ProductLink::kCable, {},
+     kVendorCommandCollection, true, kConsumerNotificationCollection},
+    // The headset has one interface; it carries commands and notifications.
+    {"headset", {0x0C76, 0x1630}, kKindHeadset, kKindHeadset, ProductLink::kCable, {},
+     {3, 0, kUsagePageConsumer, kUsageConsumerControl}, false, {}},
+}};
+
+// --- device models -------------------------------------------------------------
+
+// What a device's notification reports ask for; the reader threads apply it.
+struct NotificationPolicy {
+    uint32_t rereadDelayMs;         // timer 1002 after a re-read code
+    bool rereadOnKeyboardCode;      // 0x0402 is a re-read code too
+    bool reactiveTriggerOnCable;    // 0x0403 on the cable link: reactive lighting
+    bool passesStateChanges;        // other codes (0x10nn, 0x11nn ...) go to the model
+};
+
+struct DeviceModelRow {
+    uint16_t kind;
+    uint16_t subKind;
+    const char* modelName;          // names the device folder and default profile
+    UsbId cableProduct;             // the product of the device itself
+    int defaultLightIndex;
+    int ledCount;
+    int keyCount;
+    int powerSupported;
+    int logoLed;                    // -1: none
+    const char* pageLayout;
+    const char* lightConfiguration;
+    const char* entryLayout;
+    const char* group;
+    const char* powerSwitch;
+    const char* deviceClass;        // the page class a layout's root names; the
+                                    // fallback when the layout cannot be built
+    NotificationPolicy notifications;
+    bool takesHostLightingFlag;     // told when another program takes the lighting
+    bool hostLightingCommand;       // told with CMD_HOST_LIGHTING when it is given back
+    bool powerQueriesSuspendable;
+    bool showsWirelessLogo;         // power indicator: reached through a receiver
+    bool showsPhone;                // power indicator: the phone lying on it
+    uint32_t readerStopTimeoutMs;
+    const char* arrivalTrace;
+    const char* lossTrace;          // empty: none
+};
+
+inline constexpr NotificationPolicy kInputDeviceNotifications{50, false, false, true};
+inline constexpr NotificationPolicy kLightingDeviceNotifications{500, false, false, false};
+
+#define NX_ENTRY_LAYOUT "XML/CustomControlXML/DeviceOption.xml", "tab_header_device", "device_power_switch"
+// One row per device list entry; the row index is the device's entry row.
+inline constexpr std::array<DeviceModelRow, 4> kDeviceModels = {{
+    {kKindMouse, 0, "mouse", {0x320F, 0x221C}, 1, 15, 11, 1, -1, "XML/DeviceXml/mousedevice.xml", "zorat_light",
+     NX_ENTRY_LAYOUT, "CNadrelMouseDevice",
+     {50, false, true, true}, true, false, true, true, false, 500, "添加一个鼠标设备", "鼠标设备丢失"},
+    {kKindKeyboard, 0, "keyboard", {0x320F, 0x5078}, 0, 170, 170, 0, -1, "XML/DeviceXml/keyboarddevice.xml",
+     "zorat_light", NX_ENTRY_LAYOUT, "CNadrelKeyboardDevice",
+     {50, true, false, true}, true, true, true, false, false, 500, "添加一个键盘设备", "键盘设备丢失"},
+    {kKindMousePad, 0, "MousePad", {0x320F, 0x1004}, 2, 15, 0, 0, -1, "XML/DeviceXml/mousepaddevice.xml",
+     "zorat_light", NX_ENTRY_LAYOUT, "CNadrelMousePadDevice",
+     kLightingDeviceNotifications, true, false, false, false, true, 1000, "添加一个鼠标垫设备", ""},
+    {kKindHeadset, 0, "HD", {0x0C76, 0x1630}, 3, 13, 0, 0, -1, "XML/DeviceXml/vi6533device.xml", "zorat_light",
+     NX_ENTRY_LAYOUT, "CNadrelVI6533Device",
+     kLightingDeviceNotifications, false, false, false, false, false, 1000, "添加一个鼠标垫设备", ""},
+}};
+#undef NX_ENTRY_LAYOUT
+
+// --- the device interface table --------------------------------------------------
+
+// One HID collection the program uses; all fields unsigned 16-bit. Pairable
+// and partner row are derived from the products' partners.
+struct DeviceInterfaceRow {
+    uint16_t vendorId;
+    uint16_t productId;
+    uint16_t interfaceNumber;
+    uint16_t collection;
+    uint16_t kind;
+    uint16_t secondary;
+    uint16_t usagePage;
+    uint16_t usage;
+    uint16_t pairable;
+    uint16_t partnerRow;
+};
+
+namespace kinds_detail {
+
+constexpr size_t CountInterfaceRows() {
+    size_t n = 0;
+    for (const ProductRow& p : kProducts) n += p.hasNotification ? 2 : 1;
+    return n;
+}
+
+}  // namespace kinds_detail
+
+inline constexpr size_t kInterfaceRowCount = kinds_detail::CountInterfaceRows();
+
+namespace kinds_detail {
+
+constexpr DeviceInterfaceRow MakeRow(const ProductRow& p, const HidCollectionId& c, uint16_t secondary) {
+    return {p.id.vendorId, p.id.productId, c.interfaceNumber, c.collection, p.kind, secondary,
+            c.usagePage,   c.usage,        0,                 0};
+}
+
+constexpr std::array<DeviceInterfaceRow, kInterfaceRowCount> BuildInterfaceTable() {
+    std::array<DeviceInterfaceRow, kInterfaceRowCount> rows{};
+    size_t n = 0;
+    for (const ProductRow& p : kProducts) {
+        rows[n++] = MakeRow(p, p.command, kSecondaryCommand);
+        if (p.hasNotification) rows[n++] = MakeRow(p, p.notification, kSecondaryNotification);
+    }
+    // The partner row: the same collection of the partner product.
+    for (DeviceInterfaceRow& r : rows) {
+        UsbId partner{};
+        for (const ProductRow& p : kProducts)
+            if (p.id == UsbId{r.vendorId, r.productId}) partner = p.partner;
+        if (partner.IsNone()) continue;
+        for (size_t j = 0; j < rows.size(); ++j)
+            if (rows[j].vendorId == partner.vendorId && rows[j].productId == partner.productId &&
+                rows[j].secondary == r.secondary) {
+                r.pairable = 1;
+                r.partnerRow = uint16_t(j);
+            }
+    }
+    return rows;
+}
+
+}  // namespace kinds_detail
+
+inline constexpr std::array<DeviceInterfaceRow, kInterfaceRowCount> kDeviceInterfaceTable =
+    kinds_detail::BuildInterfaceTable();
+
+// A row of the interface table plus what discovery learns at run time.
+// Device objects keep a copy as their device record.
+struct DeviceSlot {
+    DeviceInterfaceRow row{};
+    uint16_t connected = 0;
+    std::string path;
+
+    bool IsFree() const { return connected == 0 && path.empty(); }
+};
+
+// Equal when the eight identifying fields match; connected flag, pairable,
+// partner and path are ignored.
+bool RecordsEqual(const DeviceInterfaceRow& a, const DeviceInterfaceRow& b);
+bool RecordsEqual(const DeviceSlot& a, const DeviceSlot& b);
+
+// --- lookups ------------------------------------------------------------------------
+
+// Each returns the first matching interface row in table order.
+std::optional<size_t> FindInterfaceRow(uint16_t vendorId, uint16_t productId,
+                                       uint16_t interfaceNumber, uint16_t collection);
+std::optional<size_t> FindInterfaceRow(uint16_t vendorId, uint16_t productId,
+                                       uint16_t interfaceNumber, uint16_t collection,
+                                       uint16_t usagePage, uint16_t usage);
+// The partner row of a pairable row (the same collection of the other
+// product); none for a row that is not pairable or an index out of range.
+std::optional<size_t> FindPartnerRow(size_t row);
+// The row of the device behind a slot: a receiver's row stands for the same
+// collection of its device; any other row for itself.
+size_t DeviceRowOf(size_t row);
+
+// The product of an interface row or of ids; null when none.
+const ProductRow* ProductOf(const DeviceInterfaceRow& row);
+const ProductRow* ProductOf(UsbId id);
+// Whether the kind is that of a receiver (6, 9).
+bool IsReceiverKind(uint16_t kind);
+// The device model kind of any kind: 6 counts as 2, 9 as 1.
+uint16_t ModelKindOf(uint16_t kind);
+// Whether the model is also reached through a receiver.
+bool HasReceiver(uint16_t kind);
+
+// The device model row index of a kind (6 and 9 share the rows of 2 and 1).
+std::optional<size_t> FindEntryRow(uint16_t kind);
+// The model row of a kind, or null.
+const DeviceModelRow* ModelOfKind(uint16_t kind);
+// The model row of an entry row index, or null.
+const DeviceModelRow* ModelAt(size_t entryRow);
+
+}  // namespace nx
