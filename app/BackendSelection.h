@@ -1,5 +1,6 @@
-// Chooses the HID back end of the process from the command line: hidraw, or
-// the device simulator with --simulate.
+// Chooses the HID back end of the process from the command line: hidraw, the
+// device simulator with --simulate, or a wire trace played back with
+// --replay-hid.
 #pragma once
 
 #include <string>

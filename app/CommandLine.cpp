@@ -23,6 +23,18 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             cl.traceHidFile = argv[++i];
         } else if (arg.rfind("--trace-hid=", 0) == 0) {
             cl.traceHidFile = arg.substr(12);
+        } else if (arg == "--replay-hid") {
+            if (i + 1 >= argc) {
+                cl.error = "--replay-hid needs a file name";
+                break;
+            }
+            cl.replayHidFile = argv[++i];
+        } else if (arg.rfind("--replay-hid=", 0) == 0) {
+            cl.replayHidFile = arg.substr(13);
+            if (cl.replayHidFile.empty()) {
+                cl.error = "--replay-hid needs a file name";
+                break;
+            }
         } else if (arg == "--simulate") {
             cl.simulate = true;
         } else if (arg.rfind("--simulate=", 0) == 0) {
@@ -35,6 +47,11 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             cl.rest.push_back(arg);
         }
     }
+    if (cl.error.empty() && cl.simulate && !cl.replayHidFile.empty())
+        cl.error = "--simulate and --replay-hid cannot be used together";
+    // Recording into the trace being played back would spoil it for the next run.
+    if (cl.error.empty() && !cl.replayHidFile.empty() && cl.replayHidFile == cl.traceHidFile)
+        cl.error = "--trace-hid and --replay-hid name the same file";
     return cl;
 }
 
@@ -45,6 +62,8 @@ const char* CommandLineUsage() {
            "                           LIST is any of mouse,keyboard,pad,headset\n"
            "  --trace-hid FILE         append every HID report written or read to FILE\n"
            "                           (also NXRB31_TRACE_HID=FILE)\n"
+           "  --replay-hid FILE        play a --trace-hid FILE back as the device: writes\n"
+           "                           must match it, reads are answered from it\n"
            "  --screenshot=FILE        save the window to FILE (PNG) once it is shown, then exit\n"
            "  --exit-when-shown        print the time the window came up and exit\n"
            "  --help                   show this help and exit\n";

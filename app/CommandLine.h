@@ -12,6 +12,7 @@ struct CommandLine {
     bool simulate = false;
     std::vector<std::string> simulatedProducts;  // empty with simulate: every product
     std::string traceHidFile;                    // --trace-hid FILE or NXRB31_TRACE_HID
+    std::string replayHidFile;                   // --replay-hid FILE: a trace played back
     std::vector<std::string> rest;               // options left for the window (Qt's own)
     std::string error;                           // set when an option is malformed
 };
