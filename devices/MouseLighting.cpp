@@ -94,6 +94,27 @@ void MouseLighting::RenderMode(uint8_t modeIndex, uint32_t nowMs) {
 
 bool MouseLighting::Pass(uint8_t modeIndex, uint8_t speed, uint32_t nowMs) {
     auto lock = engine_.LockFrame();
+    return PassLocked(modeIndex, speed, nowMs);
+}
+
+unsigned MouseLighting::AdvanceTo(uint8_t modeIndex, uint8_t speed, uint32_t nowMs) {
+    auto lock = engine_.LockFrame();
+    if (!advanced_ || nowMs - lastAdvanced_ > kMaxCatchUpMs) {
+        // First call, or back from a pause: one pass now, as the loop's
+        // first pass after a start.
+        advanced_ = true;
+        lastAdvanced_ = nowMs;
+        return PassLocked(modeIndex, speed, nowMs) ? 1 : 0;
+    }
+    unsigned frames = 0;
+    while (lastAdvanced_ != nowMs) {
+        ++lastAdvanced_;
+        frames += PassLocked(modeIndex, speed, lastAdvanced_) ? 1 : 0;
+    }
+    return frames;
+}
+
+bool MouseLighting::PassLocked(uint8_t modeIndex, uint8_t speed, uint32_t nowMs) {
     if (modeIndex >= kMouseModeCount) {
         sequence_.Run(engine_, nowMs);
         return true;

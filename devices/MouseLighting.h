@@ -68,6 +68,16 @@ class MouseLighting {
     // the frame lock; returns whether a frame was rendered.
     bool Pass(uint8_t modeIndex, uint8_t speed, uint32_t nowMs);
 
+    // Everything the loop's passes would have done from the last call up to
+    // nowMs, one pass per millisecond, in one call: the streaming thread calls
+    // it once per frame instead of waking every millisecond. The frame at
+    // nowMs is the one the per-pass stepping has at nowMs. A gap longer than
+    // kMaxCatchUpMs (the stream was paused) is not replayed: the effect goes
+    // on from where it stood. Takes the frame lock; returns the number of
+    // frames rendered.
+    static constexpr uint32_t kMaxCatchUpMs = 1000;
+    unsigned AdvanceTo(uint8_t modeIndex, uint8_t speed, uint32_t nowMs);
+
     // A button press (report 0x0403) in reactive mode: every LED rises again
     // with a random hue. Takes the frame lock.
     void TriggerReactive();
@@ -85,8 +95,13 @@ class MouseLighting {
     LightingEngine& engine_;
     std::array<uint8_t, kMaxFrameLeds> reactive_{};
     CustomEffectSequence sequence_{kMouseIntervalTable};
+    // The pass of one millisecond; the frame lock is held.
+    bool PassLocked(uint8_t modeIndex, uint8_t speed, uint32_t nowMs);
+
     uint8_t ticks_ = 0;
     uint32_t lastCounted_ = 0;
+    bool advanced_ = false;
+    uint32_t lastAdvanced_ = 0;
     uint32_t random_ = 0x2545F491u;
 };
 

@@ -142,6 +142,62 @@ TEST_F(MouseFixture, LoopRendersAtTheSpeedsInterval) {
     EXPECT_EQ(frames, 1);
 }
 
+// The streaming thread advances the effect once per frame by the time that
+// passed; the frames it sends over one second are those the loop's pass of
+// every millisecond had at the same moments, for every mode, speed, direction
+// and colour choice. Frames are taken 5 to 9 ms apart, as the cable link's
+// cadence (5 ms after an exchange of varying length) takes them.
+TEST(MouseLightingStream, FramesMatchThePerPassSteppingForEveryMode) {
+    for (uint8_t mode = 0; mode < kMouseModeCount; ++mode)
+        for (uint8_t speed : {0, 2, 4})
+            for (uint8_t direction : {0, 1})
+                for (uint8_t multi : {0, 1}) {
+                    LightSetting l;
+                    l.brightness = 3;
+                    l.speed = speed;
+                    l.direction = direction;
+                    l.multiColor = multi;
+                    l.red = 200;
+                    l.green = 40;
+                    l.blue = 90;
+                    LightingEngine perPass, streamed;
+                    for (LightingEngine* e : {&perPass, &streamed}) {
+                        e->SetLedCount(kMouseLeds);
+                        e->SetLightInfo(l);
+                    }
+                    MouseLighting loop(perPass), stream(streamed);
+                    const uint32_t start = 1000;
+                    uint32_t next = start;
+                    int frames = 0;
+                    for (uint32_t now = start; now <= start + 1000; ++now) {
+                        loop.Pass(mode, speed, now);
+                        if (now != next) continue;
+                        stream.AdvanceTo(mode, speed, now);
+                        LedWord a[kMouseLeds], b[kMouseLeds];
+                        perPass.CopyFrame(a, kMouseLeds);
+                        streamed.CopyFrame(b, kMouseLeds);
+                        for (int i = 0; i < kMouseLeds; ++i)
+                            ASSERT_TRUE(a[i].r == b[i].r && a[i].g == b[i].g && a[i].b == b[i].b && a[i].a == b[i].a)
+                                << "mode " << int(mode) << " speed " << int(speed) << " direction " << int(direction)
+                                << " multi " << int(multi) << " at " << now - start << " ms, LED " << i;
+                        ++frames;
+                        next = now + 5 + (now % 5);
+                    }
+                    EXPECT_GT(frames, 100);
+                }
+}
+
+// A stream paused for longer than the catch-up limit goes on at once
+// instead of replaying the pause.
+TEST(MouseLightingStream, APauseIsNotReplayed) {
+    LightingEngine engine;
+    engine.SetLedCount(kMouseLeds);
+    MouseLighting stream(engine);
+    stream.AdvanceTo(kMouseWave, 4, 0);
+    EXPECT_GT(stream.AdvanceTo(kMouseWave, 4, 500), 30u);  // 500 ms at 14 ms a frame
+    EXPECT_LE(stream.AdvanceTo(kMouseWave, 4, 500 + 3600 * 1000), 1u);
+}
+
 TEST_F(MouseFixture, CustomSequencePlaysEachStepForItsTime) {
     LightEffectStep stat;
     stat.mode = 1;
