@@ -206,6 +206,20 @@ TEST_F(PagesInWindow, PointerValuesGoToTheProfileOnly) {
     EXPECT_EQ(Settings(0, 66), before);
 }
 
+TEST_F(PagesInWindow, AWriteTheMouseRefusesIsSaidOnTheStatusLine) {
+    QWidget* status = window_->PaintManager().FindControl(QStringLiteral("status_text"));
+    ASSERT_NE(status, nullptr);
+    const QString before = ui::GetText(status);
+    simulator_->InjectFault(SimDevice::kMouse, SimLink::kCable,
+                            {sim::SimFaultKind::kStatusFF, link::CMD_WRITE_SETTINGS, 0, 1, 0});
+    ui::Selected(Control(QStringLiteral("polling_rate_option_3")), true);
+    EXPECT_NE(ui::GetText(status), before);
+    EXPECT_EQ(status->property("textid").toString(), QStringLiteral("device_result_refused_text"));
+    EXPECT_FALSE(simulator_->Firmware(SimDevice::kMouse)->InConfig());
+    // The profile keeps the choice for the next write.
+    EXPECT_EQ(MouseSystemSettings::FromWords(Mouse()->GetSystemWords()).reportRate, 3);
+}
+
 TEST_F(PagesInWindow, FunctionTabsAndViewsFollowTheirOptions) {
     auto* functions = Control<QStackedWidget>(QStringLiteral("device_function_switch"));
     ui::Selected(Control(QStringLiteral("system_Op_tab")), true);
