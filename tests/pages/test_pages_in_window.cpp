@@ -212,12 +212,14 @@ TEST_F(PagesInWindow, AWriteTheMouseRefusesIsSaidOnTheStatusLine) {
     const QString before = ui::GetText(status);
     simulator_->InjectFault(SimDevice::kMouse, SimLink::kCable,
                             {sim::SimFaultKind::kStatusFF, link::CMD_WRITE_SETTINGS, 0, 1, 0});
-    ui::Selected(Control(QStringLiteral("polling_rate_option_3")), true);
+    // A rate other than the profile's, so that the option really changes.
+    const int rate = (MouseSystemSettings::FromWords(Mouse()->GetSystemWords()).reportRate + 1) % 5;
+    ui::Selected(Control(QStringLiteral("polling_rate_option_") + QString::number(rate)), true);
     EXPECT_NE(ui::GetText(status), before);
     EXPECT_EQ(status->property("textid").toString(), QStringLiteral("device_result_refused_text"));
     EXPECT_FALSE(simulator_->Firmware(SimDevice::kMouse)->InConfig());
     // The profile keeps the choice for the next write.
-    EXPECT_EQ(MouseSystemSettings::FromWords(Mouse()->GetSystemWords()).reportRate, 3);
+    EXPECT_EQ(MouseSystemSettings::FromWords(Mouse()->GetSystemWords()).reportRate, rate);
 }
 
 TEST_F(PagesInWindow, FunctionTabsAndViewsFollowTheirOptions) {
