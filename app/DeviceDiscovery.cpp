@@ -1,8 +1,10 @@
 #include "app/DeviceDiscovery.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <QMetaObject>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 
@@ -15,6 +17,7 @@
 #include "link/HidEndpoint.h"
 #include "link/HidPath.h"
 #include "platform/Diagnostics.h"
+#include "platform/ThreadName.h"
 
 namespace nx {
 
@@ -75,9 +78,37 @@ bool SameSix(const DeviceInterfaceRow& row, uint16_t vid, uint16_t pid, uint16_t
     return SameFour(row, vid, pid, mi, col) && row.usagePage == usagePage && row.usage == usage;
 }
 
+// After a pass that must be repeated (the listing failed, or an interface of
+// ours could not be opened yet), the scan tries again at the polling pace,
+// this many times in a row, before it waits for the next change again: a
+// device that stays unopenable (no access) costs no wakes for ever.
+constexpr int kScanRetryPasses = 20;
+// A notifier that keeps reporting errors is given up for the polling pace.
+constexpr int kNotifierErrorLimit = 10;
+
+enum class ScanWake { kChange, kTimeout, kNotifierFailed, kNotifierError };
+
+// Sleeps until the back end's notifier fires, the stop event is set or
+// timeoutMs passes (-1: no limit). The stop is seen by the caller's next wait
+// on the event itself.
+ScanWake WaitForChange(int notifier, int stopFd, int timeoutMs) {
+    pollfd fds[2] = {{notifier, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    for (;;) {
+        const int r = ::poll(fds, 2, timeoutMs);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return ScanWake::kNotifierFailed;
+        if (r == 0) return ScanWake::kTimeout;
+        if (fds[0].revents & (POLLNVAL | POLLHUP) || fds[1].revents & (POLLNVAL | POLLERR | POLLHUP))
+            return ScanWake::kNotifierFailed;
+        if (fds[0].revents & POLLERR) return ScanWake::kNotifierError;
+        return ScanWake::kChange;
+    }
+}
+
 }  // namespace
 
 void DeviceScanThread(const ThreadParam& param) {
+    SetCurrentThreadName("nx-scan");
     CMainWnd* window = param.window;
     if (!window || !param.stop) return;
     StopEvent& stop = *param.stop;
@@ -91,17 +122,31 @@ void DeviceScanThread(const ThreadParam& param) {
         window->PostMessage(Messages().instanceShow, 0, 0);
     };
 
+    // Hot-plug events wake the scan when the back end has them; otherwise it
+    // polls every kScanPeriodMs.
+    const int notifier = backend.ChangeNotifierFd();
+    const int stopFd = notifier >= 0 ? stop.PollFd() : -1;
+    bool eventDriven = notifier >= 0 && stopFd >= 0;
+    int failedPasses = 0;
+    int notifierErrors = 0;
+
     stop.Reset();
     for (;;) {
         if (stop.Wait(1)) {
             DebugLine(kTraceScanExit);
             break;
         }
+        // Before the listing: a change during this pass fires the notifier
+        // again and brings another pass.
+        if (eventDriven) backend.DrainChangeNotifier();
+        bool repeat = false;
         const bool anyFree = std::any_of(deviceSlots.begin(), deviceSlots.end(), [](const DeviceSlot& s) { return s.IsFree(); });
         // A listing that fails (the device database busy or gone for a
         // moment) reports no arrivals on this pass; the next pass tries again,
         // so that hot-plugging keeps working for the rest of the run.
-        if (anyFree && lister.EnumerateHidPaths()) {
+        if (anyFree && !lister.EnumerateHidPaths()) {
+            repeat = true;
+        } else if (anyFree) {
             bool stopped = false;
             while (const std::string* path = lister.NextHidPath()) {
                 uint16_t vid = link::VendorIdFromPath(*path);
@@ -115,8 +160,10 @@ void DeviceScanThread(const ThreadParam& param) {
                 if (!freeSlot) continue;
                 link::HidEndpoint probe(&backend);
                 if (!probe.OpenEndpoint(*path, /*forRead=*/true, /*forWrite=*/false, /*overlapped=*/true,
-                                        /*exclusive=*/false))
+                                        /*exclusive=*/false)) {
+                    repeat = true;  // tried again on a later pass
                     continue;
+                }
                 vid = probe.Attributes().vendorId;
                 pid = probe.Attributes().productId;
                 const uint16_t usagePage = probe.Caps().usagePage;
@@ -151,7 +198,27 @@ void DeviceScanThread(const ThreadParam& param) {
             slot.path.clear();
             if (!SendFromScan(window, UM_DEVICE_REMOVED, i, stop)) break;
         }
-        stop.Wait(kScanPeriodMs);
+
+        if (!eventDriven) {
+            stop.Wait(kScanPeriodMs);
+            continue;
+        }
+        failedPasses = repeat ? failedPasses + 1 : 0;
+        const int timeoutMs = repeat && failedPasses <= kScanRetryPasses ? kScanPeriodMs : -1;
+        switch (WaitForChange(notifier, stopFd, timeoutMs)) {
+            case ScanWake::kChange:
+            case ScanWake::kTimeout:
+                notifierErrors = 0;
+                break;
+            case ScanWake::kNotifierError:
+                // Events were lost (the queue overran): the drain clears the
+                // error and the pass finds what changed.
+                if (++notifierErrors < kNotifierErrorLimit) break;
+                [[fallthrough]];
+            case ScanWake::kNotifierFailed:
+                eventDriven = false;
+                break;
+        }
     }
 }
 

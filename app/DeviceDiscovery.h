@@ -1,5 +1,6 @@
-// Device discovery: the scan thread that lists the HID interfaces every
-// 100 ms and reports arrivals and removals to the main window, and the UI
+// Device discovery: the scan thread that lists the HID interfaces whenever
+// the HID back end reports a change (every 100 ms when it has no change
+// notifier) and reports arrivals and removals to the main window, and the UI
 // thread's side that attaches and detaches the interfaces to their devices,
 // switching a wireless mouse or keyboard between its cable and its receiver.
 #pragma once

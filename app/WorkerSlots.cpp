@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/Diagnostics.h"
+#include "platform/ThreadName.h"
 
 namespace nx {
 
@@ -17,13 +18,15 @@ void WorkerSlots::Create(CMainWnd* window) {
     }
 }
 
-bool WorkerSlots::Start(int index, Worker worker) {
+bool WorkerSlots::Start(int index, Worker worker, std::string name) {
     if (index < 0 || index >= kSlotCount || !worker) return false;
     Slot& slot = slots_[index];
     if (!slot.param || slot.thread.joinable()) return false;
+    if (name.empty()) name = "nx-slot-" + std::to_string(index);
     slot.finished = std::make_shared<Finished>();
     slot.thread = std::thread([param = slot.param, finished = slot.finished,
-                               worker = std::move(worker)] {
+                               worker = std::move(worker), name = std::move(name)] {
+        SetCurrentThreadName(name);
         worker(*param);
         {
             std::lock_guard lock(finished->mutex);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "link/WorkerThread.h"
@@ -35,8 +36,9 @@ public:
     void Create(CMainWnd* window);
     bool HasEvents() const { return static_cast<bool>(slots_[0].param); }
     // Starts a worker in a free slot; false for a bad slot, a slot with a
-    // thread, or before Create.
-    bool Start(int slot, Worker worker);
+    // thread, or before Create. The thread is named name, or "nx-slot-N"
+    // without one (a worker may rename itself).
+    bool Start(int slot, Worker worker, std::string name = {});
     bool IsRunning(int slot) const;
     const ThreadParam* Param(int slot) const;
 

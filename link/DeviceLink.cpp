@@ -52,6 +52,8 @@ DeviceLink::DeviceLink(uint16_t kind, DeviceLinkOwner& owner, DeviceLinkHost* ho
     : kind_(ModelKindOf(kind)), model_(ModelRowOf(kind)), owner_(owner), host_(host), command_(backend), notification_(backend) {
     cableReader_.release = [this] { CloseNotificationEndpoint(LinkSide::kCable); };
     receiverReader_.release = [this] { CloseNotificationEndpoint(LinkSide::kReceiver); };
+    cableReader_.name = WorkerThreadName({"rd", model_.modelName, "cable"});
+    receiverReader_.name = WorkerThreadName({"rd", model_.modelName, "rx"});
 }
 
 DeviceLink::~DeviceLink() {

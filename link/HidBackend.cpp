@@ -18,6 +18,10 @@ bool HidBackend::SetOutputReport(int fd, const uint8_t* report, size_t length) {
     return ::write(fd, report, length) == static_cast<ssize_t>(length);
 }
 
+int HidBackend::ChangeNotifierFd() { return -1; }
+
+void HidBackend::DrainChangeNotifier() {}
+
 HidBackend& DefaultHidBackend() {
     std::lock_guard lock(g_backendMutex);
     if (!g_backend) g_backend = std::make_shared<HidrawBackend>();

@@ -44,6 +44,19 @@ class HidBackend {
     // Sends an output report over the control pipe when the back end can
     // (the headset takes its lighting that way); the default writes it.
     virtual bool SetOutputReport(int fd, const uint8_t* report, size_t length);
+
+    // Hot-plug. A back end that learns when the set of interfaces may have
+    // changed (an interface came or went, a path stopped or started to open)
+    // gives a descriptor that polls readable from then on, until
+    // DrainChangeNotifier; -1 when it has none, and whoever watches for
+    // changes must then look for them periodically. The descriptor belongs to
+    // the back end and lives as long as it does; the first call may make it.
+    //
+    // A watcher drains before it enumerates, never after: a change that comes
+    // during its pass leaves the descriptor readable for the next one. One
+    // watcher per back end; the defaults have no notifier.
+    virtual int ChangeNotifierFd();
+    virtual void DrainChangeNotifier();
 };
 
 // The back end that endpoints use unless they are given one. It is chosen once

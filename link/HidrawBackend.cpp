@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <libudev.h>
 #include <linux/hidraw.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -60,6 +61,43 @@ HidrawBackend::HidrawBackend() : HidrawBackend(Options()) {}
 
 HidrawBackend::HidrawBackend(Options options)
     : options_(std::move(options)), useUdev_(options_.sysRoot == "/sys") {}
+
+HidrawBackend::~HidrawBackend() {
+    if (monitor_) udev_monitor_unref(monitor_);
+    if (monitorUdev_) udev_unref(monitorUdev_);
+}
+
+int HidrawBackend::ChangeNotifierFd() {
+    std::lock_guard lock(monitorMutex_);
+    if (monitorTried_) return monitor_ ? udev_monitor_get_fd(monitor_) : -1;
+    monitorTried_ = true;
+    if (!useUdev_) return -1;
+    const bool daemon = options_.udevControl.empty() || ::access(options_.udevControl.c_str(), F_OK) == 0;
+    monitorUdev_ = udev_new();
+    if (!monitorUdev_) return -1;
+    monitor_ = udev_monitor_new_from_netlink(monitorUdev_, daemon ? "udev" : "kernel");
+    if (!monitor_ || udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr) < 0 ||
+        udev_monitor_enable_receiving(monitor_) < 0 || udev_monitor_get_fd(monitor_) < 0) {
+        if (monitor_) udev_monitor_unref(monitor_);
+        monitor_ = nullptr;
+        udev_unref(monitorUdev_);
+        monitorUdev_ = nullptr;
+        return -1;
+    }
+    return udev_monitor_get_fd(monitor_);
+}
+
+void HidrawBackend::DrainChangeNotifier() {
+    std::lock_guard lock(monitorMutex_);
+    if (!monitor_) return;
+    // Every queued event; what they say is read again by the enumeration.
+    // Bounded, so that a flood of events cannot hold the caller here.
+    pollfd p{udev_monitor_get_fd(monitor_), POLLIN, 0};
+    for (int i = 0; i < 4096 && ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN); ++i) {
+        udev_device* dev = udev_monitor_receive_device(monitor_);
+        if (dev) udev_device_unref(dev);
+    }
+}
 
 bool HidrawBackend::ListClass(std::vector<ClassEntry>& entries) {
     entries.clear();

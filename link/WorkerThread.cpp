@@ -1,10 +1,14 @@
 #include "link/WorkerThread.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <system_error>
 #include <thread>
 
 #include "platform/Diagnostics.h"
+#include "platform/ThreadName.h"
 
 namespace nx::link {
 namespace {
@@ -19,9 +23,28 @@ constexpr auto kOverrunReleaseInterval = std::chrono::milliseconds(100);
 
 }  // namespace
 
+namespace {
+
+void RaisePollFd(int fd) {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(fd, &one, sizeof one);
+}
+
+void ClearPollFd(int fd) {
+    uint64_t value;
+    [[maybe_unused]] ssize_t n = ::read(fd, &value, sizeof value);
+}
+
+}  // namespace
+
+StopEvent::~StopEvent() {
+    if (pollFd_ >= 0) ::close(pollFd_);
+}
+
 void StopEvent::Set() {
     {
         std::lock_guard lock(mutex_);
+        if (!set_ && pollFd_ >= 0) RaisePollFd(pollFd_);
         set_ = true;
     }
     changed_.notify_all();
@@ -29,7 +52,17 @@ void StopEvent::Set() {
 
 void StopEvent::Reset() {
     std::lock_guard lock(mutex_);
+    if (set_ && pollFd_ >= 0) ClearPollFd(pollFd_);
     set_ = false;
+}
+
+int StopEvent::PollFd() const {
+    std::lock_guard lock(mutex_);
+    if (pollFd_ < 0) {
+        pollFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (pollFd_ >= 0 && set_) RaisePollFd(pollFd_);
+    }
+    return pollFd_;
 }
 
 bool StopEvent::IsSet() const {
@@ -50,8 +83,9 @@ class WorkerThreadHandle {
   public:
     WorkerThreadHandle() = default;
 
-    void Start(WorkerProcedure procedure, WorkerParams* params) {
-        thread_ = std::thread([this, procedure = std::move(procedure), params] {
+    void Start(WorkerProcedure procedure, WorkerParams* params, std::string name) {
+        thread_ = std::thread([this, procedure = std::move(procedure), params, name = std::move(name)] {
+            if (!name.empty()) SetCurrentThreadName(name);
             procedure(*params);
             {
                 std::lock_guard lock(mutex_);
@@ -92,6 +126,16 @@ WorkerRecord::~WorkerRecord() {
 
 bool WorkerRecord::Running() const { return thread && !thread->Finished(); }
 
+std::string WorkerThreadName(std::initializer_list<std::string_view> parts) {
+    std::string name;
+    for (std::string_view part : parts) {
+        if (part.empty()) continue;
+        if (!name.empty()) name += '-';
+        for (char c : part) name += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    }
+    return name;
+}
+
 bool StartWorkerThread(WorkerRecord& record, WorkerProcedure procedure, void* device) {
     if (record.stopEvent || record.thread) StopWorkerThread(record, kWorkerStopTimeoutMs);
     if (!record.params) record.params = std::make_unique<WorkerParams>();
@@ -102,7 +146,7 @@ bool StartWorkerThread(WorkerRecord& record, WorkerProcedure procedure, void* de
     record.params->stopEvent = record.stopEvent.get();
     auto handle = std::make_unique<WorkerThreadHandle>();
     try {
-        handle->Start(std::move(procedure), record.params.get());
+        handle->Start(std::move(procedure), record.params.get(), record.name);
     } catch (const std::system_error&) {
         record.stopEvent.reset();
         record.params.reset();

@@ -15,6 +15,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
 namespace nx::link {
 
@@ -28,6 +31,11 @@ inline constexpr uint32_t kStopPollMs = 1;
 // A manual-reset event: once set it stays set until reset; created not set.
 class StopEvent {
   public:
+    StopEvent() = default;
+    ~StopEvent();
+    StopEvent(const StopEvent&) = delete;
+    StopEvent& operator=(const StopEvent&) = delete;
+
     void Set();
     void Reset();
     bool IsSet() const;
@@ -35,10 +43,17 @@ class StopEvent {
     bool Wait(uint32_t timeoutMs) const;
     bool Wait(std::chrono::milliseconds timeout) const;
 
+    // A descriptor that polls readable exactly while the event is set, for a
+    // worker that sleeps in poll() on the event and descriptors of its own.
+    // Made on first use and owned by the event; -1 when none could be made.
+    // Only the event reads or writes it.
+    int PollFd() const;
+
   private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     bool set_ = false;
+    mutable int pollFd_ = -1;  // an eventfd holding 1 while set, 0 while not
 };
 
 // What a worker gets: its device and its stop event.
@@ -62,6 +77,10 @@ struct WorkerRecord {
     // set and before the wait. May be empty.
     std::function<void()> release;
 
+    // The thread's name (SetCurrentThreadName), given when the thread starts;
+    // empty: the name the process gave it.
+    std::string name;
+
     std::unique_ptr<StopEvent> stopEvent;
     std::unique_ptr<WorkerThreadHandle> thread;
     std::unique_ptr<WorkerParams> params;
@@ -75,6 +94,11 @@ enum class WorkerStopOutcome {
     kTimedOut,       // it did not; the stop waited on until it ended
     kError,          // the wait itself failed
 };
+
+// A worker's thread name from its parts, in lower case and joined by '-',
+// leaving out empty parts: ("rd", "MousePad", "cable") gives "rd-mousepad-cable"
+// (the system keeps the first 15 characters).
+std::string WorkerThreadName(std::initializer_list<std::string_view> parts);
 
 // Starts procedure on a new thread. A worker that still runs in the record is
 // stopped first (with the default time-out). False when no thread could be

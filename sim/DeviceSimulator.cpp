@@ -20,6 +20,7 @@
 
 #include "kinds/DeviceKinds.h"
 #include "link/HidPath.h"
+#include "platform/ThreadName.h"
 #include "sim/SimDescriptors.h"
 
 namespace nx::sim {
@@ -166,9 +167,10 @@ class DeviceSimulator::Product {
         return plugged_;
     }
 
-    void SetPlugged(bool plugged) {
+    // False when the product already was in that state.
+    bool SetPlugged(bool plugged) {
         std::lock_guard lock(mutex_);
-        if (plugged_ == plugged) return;
+        if (plugged_ == plugged) return false;
         plugged_ = plugged;
         if (!plugged) {
             // Every open path fails at once; the thread closes our ends.
@@ -176,6 +178,7 @@ class DeviceSimulator::Product {
             outgoing_.clear();
         }
         Wake();
+        return true;
     }
 
     int Open(size_t interfaceIndex) {
@@ -258,7 +261,13 @@ class DeviceSimulator::Product {
         return std::nullopt;
     }
 
+    // "sim-mouse", "sim-mouse-rx", ...
+    std::string ThreadName() const {
+        return std::string("sim-") + ModelOf(spec_.device).name + (spec_.link == SimLink::kReceiver ? "-rx" : "");
+    }
+
     void Run() {
+        SetCurrentThreadName(ThreadName());
         std::vector<pollfd> fds;
         std::vector<Connection> polled;
         while (!stop_.load()) {
@@ -415,7 +424,8 @@ class DeviceSimulator::Product {
 
 DeviceSimulator::DeviceSimulator() : DeviceSimulator(Options{}) {}
 
-DeviceSimulator::DeviceSimulator(Options options) : usbTiming_(options.usbTiming) {
+DeviceSimulator::DeviceSimulator(Options options)
+    : usbTiming_(options.usbTiming), changeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     // A write on a path whose product was unplugged must fail, not end the process.
     ::signal(SIGPIPE, SIG_IGN);
     std::vector<SimDevice> devices = options.devices;
@@ -431,7 +441,22 @@ DeviceSimulator::DeviceSimulator(Options options) : usbTiming_(options.usbTiming
     }
 }
 
-DeviceSimulator::~DeviceSimulator() { products_.clear(); }
+DeviceSimulator::~DeviceSimulator() {
+    products_.clear();
+    if (changeFd_ >= 0) ::close(changeFd_);
+}
+
+void DeviceSimulator::SignalChange() {
+    if (changeFd_ < 0) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(changeFd_, &one, sizeof one);
+}
+
+void DeviceSimulator::DrainChangeNotifier() {
+    if (changeFd_ < 0) return;
+    uint64_t count;
+    [[maybe_unused]] ssize_t n = ::read(changeFd_, &count, sizeof count);
+}
 
 bool DeviceSimulator::ParseDeviceList(const std::vector<std::string>& names,
                                       std::vector<SimDevice>& devices, std::string& error) {
@@ -448,6 +473,7 @@ bool DeviceSimulator::ParseDeviceList(const std::vector<std::string>& names,
 }
 
 bool DeviceSimulator::Enumerate(std::vector<std::string>& paths) {
+    enumerations_.fetch_add(1);
     paths.clear();
     for (const auto& p : products_) {
         if (!p->Plugged()) continue;
@@ -571,12 +597,15 @@ void DeviceSimulator::SwitchDpiStage(SimDevice device, uint8_t stage) {
     if (SimFirmware* fw = Firmware(device)) SendNotification(device, fw->SwitchDpiStage(stage));
 }
 
-void DeviceSimulator::SetWirelessOn(SimDevice device, bool on) { wirelessOn_[size_t(device)].store(on); }
+void DeviceSimulator::SetWirelessOn(SimDevice device, bool on) {
+    if (wirelessOn_[size_t(device)].exchange(on) != on) SignalChange();
+}
 
 bool DeviceSimulator::WirelessOn(SimDevice device) const { return wirelessOn_[size_t(device)].load(); }
 
 void DeviceSimulator::SetPlugged(SimDevice device, SimLink link, bool plugged) {
-    if (Product* p = FindProduct(device, link)) p->SetPlugged(plugged);
+    Product* p = FindProduct(device, link);
+    if (p && p->SetPlugged(plugged)) SignalChange();
 }
 
 bool DeviceSimulator::Plugged(SimDevice device, SimLink link) const {

@@ -14,6 +14,9 @@
 // reader. The firmware behind (SimFirmware) answers the command set from its
 // device memory.
 //
+// Hot-plug: the simulator's change notifier (an eventfd) is signalled on
+// every plug, unplug and wireless switch that changes the simulator's state.
+//
 // USB timing (on by default): one report per millisecond per interface and
 // direction, as a full-speed device with 1 ms interrupt endpoints, so rates
 // measured here are the rates of real hardware. Output reports on the control
@@ -73,6 +76,10 @@ class DeviceSimulator : public link::HidBackend {
     bool Enumerate(std::vector<std::string>& paths) override;
     int Open(const std::string& path, bool forRead, bool forWrite, bool exclusive) override;
     bool Describe(int fd, const std::string& path, link::HidInterfaceDescription& out) override;
+    int ChangeNotifierFd() override { return changeFd_; }
+    void DrainChangeNotifier() override;
+    // How often the interfaces were listed (a watcher's passes).
+    uint64_t EnumerationCount() const { return enumerations_.load(); }
 
     bool Simulates(SimDevice device) const;
     // Whether a simulated device comes with this link (only the mouse and
@@ -111,11 +118,14 @@ class DeviceSimulator : public link::HidBackend {
     Product* ProductOfNode(const std::string& node, size_t* interfaceIndex) const;
     // The product through which the device sends its notifications now.
     Product* NotifyingProduct(SimDevice device) const;
+    void SignalChange();
 
     std::atomic<bool> usbTiming_{true};
     std::array<std::unique_ptr<SimFirmware>, kSimDeviceCount> firmware_;
     std::array<std::atomic<bool>, kSimDeviceCount> wirelessOn_;
     std::vector<std::unique_ptr<Product>> products_;
+    const int changeFd_;
+    std::atomic<uint64_t> enumerations_{0};
 };
 
 // The names that scripts give links, fault kinds and charge states: "cable",

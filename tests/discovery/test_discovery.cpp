@@ -2,6 +2,7 @@
 // thread over the device simulator. Products are plugged and unplugged, and
 // wireless devices switched on and off, as a user does.
 #include <atomic>
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include "tests/support/ShellTestSetup.h"
@@ -10,12 +11,17 @@
 #include <QElapsedTimer>
 #include <QLayout>
 #include <QTemporaryDir>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "app/ControlRegistration.h"
+#include "app/DeviceDiscovery.h"
 #include "app/DeviceList.h"
 #include "app/MainWnd.h"
 #include "app/WindowMessages.h"
@@ -120,6 +126,77 @@ protected:
 };
 
 constexpr size_t kMouse = 0, kKeyboard = 1;
+
+// The process's threads by name: how many times each slept and woke
+// (voluntary context switches), summed over the threads of that name.
+std::map<std::string, long> ThreadWakes() {
+    std::map<std::string, long> wakes;
+    DIR* dir = ::opendir("/proc/self/task");
+    if (!dir) return wakes;
+    while (dirent* d = ::readdir(dir)) {
+        if (d->d_name[0] == '.') continue;
+        const std::string task = std::string("/proc/self/task/") + d->d_name;
+        std::string name;
+        std::getline(std::ifstream(task + "/comm"), name);
+        std::ifstream status(task + "/status");
+        long count = 0;
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) count = std::stol(line.substr(24));
+        if (!name.empty()) wakes[name] += count;
+    }
+    ::closedir(dir);
+    return wakes;
+}
+
+// A plug reaches the list at once, an unplug leaves it at once, and between
+// changes the scan sleeps: no pass and no wake of its thread.
+TEST_F(Discovery, ScanWakesOnlyForChanges) {
+    Start({});
+    Pump(100);  // the first pass is over
+    const uint64_t passes = simulator_->EnumerationCount();
+    const long wakes = ThreadWakes()["nx-scan"];
+    Pump(500);
+    EXPECT_EQ(simulator_->EnumerationCount(), passes) << "the scan listed without a change";
+    EXPECT_EQ(ThreadWakes()["nx-scan"], wakes) << "the scan thread woke without a change";
+
+    QElapsedTimer plugged;
+    plugged.start();
+    simulator_->SetPlugged(SimDevice::kMouse, SimLink::kCable, true);
+    ASSERT_TRUE(WaitFor([&] { return !recorder_.arrivals.empty(); }, 1000));
+    EXPECT_LT(plugged.elapsed(), kScanPeriodMs) << "a plug must reach the list within one scan period";
+    ASSERT_TRUE(WaitFor([&] { return Shown(kMouse); }));
+
+    // Quiet again once the arrival is handled.
+    Pump(100);
+    const uint64_t afterPlug = simulator_->EnumerationCount();
+    EXPECT_GT(afterPlug, passes);
+    Pump(500);
+    EXPECT_EQ(simulator_->EnumerationCount(), afterPlug);
+
+    QElapsedTimer unplugged;
+    unplugged.start();
+    simulator_->SetPlugged(SimDevice::kMouse, SimLink::kCable, false);
+    ASSERT_TRUE(WaitFor([&] { return !Shown(kMouse); }, 1000));
+    EXPECT_LT(unplugged.elapsed(), kScanPeriodMs);
+    for (const DeviceSlot& slot : window_->DeviceSlots()) EXPECT_TRUE(slot.IsFree());
+    EXPECT_TRUE(NoticeShown());
+}
+
+// Every thread the program starts carries its name: the scan, the worker
+// slots, the simulator's products and the readers of a device's two links.
+TEST_F(Discovery, ThreadsCarryTheirNames) {
+    Start({{SimDevice::kMouse, SimLink::kCable}, {SimDevice::kMouse, SimLink::kReceiver}});
+    link::DeviceLink* mouse = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        mouse = Entry(kMouse).link;
+        return mouse->ReaderRunning(LinkSide::kCable) && mouse->ReaderRunning(LinkSide::kReceiver);
+    }));
+    std::set<std::string> names;
+    for (const auto& [name, wakes] : ThreadWakes()) names.insert(name);
+    for (const char* expected : {"nx-scan", "nx-slot-8", "sim-mouse", "sim-mouse-rx", "sim-keyboard",
+                                 "sim-keyboard-rx", "sim-pad", "sim-headset", "rd-mouse-cable", "rd-mouse-rx"})
+        EXPECT_TRUE(names.count(expected)) << expected;
+}
 
 TEST_F(Discovery, NothingPluggedListsHiddenEntriesAndTheNotice) {
     Start({});

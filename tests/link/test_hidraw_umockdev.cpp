@@ -3,10 +3,12 @@
 // the kernel; the test answers the ioctls and plays the device on the pty.
 #include <gtest/gtest.h>
 #include <linux/hidraw.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <umockdev.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -62,36 +64,43 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
     return s;
 }
 
+// A mouse on USB port 1-<port> whose interface 1 is /dev/hidraw<node>.
+std::string MouseRecord(int port, int node) {
+    const std::string usb = "/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(port);
+    const std::string interface = usb + "/1-" + std::to_string(port) + ":1.1";
+    const std::string hid = interface + "/0003:320F:221C.000" + std::to_string(node + 2);
+    const std::string name = "hidraw" + std::to_string(node);
+    return "P: " + hid + "/hidraw/" + name + "\n"
+           "N: " + name + "\n"
+           "E: SUBSYSTEM=hidraw\n"
+           "E: DEVNAME=/dev/" + name + "\n"
+           "L: device=../../../" + hid.substr(hid.rfind('/') + 1) + "\n"
+           "\n"
+           "P: " + hid + "\n"
+           "E: SUBSYSTEM=hid\n"
+           "E: HID_ID=0003:0000320F:0000221C\n"
+           "E: HID_NAME=Test mouse\n"
+           "H: report_descriptor=" + Hex(Descriptor()) + "\n"
+           "\n"
+           "P: " + interface + "\n"
+           "E: SUBSYSTEM=usb\n"
+           "E: DEVTYPE=usb_interface\n"
+           "A: bInterfaceNumber=01\n"
+           "\n"
+           "P: " + usb + "\n"
+           "E: SUBSYSTEM=usb\n"
+           "E: DEVTYPE=usb_device\n"
+           "A: bcdDevice=0215\n"
+           "A: idVendor=320f\n"
+           "A: idProduct=221c\n";
+}
+
 class Umockdev : public ::testing::Test {
   protected:
     void SetUp() override {
         testbed = umockdev_testbed_new();
-        const std::string record =
-            "P: /devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.1/0003:320F:221C.0007/hidraw/hidraw5\n"
-            "N: hidraw5\n"
-            "E: SUBSYSTEM=hidraw\n"
-            "E: DEVNAME=/dev/hidraw5\n"
-            "L: device=../../../0003:320F:221C.0007\n"
-            "\n"
-            "P: /devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.1/0003:320F:221C.0007\n"
-            "E: SUBSYSTEM=hid\n"
-            "E: HID_ID=0003:0000320F:0000221C\n"
-            "E: HID_NAME=Test mouse\n"
-            "H: report_descriptor=" + Hex(Descriptor()) + "\n"
-            "\n"
-            "P: /devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.1\n"
-            "E: SUBSYSTEM=usb\n"
-            "E: DEVTYPE=usb_interface\n"
-            "A: bInterfaceNumber=01\n"
-            "\n"
-            "P: /devices/pci0000:00/0000:00:14.0/usb1/1-2\n"
-            "E: SUBSYSTEM=usb\n"
-            "E: DEVTYPE=usb_device\n"
-            "A: bcdDevice=0215\n"
-            "A: idVendor=320f\n"
-            "A: idProduct=221c\n";
         GError* error = nullptr;
-        ASSERT_TRUE(umockdev_testbed_add_from_string(testbed, record.c_str(), &error))
+        ASSERT_TRUE(umockdev_testbed_add_from_string(testbed, MouseRecord(2, 5).c_str(), &error))
             << (error ? error->message : "");
         handler = umockdev_ioctl_base_new();
         g_signal_connect(handler, "handle-ioctl", G_CALLBACK(HandleIoctl), nullptr);
@@ -159,6 +168,67 @@ TEST_F(Umockdev, EnumeratesOpensAndReadsThroughTheKernelInterfaces) {
     // Nothing more: the read times out and the endpoint stays usable.
     EXPECT_FALSE(endpoint.ReadReport(buf, sizeof buf, &n, 100));
     EXPECT_TRUE(endpoint.IsOpen());
+}
+
+bool ReadableWithin(int fd, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, ms) == 1 && (p.revents & POLLIN);
+}
+
+bool Lists(HidrawBackend& backend, const std::string& node) {
+    std::vector<std::string> paths;
+    if (!backend.Enumerate(paths)) return false;
+    return std::any_of(paths.begin(), paths.end(), [&](const std::string& p) { return p.rfind(node + "#", 0) == 0; });
+}
+
+// A plug and an unplug each make the monitor readable; after the drain the
+// listing and the presence open tell what changed, without any periodic pass.
+TEST_F(Umockdev, MonitorFiresOnPlugAndUnplug) {
+    HidrawBackend::Options options;
+    options.udevControl.clear();  // umockdev plays the daemon
+    HidrawBackend backend(options);
+    const int notifier = backend.ChangeNotifierFd();
+    ASSERT_GE(notifier, 0);
+    EXPECT_EQ(backend.ChangeNotifierFd(), notifier);
+    backend.DrainChangeNotifier();
+    EXPECT_FALSE(ReadableWithin(notifier, 50));
+    EXPECT_TRUE(Lists(backend, "/dev/hidraw5"));
+    EXPECT_FALSE(Lists(backend, "/dev/hidraw6"));
+
+    GError* error = nullptr;
+    ASSERT_TRUE(umockdev_testbed_add_from_string(testbed, MouseRecord(3, 6).c_str(), &error))
+        << (error ? error->message : "");
+    ASSERT_TRUE(ReadableWithin(notifier, 1000)) << "no event for the plug";
+    backend.DrainChangeNotifier();
+    EXPECT_FALSE(ReadableWithin(notifier, 0));
+    EXPECT_TRUE(Lists(backend, "/dev/hidraw6"));
+    const int present = backend.Open("/dev/hidraw6#vid_320f&pid_221c&mi_01&col04", false, false, false);
+    EXPECT_GE(present, 0);
+    if (present >= 0) ::close(present);
+
+    // The kernel's order: the node goes, the event is sent, the device
+    // leaves sysfs (umockdev's removal keeps the node and sends nothing).
+    const char* gone = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-3/1-3:1.1/0003:320F:221C.0008/hidraw/hidraw6";
+    const std::string node = std::string(umockdev_testbed_get_root_dir(testbed)) + "/dev/hidraw6";
+    ASSERT_EQ(::unlink(node.c_str()), 0);
+    umockdev_testbed_uevent(testbed, gone, "remove");
+    umockdev_testbed_remove_device(testbed, gone);
+    ASSERT_TRUE(ReadableWithin(notifier, 1000)) << "no event for the unplug";
+    backend.DrainChangeNotifier();
+    EXPECT_FALSE(Lists(backend, "/dev/hidraw6"));
+    EXPECT_TRUE(Lists(backend, "/dev/hidraw5"));
+    const int stale = backend.Open("/dev/hidraw6#vid_320f&pid_221c&mi_01&col04", false, false, false);
+    EXPECT_LT(stale, 0);
+    if (stale >= 0) ::close(stale);
+}
+
+// No monitor on a sysfs root of the tests' own (the watcher then polls).
+TEST(HidrawNotifier, NoneOnAnotherSysfsRoot) {
+    HidrawBackend::Options options;
+    options.sysRoot = "/nonexistent/sys";
+    HidrawBackend backend(options);
+    EXPECT_EQ(backend.ChangeNotifierFd(), -1);
+    backend.DrainChangeNotifier();  // harmless without one
 }
 
 }  // namespace

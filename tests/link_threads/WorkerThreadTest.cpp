@@ -1,6 +1,7 @@
 // The worker protocol on its own: start, stop within and past the time-out,
 // the release step, and stops that come before the worker's first poll.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "link/WorkerThread.h"
+#include "platform/ThreadName.h"
 #include "tests/link_threads/TraceCapture.h"
 
 namespace nx::link {
@@ -34,6 +36,60 @@ TEST(WorkerThread, StopEventIsManualReset) {
     EXPECT_TRUE(event.Wait(1000));  // stays set for every waiter
     event.Reset();
     EXPECT_FALSE(event.Wait(1));
+}
+
+// The poll descriptor follows the event, whether it was made before or after
+// a Set, and a worker sleeping in poll() on it wakes on the stop.
+TEST(WorkerThread, StopEventPollFdIsReadableExactlyWhileSet) {
+    auto readable = [](int fd, int ms) {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, ms) == 1 && (p.revents & POLLIN);
+    };
+    StopEvent early;
+    const int fd = early.PollFd();
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(early.PollFd(), fd);
+    EXPECT_FALSE(readable(fd, 0));
+    early.Set();
+    early.Set();
+    EXPECT_TRUE(readable(fd, 0));
+    EXPECT_TRUE(readable(fd, 0));  // polling does not consume it
+    early.Reset();
+    EXPECT_FALSE(readable(fd, 0));
+    early.Reset();
+    early.Set();
+    EXPECT_TRUE(readable(fd, 0));
+
+    StopEvent late;
+    late.Set();
+    EXPECT_TRUE(readable(late.PollFd(), 0));
+
+    StopEvent waited;
+    std::atomic<bool> woke{false};
+    std::thread sleeper([&] {
+        woke = readable(waited.PollFd(), 5000);
+    });
+    std::this_thread::sleep_for(20ms);
+    waited.Set();
+    sleeper.join();
+    EXPECT_TRUE(woke);
+}
+
+TEST(WorkerThread, WorkerRunsUnderItsRecordsName) {
+    WorkerRecord record;
+    record.name = WorkerThreadName({"rd", "MousePad", "cable"});
+    EXPECT_EQ(record.name, "rd-mousepad-cable");
+    std::string seen;
+    std::atomic<bool> named{false};
+    ASSERT_TRUE(StartWorkerThread(record, [&](WorkerParams& p) {
+        seen = CurrentThreadName();
+        named = true;
+        return PollUntilStopped(p);
+    }, nullptr));
+    while (!named) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(seen, "rd-mousepad-cab");  // the system keeps 15 characters
+    StopWorkerThread(record, kWorkerStopTimeoutMs);
+    EXPECT_EQ(WorkerThreadName({"rd", "", "rx"}), "rd-rx");
 }
 
 TEST(WorkerThread, StartHandsOverDeviceAndStopEndsInTime) {

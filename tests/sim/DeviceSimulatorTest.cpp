@@ -1,8 +1,10 @@
 // The simulator as a HID back end: what it lists, how its products answer
 // through endpoints, notifications, plugging and USB timing.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <chrono>
+#include <functional>
 #include <cstring>
 #include <set>
 #include <span>
@@ -200,6 +202,54 @@ TEST(DeviceSimulator, UnplugReleasesABlockedReadAndHidesTheProduct) {
 
     simulator.SetPlugged(SimDevice::kKeyboard, SimLink::kCable, true);
     EXPECT_TRUE(again.OpenEndpoint(path, true, false, true, false));
+}
+
+bool Readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+}
+
+// Every change of what is listed, what opens or what a receiver reaches fires
+// the notifier once; repeating a state, or what happens on a device, does not.
+TEST(DeviceSimulator, ChangeNotifierFiresOnPlugUnplugAndWirelessSwitches) {
+    DeviceSimulator simulator(Untimed({SimDevice::kMouse}));
+    const int notifier = simulator.ChangeNotifierFd();
+    ASSERT_GE(notifier, 0);
+    EXPECT_FALSE(Readable(notifier));
+    const auto plug = [&](SimLink link, bool on) { return [&simulator, link, on] { simulator.SetPlugged(SimDevice::kMouse, link, on); }; };
+    const auto wireless = [&](bool on) { return [&simulator, on] { simulator.SetWirelessOn(SimDevice::kMouse, on); }; };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool fires;
+    };
+    const Case cases[] = {
+        {"cable unplugged", plug(SimLink::kCable, false), true},
+        {"cable unplugged again", plug(SimLink::kCable, false), false},
+        {"cable plugged", plug(SimLink::kCable, true), true},
+        {"receiver unplugged", plug(SimLink::kReceiver, false), true},
+        {"receiver plugged", plug(SimLink::kReceiver, true), true},
+        {"wireless off", wireless(false), true},
+        {"wireless off again", wireless(false), false},
+        {"wireless on", wireless(true), true},
+        {"button pressed", [&] { simulator.PressButton(SimDevice::kMouse); }, false},
+        {"keyboard plugged (not simulated)", [&] { simulator.SetPlugged(SimDevice::kKeyboard, SimLink::kCable, true); }, false},
+    };
+    for (const Case& c : cases) {
+        c.act();
+        EXPECT_EQ(Readable(notifier), c.fires) << c.what;
+        simulator.DrainChangeNotifier();
+        EXPECT_FALSE(Readable(notifier)) << c.what;
+    }
+
+    // Two changes before a drain: one drain takes both, and a change after
+    // the drain fires again (a watcher drains before it lists).
+    simulator.SetPlugged(SimDevice::kMouse, SimLink::kCable, false);
+    simulator.SetPlugged(SimDevice::kMouse, SimLink::kReceiver, false);
+    simulator.DrainChangeNotifier();
+    EXPECT_FALSE(Readable(notifier));
+    simulator.SetPlugged(SimDevice::kMouse, SimLink::kCable, true);
+    EXPECT_TRUE(Readable(notifier));
 }
 
 TEST(DeviceSimulator, ReceiverForwardsOnlyWhileTheDeviceIsOn) {
