@@ -13,6 +13,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--list-devices") {
             cl.listDevices = true;
+        } else if (arg == "--check-updates") {
+            cl.checkUpdates = true;
         } else if (arg == "--help" || arg == "-h") {
             cl.help = true;
         } else if (arg == "--trace-hid") {
@@ -58,6 +60,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
 const char* CommandLineUsage() {
     return "Usage: nx-rb31 [OPTION]...\n"
            "  --list-devices           list the supported HID interfaces present and exit\n"
+           "  --check-updates          ask the update service about the connected devices\n"
+           "                           and the program, print one line per product, exit\n"
            "  --simulate[=LIST]        use simulated devices instead of the hardware;\n"
            "                           LIST is any of mouse,keyboard,pad,headset\n"
            "  --trace-hid FILE         append every HID report written or read to FILE\n"

@@ -8,6 +8,7 @@ namespace nx {
 
 struct CommandLine {
     bool listDevices = false;
+    bool checkUpdates = false;                   // --check-updates: the update check without a window
     bool help = false;
     bool simulate = false;
     std::vector<std::string> simulatedProducts;  // empty with simulate: every product

@@ -4,6 +4,7 @@
 #include "controls/DeviceKeyButton.h"
 #include "controls/SelectPanel.h"
 #include "ui/ControlFactory.h"
+#include "update/ui/UpdateInfoListItemUI.h"
 
 namespace nx {
 
@@ -16,6 +17,11 @@ void RegisterCustomControls() {
     // The classes that exist already take the place of their stand-ins.
     factory.RegistControl(QStringLiteral("CSelectPanelUI"), [] { return new controls::CSelectPanelUI; });
     factory.RegistControl(QStringLiteral("CDeviceKeyButtonUI"), [] { return new controls::CDeviceKeyButtonUI; });
+    factory.RegistControl(QStringLiteral("CUpdateInfoListItemUI"), [] {
+        auto* row = new update::CUpdateInfoListItemUI;
+        row->Build(nullptr);
+        return row;
+    });
 }
 
 }  // namespace nx

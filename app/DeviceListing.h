@@ -16,6 +16,7 @@ struct ListedInterface {
     std::string path;
     uint16_t vendorId, productId, interfaceNumber, collection, usagePage, usage, kind;
     size_t row;
+    uint16_t versionNumber;  // the interface's HID attributes
 };
 
 // Paths that match a row by their numbers but could not be opened are put in

@@ -1,6 +1,7 @@
 #include "app/PendingHandlers.h"
 
 #include "app/MainWnd.h"
+#include "app/SetWnd.h"
 #include "app/WindowMessages.h"
 #include "ui/Controls.h"
 #include "ui/WindowImplBase.h"
@@ -29,8 +30,8 @@ NX_PENDING_MESSAGE(LanguageApplied)
 void SubscribeSkinObserver(CMainWnd&) {}
 NX_PENDING_NOTIFY(OpenSkinChooser)
 
-// About window and settings window: a plain window with a title and a close
-// button stands in for each.
+// About window: a plain window with a title and a close button stands in
+// for it.
 namespace {
 
 class CPendingWnd : public ui::WindowImplBase {
@@ -60,14 +61,8 @@ ui::WindowImplBase* CreateAboutWindow(CMainWnd& window) {
     return about;
 }
 
-ui::WindowImplBase* CreateSettingsWindow(CMainWnd& window) {
-    auto* settings = new CPendingWnd(QStringLiteral("Settings"));
-    if (!settings->Create(&window, QStringLiteral("SetWnd"), 0, 0, 630, 500, true)) {
-        delete settings;
-        return nullptr;
-    }
-    return settings;
-}
+// The settings window itself: app/SetWnd.cpp.
+ui::WindowImplBase* CreateSettingsWindow(CMainWnd& window) { return CreateSetWnd(window); }
 
 // Lighting synchronisation and game events.
 NX_PENDING_NOTIFY(ApplyLightingToAllDevices)

@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/DeviceListing.h"
 #include "app/GuiMain.h"
+#include "app/UpdateCheckCommand.h"
 #include "link/HidTrace.h"
 #include "platform/Diagnostics.h"
 
@@ -43,5 +44,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (cl.listDevices) return ListDevices();
+    if (cl.checkUpdates) return nx::CheckUpdatesFromCommandLine(stdout);
     return nx::RunGui(argc, argv, cl);
 }
