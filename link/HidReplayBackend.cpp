@@ -15,6 +15,7 @@
 #include "link/HidPath.h"
 #include "link/HidReportDescriptor.h"
 #include "platform/Diagnostics.h"
+#include "platform/ThreadName.h"
 
 namespace nx::link {
 namespace {
@@ -58,7 +59,10 @@ HidReplayBackend::HidReplayBackend(const std::vector<HidTraceLine>& trace)
         if (line.kind == 'W') writes_.push_back({line.lineNumber, line.path, line.bytes});
         if (line.kind == 'R') reads_[line.path].push_back({line.lineNumber, writes_.size(), line.bytes});
     }
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] {
+        SetCurrentThreadName("nx-replay");
+        Run();
+    });
 }
 
 HidReplayBackend::~HidReplayBackend() {

@@ -2,6 +2,7 @@
 // thread over the device simulator. Products are plugged and unplugged, and
 // wireless devices switched on and off, as a user does.
 #include <atomic>
+#include <cerrno>
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -180,6 +181,43 @@ TEST_F(Discovery, ScanWakesOnlyForChanges) {
     EXPECT_LT(unplugged.elapsed(), kScanPeriodMs);
     for (const DeviceSlot& slot : window_->DeviceSlots()) EXPECT_TRUE(slot.IsFree());
     EXPECT_TRUE(NoticeShown());
+}
+
+// The simulator, whose first probe opens fail (a node whose access is not
+// given yet, a device still starting).
+class RefusingProbes : public link::HidBackend {
+public:
+    RefusingProbes(sim::DeviceSimulator& simulator, int refusals) : simulator_(simulator), refusals_(refusals) {}
+    bool Enumerate(std::vector<std::string>& paths) override { return simulator_.Enumerate(paths); }
+    int Open(const std::string& path, bool forRead, bool forWrite, bool exclusive) override {
+        if (forRead && !forWrite && refusals_.fetch_sub(1) > 0) {
+            errno = EACCES;
+            return -1;
+        }
+        return simulator_.Open(path, forRead, forWrite, exclusive);
+    }
+    bool Describe(int fd, const std::string& path, link::HidInterfaceDescription& out) override {
+        return simulator_.Describe(fd, path, out);
+    }
+    int ChangeNotifierFd() override { return simulator_.ChangeNotifierFd(); }
+    void DrainChangeNotifier() override { simulator_.DrainChangeNotifier(); }
+
+private:
+    sim::DeviceSimulator& simulator_;
+    std::atomic<int> refusals_;
+};
+
+// An interface that cannot be opened yet is tried again at the polling pace
+// without waiting for another change; once it is in, the scan sleeps again.
+TEST_F(Discovery, UnopenedInterfaceIsTriedAgainWithoutAnotherChange) {
+    Start({}, [](sim::DeviceSimulator& s) { link::SetDefaultHidBackend(std::make_shared<RefusingProbes>(s, 3)); });
+    Pump(100);
+    simulator_->SetPlugged(SimDevice::kMouse, SimLink::kCable, true);
+    ASSERT_TRUE(WaitFor([&] { return Shown(kMouse); }, 2000)) << "the refused interface was never tried again";
+    Pump(200);
+    const uint64_t passes = simulator_->EnumerationCount();
+    Pump(500);
+    EXPECT_EQ(simulator_->EnumerationCount(), passes);
 }
 
 // Every thread the program starts carries its name: the scan, the worker
