@@ -9,6 +9,7 @@
 #include "app/WindowMessages.h"
 #include "link/DeviceLink.h"
 #include "platform/Diagnostics.h"
+#include "platform/ThreadName.h"
 #include "profiles/DataFolders.h"
 #include "ui/Controls.h"
 #include "ui/ResourceManager.h"
@@ -121,6 +122,7 @@ void CSetWnd::StartUpdateCheck() {
     if (worker_.joinable()) return;
     checkRunning_ = true;
     worker_ = std::thread([this, rows = rows_, url = baseUrl_] {
+        SetCurrentThreadName("nx-update");
         HandOverSink sink(this);
         update::RunUpdateCheck(url, rows, sink, &cancel_);
         checkRunning_ = false;
