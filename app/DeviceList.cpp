@@ -48,6 +48,9 @@ public:
     void ShowLed(size_t index, devices::LedWord word) override {
         if (page_) page_->ShowLed(index, word);
     }
+    void PostFrameShown() override {
+        if (page_) page_->PostFrameShown();
+    }
     void RefreshPanels() override {
         if (page_) page_->RefreshPanels();
     }

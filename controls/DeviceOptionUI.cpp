@@ -255,7 +255,6 @@ void CDeviceOptionUI::DoTimer(UINT id) {
     } firing(*this, id);
     if (!device_) return;
     switch (id) {
-        case kTimerLightFrame: OnLightFrameTimer(); break;
         case kTimerConnect: OnConnectTimer(); break;
         // A failed re-read keeps the page as it is; the device asks again.
         case kTimerReread: static_cast<void>(device_->ReadDeviceSettings()); break;
@@ -263,15 +262,6 @@ void CDeviceOptionUI::DoTimer(UINT id) {
         case kTimerOnlineCheck: OnOnlineCheckTimer(); break;
         default: break;  // 1003 and 1004: no device kind uses them
     }
-}
-
-void CDeviceOptionUI::OnLightFrameTimer() {
-    using Outcome = devices::LightFrameSender::Outcome;
-    // The picture's LED buttons repaint themselves as the frame changes
-    // their colours; a repaint of the whole picture with every frame would
-    // redraw it 200 times a second for nothing.
-    if (device_->SendLightFrame() == Outcome::kSent) ++framesSent_;
-    if (ChannelOpen()) SetEntryTimer(kTimerLightFrame, OnReceiver() ? kReceiverFrameMs : kCableFrameMs);
 }
 
 void CDeviceOptionUI::OnConnectTimer() {
@@ -290,7 +280,6 @@ void CDeviceOptionUI::OnConnectTimer() {
     }
     device_->OnDeviceConnected();
     connectCounter_ = 0;
-    SetEntryTimer(kTimerLightFrame, kCableFrameMs);
     if (device_->GetPowerSupported() && ChannelOpen()) SetEntryTimer(kTimerPowerStatus, kFirstPowerQueryMs);
     if (OnReceiver() && ChannelOpen()) SetEntryTimer(kTimerOnlineCheck, int(link::kOnlineCheckDelayMs));
 }

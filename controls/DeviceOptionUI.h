@@ -35,7 +35,8 @@ class CDeviceOptionUI : public QWidget, public ui::IControlTimer, public link::D
 public:
     // The entry's timers.
     enum : ui::UINT {
-        kTimerLightFrame = 1000,
+        // 1000, the light frame timer, is the device link's streaming
+        // thread in this program (DeviceLink::StartLightingThread).
         kTimerConnect = 1001,
         kTimerReread = 1002,
         kTimerDevice1003 = 1003,
@@ -43,8 +44,6 @@ public:
         kTimerPowerStatus = 1005,
         kTimerOnlineCheck = 1007,
     };
-    static constexpr int kCableFrameMs = 5;
-    static constexpr int kReceiverFrameMs = 500;
     static constexpr int kFirstPowerQueryMs = 50;
     static constexpr int kPowerQueryMs = 5000;
     static constexpr int kOfflineRetryMs = 3000;
@@ -126,14 +125,9 @@ public:
     void StartEntryTimer(int timerId, uint32_t intervalMs) override;
     void SendMainWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
-    // Counts of light frames handed to the device (for the status line and
-    // measurements).
-    uint64_t FramesSent() const { return framesSent_; }
-
 private:
     void ApplyImages();
     void ReportEntryState(int online);
-    void OnLightFrameTimer();
     void OnConnectTimer();
     void OnPowerTimer();
     void OnOnlineCheckTimer();
@@ -165,7 +159,6 @@ private:
     int connectCounter_ = 0;
     ui::UINT firing_ = 0;  // the timer whose handler runs
     bool firingRestarted_ = false;
-    uint64_t framesSent_ = 0;
 };
 
 }  // namespace nx

@@ -15,6 +15,11 @@ class DevicePage : public LightPicture {
     // UI thread: the LED buttons of the picture show the word (LightPicture).
     void ShowLed(size_t index, LedWord word) override {}
 
+    // Any thread (the streaming thread): a new frame was stored for the
+    // picture (CNadrelUSBDevice::CopyShownFrame). Must only note it and
+    // return; the page reads the words on the UI thread when it repaints.
+    virtual void PostFrameShown() {}
+
     // UI thread: the panels show the model's state again.
     virtual void RefreshPanels() {}
     // Any thread: RefreshPanels is to run on the UI thread. Must only queue

@@ -21,9 +21,35 @@ link::LinkResult ChannelFrameLink::WriteLightFrame(std::span<const uint8_t> fram
     return channel_.WriteLightFrame(frame);
 }
 
+void ShownFrame::Store(const LedWord* words, size_t count) {
+    std::lock_guard lock(mutex_);
+    count_ = std::min(count, kMaxFrameLeds);
+    std::copy(words, words + count_, words_);
+    ++sequence_;
+}
+
+uint64_t ShownFrame::CopyIfNewer(uint64_t seq, LedWord* out, size_t capacity, size_t* count) const {
+    std::lock_guard lock(mutex_);
+    if (sequence_ == seq) return seq;
+    const size_t n = std::min(count_, capacity);
+    std::copy(words_, words_ + n, out);
+    if (count) *count = n;
+    return sequence_;
+}
+
+uint64_t ShownFrame::Sequence() const {
+    std::lock_guard lock(mutex_);
+    return sequence_;
+}
+
+uint32_t LightFrameSender::HoldRemaining(uint32_t nowMs) const {
+    if (!holding_) return 0;
+    const uint32_t held = nowMs - holdSince_;
+    return held >= kThrottleMs ? 0 : kThrottleMs - held;
+}
+
 LightFrameSender::Outcome LightFrameSender::Send(const LightingEngine& engine, LightFrameLink* link,
-                                                 bool onReceiver, uint32_t nowMs,
-                                                 LightPicture* picture) {
+                                                 bool onReceiver, uint32_t nowMs, ShownFrame* shown) {
     if (!engine.HostLighting()) return Outcome::kHostLightingOff;
     if (holding_) {
         if (nowMs - holdSince_ < kThrottleMs) return Outcome::kThrottled;
@@ -32,8 +58,7 @@ LightFrameSender::Outcome LightFrameSender::Send(const LightingEngine& engine, L
 
     LedWord words[kMaxFrameLeds];
     const size_t count = engine.CopyFrame(words, kMaxFrameLeds);
-    if (picture)
-        for (size_t i = 0; i < count; ++i) picture->ShowLed(i, words[i]);
+    if (shown) shown->Store(words, count);
 
     uint8_t frame[kLightFrameBufferSize];
     lastLength_ = BuildLightFrame(words, count, frame);

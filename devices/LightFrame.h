@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
 
 #include "devices/LightingEngine.h"
@@ -42,11 +43,30 @@ class ChannelFrameLink final : public LightFrameLink {
     link::HidChannel& channel_;
 };
 
-// The device picture that shows each LED's word as it is sent.
+// The device picture that shows each LED's word as it is sent. UI thread.
 class LightPicture {
   public:
     virtual ~LightPicture() = default;
     virtual void ShowLed(size_t index, LedWord word) = 0;
+};
+
+// The LED words of the last frame sent (or, on the receiver link, the last
+// frame built), for the picture: stored by the streaming thread, read by the
+// UI thread whenever it repaints. A sequence number tells a reader whether
+// anything new came.
+class ShownFrame {
+  public:
+    void Store(const LedWord* words, size_t count);
+    // Copies the words into out when a frame newer than seq is stored;
+    // returns the stored frame's sequence number (seq itself: nothing new).
+    uint64_t CopyIfNewer(uint64_t seq, LedWord* out, size_t capacity, size_t* count) const;
+    uint64_t Sequence() const;
+
+  private:
+    mutable std::mutex mutex_;
+    LedWord words_[kMaxFrameLeds] = {};
+    size_t count_ = 0;
+    uint64_t sequence_ = 0;
 };
 
 class LightFrameSender {
@@ -64,9 +84,11 @@ class LightFrameSender {
     };
 
     // One SendLightFrame at time nowMs (ms, wrapping). link may be null (no
-    // channel: counts as a failed send); picture may be null.
+    // channel: counts as a failed send); shown may be null (no picture).
     Outcome Send(const LightingEngine& engine, LightFrameLink* link, bool onReceiver, uint32_t nowMs,
-                 LightPicture* picture = nullptr);
+                 ShownFrame* shown = nullptr);
+    // How long frames are still held back at nowMs (0: not held).
+    uint32_t HoldRemaining(uint32_t nowMs) const;
 
     link::LinkResult LastResult() const { return lastResult_; }
     size_t LastFrameLength() const { return lastLength_; }

@@ -181,6 +181,8 @@ DeviceResult CNadrelMouseDevice::ApplyLightSettings() {
     Engine().SetLedRecords(profile_.GetLightList());
     WithFrame([&] { Engine().RenderLedRecords(NowMs()); });
     Engine().SetEffectSteps(profile_.LoadCustomEffect());
+    // The new setting shows with the next frame, not at the old cadence.
+    KickStream();
     return DeviceResult::kOk;
 }
 
@@ -362,14 +364,14 @@ void CNadrelMouseDevice::TriggerReactiveLighting() {
     if (mode == kMouseReactive) lighting_.TriggerReactive();
 }
 
-void CNadrelMouseDevice::AdvanceLighting(uint32_t /*tick*/) {
+void CNadrelMouseDevice::AdvanceLightingTo(uint32_t nowMs) {
     uint8_t mode, speed;
     {
         std::lock_guard lock(headMutex_);
         mode = head_.modeIndex;
         speed = head_.speed;
     }
-    lighting_.Pass(mode, speed, NowMs());
+    lighting_.AdvanceTo(mode, speed, nowMs);
 }
 
 }  // namespace nx::devices

@@ -4,7 +4,7 @@
 // notification reports.
 //
 // Threads: the UI thread runs every operation that sends commands; the
-// lighting thread calls AdvanceLighting; the reader threads call
+// lighting thread renders and sends light frames (StreamFrame); the reader threads call
 // HandleNotification and TriggerReactiveLighting, which only update the model
 // and hand the panel refresh to the UI thread (DevicePage::PostRefreshPanels).
 #pragma once
@@ -87,7 +87,12 @@ class CNadrelMouseDevice : public CNadrelUSBDevice, public link::DeviceLinkOwner
     int DeviceRow() const override { return GetDeviceRow(); }
     void HandleNotification(uint16_t code, link::LinkSide link) override;
     void TriggerReactiveLighting() override;
-    void AdvanceLighting(uint32_t tick) override;
+    uint32_t StreamFrame(uint32_t nowMs) override { return CNadrelUSBDevice::StreamFrame(nowMs); }
+
+  protected:
+    void AdvanceLightingTo(uint32_t nowMs) override;
+
+  public:
 
   private:
     // On the receiver link a command goes out only after the device answered a

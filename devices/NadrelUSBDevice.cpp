@@ -1,5 +1,6 @@
 #include "devices/NadrelUSBDevice.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/Diagnostics.h"
@@ -42,6 +43,7 @@ bool CNadrelUSBDevice::SetPowerQuerySuspended(int flag) {
 
 void CNadrelUSBDevice::SetHostLighting(int flag) {
     engine_.SetHostLighting(flag != 0);
+    if (flag) KickStream();
     const DeviceModelRow* model = model_ ? model_ : ModelOfKind(uint16_t(kind_));
     if (flag && model && model->hostLightingCommand)
         if (link::HidChannel* channel = Channel()) {
@@ -62,9 +64,38 @@ std::string CNadrelUSBDevice::UserDataDir() const { return DeviceFolder(folderNa
 LightFrameSender::Outcome CNadrelUSBDevice::SendLightFrame() {
     if (!streamsLightFrames_) return LightFrameSender::Outcome::kHostLightingOff;
     link::HidChannel* channel = Channel();
-    if (!channel) return frameSender_.Send(engine_, nullptr, false, NowMs(), Page());
-    ChannelFrameLink frameLink(*channel);
-    return frameSender_.Send(engine_, &frameLink, OnReceiver(), NowMs(), pageShown_ ? Page() : nullptr);
+    DevicePage* page = pageShown_.load() ? Page() : nullptr;
+    ShownFrame* shown = page ? &shownFrame_ : nullptr;
+    LightFrameSender::Outcome outcome;
+    if (!channel) {
+        outcome = frameSender_.Send(engine_, nullptr, false, NowMs(), shown);
+    } else {
+        ChannelFrameLink frameLink(*channel);
+        outcome = frameSender_.Send(engine_, &frameLink, OnReceiver(), NowMs(), shown);
+    }
+    // The page takes the words on the UI thread when it next repaints.
+    if (page && outcome != LightFrameSender::Outcome::kHostLightingOff &&
+        outcome != LightFrameSender::Outcome::kThrottled)
+        page->PostFrameShown();
+    return outcome;
+}
+
+uint32_t CNadrelUSBDevice::StreamFrame(uint32_t nowMs) {
+    using Outcome = LightFrameSender::Outcome;
+    if (!streamsLightFrames_ || !engine_.HostLighting()) return link::DeviceLinkOwner::kStreamIdle;
+    AdvanceLightingTo(nowMs);
+    switch (SendLightFrame()) {
+        case Outcome::kHostLightingOff: return link::DeviceLinkOwner::kStreamIdle;
+        case Outcome::kThrottled: return std::max<uint32_t>(1, frameSender_.HoldRemaining(NowMs()));
+        case Outcome::kReceiverLink: return kReceiverFrameMs;
+        case Outcome::kSent: return kCableFrameMs;
+        case Outcome::kFailed: return LightFrameSender::kThrottleMs;
+    }
+    return kCableFrameMs;
+}
+
+void CNadrelUSBDevice::KickStream() {
+    if (link_) link_->KickStream();
 }
 
 void CNadrelUSBDevice::RefreshPanels() {}

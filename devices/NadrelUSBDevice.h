@@ -75,7 +75,7 @@ class CNadrelUSBDevice {
     // Stored only while the model reports a power status; returns whether it was.
     bool SetPowerQuerySuspended(int flag);
     int GetPowerQuerySuspended() const { return powerQuerySuspended_.load(); }
-    void SetPageShown(int flag) { pageShown_ = flag; }
+    void SetPageShown(int flag) { pageShown_.store(flag); }
     // While 0 no light frame is sent. A keyboard is told to take host frames.
     void SetHostLighting(int flag);
 
@@ -96,6 +96,20 @@ class CNadrelUSBDevice {
     // Timer 1000: one frame to the device (none on the receiver link), the
     // picture updated; a failed send holds frames back for 200 ms.
     virtual LightFrameSender::Outcome SendLightFrame();
+    // The frame's cadence: the next frame this long after an exchange on the
+    // cable link; on the receiver link (no frame sent) the picture only.
+    static constexpr uint32_t kCableFrameMs = 5;
+    static constexpr uint32_t kReceiverFrameMs = 500;
+    // Streaming thread: the effect brought up to nowMs, one SendLightFrame,
+    // and the time until the next frame is due (LightFrameSender's pause
+    // after a failure included), or DeviceLinkOwner::kStreamIdle while no
+    // frame goes out (host lighting off, a kind that streams nothing).
+    uint32_t StreamFrame(uint32_t nowMs);
+    // UI thread: the LED words of the last frame, when newer than seq (see
+    // ShownFrame::CopyIfNewer).
+    uint64_t CopyShownFrame(uint64_t seq, LedWord* out, size_t capacity, size_t* count) const {
+        return shownFrame_.CopyIfNewer(seq, out, capacity, count);
+    }
     void SetLedColor(int index, LedWord word) { engine_.SetLedColor(index, word); }
     LedWord GetLedColor(int index) const { return engine_.GetLedColor(index); }
     virtual void OnDeviceConnected() {}
@@ -146,6 +160,12 @@ class CNadrelUSBDevice {
     // stream frames of its unset (black) LED words, which turns the device's
     // own lighting off and keeps the UI thread busy for nothing.
     void SetStreamsLightFrames(bool on) { streamsLightFrames_ = on; }
+    // Streaming thread, before each frame: the kind's effect brought up to
+    // nowMs (the passes of its lighting loop since the last call).
+    virtual void AdvanceLightingTo(uint32_t nowMs) {}
+    // Any thread: the streaming thread sends the next frame now (new light
+    // settings, host lighting given back).
+    void KickStream();
 
     template <typename F>
     void WithFrame(F&& f) {
@@ -178,7 +198,7 @@ class CNadrelUSBDevice {
     int keyCount_ = 0;
     int powerSupported_ = 0;
     std::atomic<int> powerQuerySuspended_{0};
-    int pageShown_ = 1;
+    std::atomic<int> pageShown_{1};
     int functionPage_ = 1;
     int selectedKey_ = -1;
     int defaultLightIndex_ = 0;
@@ -192,6 +212,7 @@ class CNadrelUSBDevice {
     link::DeviceLinkHost* host_ = nullptr;
     LightingEngine engine_;
     LightFrameSender frameSender_;
+    ShownFrame shownFrame_;
 
   protected:
     const std::string& ProfileNameField() const { return profileName_; }

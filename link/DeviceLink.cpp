@@ -54,6 +54,7 @@ DeviceLink::DeviceLink(uint16_t kind, DeviceLinkOwner& owner, DeviceLinkHost* ho
     receiverReader_.release = [this] { CloseNotificationEndpoint(LinkSide::kReceiver); };
     cableReader_.name = WorkerThreadName({"rd", model_.modelName, "cable"});
     receiverReader_.name = WorkerThreadName({"rd", model_.modelName, "rx"});
+    lighting_.name = WorkerThreadName({"st", model_.modelName});
 }
 
 DeviceLink::~DeviceLink() {
@@ -77,6 +78,7 @@ bool DeviceLink::AttachCommandLink(const std::string& path, bool receiver) {
     command_.SetLinkMode(receiver ? 2 : 1);
     command_.SetOpenFlag(1);
     owner_.TakeInterfaceRecord(path, receiver ? LinkSide::kReceiver : LinkSide::kCable);
+    KickStream();
     return true;
 }
 
@@ -91,6 +93,8 @@ bool DeviceLink::SwitchCommandLink(const std::string& path) {
     }
     command_.SetLinkMode(toReceiver ? 2 : 1);
     command_.SetOpenFlag(1);
+    // The other link's cadence from now on.
+    KickStream();
     if (toReceiver) {
         AfterSwitchToReceiver();
     } else {
@@ -241,25 +245,51 @@ void DeviceLink::Dispatch(uint16_t code, LinkSide link) {
     }
 }
 
-// --- lighting thread -------------------------------------------------------
+// --- lighting (streaming) thread ---------------------------------------------
+
+uint32_t DeviceLink::NowMs() {
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void DeviceLink::KickStream() {
+    {
+        std::lock_guard lock(streamMutex_);
+        streamKicked_ = true;
+    }
+    streamWake_.notify_all();
+}
+
+// Sleeps until the next frame is due, the thread is kicked or stopped;
+// true when stopped.
+bool DeviceLink::WaitForStream(const StopEvent& stop, uint32_t waitMs) {
+    std::unique_lock lock(streamMutex_);
+    auto woken = [&] { return streamKicked_ || stop.IsSet(); };
+    if (waitMs == DeviceLinkOwner::kStreamIdle)
+        streamWake_.wait(lock, woken);
+    else
+        streamWake_.wait_for(lock, std::chrono::milliseconds(waitMs), woken);
+    streamKicked_ = false;
+    return stop.IsSet();
+}
 
 int DeviceLink::LightingProcedure(WorkerParams& params) {
     StopEvent& stop = *params.stopEvent;
-    uint32_t tick = 0;
-    // Each pass waits on the stop event, so a stop is seen at once. A pass
-    // that ticked waits its 1 ms poll and its 1 ms pause in one wait, which
-    // keeps the tick period and halves the wake-ups; while the command channel
-    // is closed the thread idles 100 ms at a time.
-    uint32_t waitMs = kStopPollMs;
-    while (!stop.Wait(waitMs)) {
-        waitMs = kStopPollMs;
+    // One wake per frame: the owner brings its effect up to the present,
+    // sends the frame and says when the next one is due. Nothing ticks while
+    // nothing is due: a closed channel or a model that sends nothing waits
+    // for a kick (a link attached, host lighting given back, new settings).
+    uint32_t waitMs = 0;
+    while (!WaitForStream(stop, waitMs)) {
         if (!command_.OpenFlag()) {
+            waitMs = DeviceLinkOwner::kStreamIdle;
+            continue;
+        }
+        if (command_.LightPause()) {
             waitMs = kLightingIdleMs;
             continue;
         }
-        if (command_.LightPause()) continue;
-        owner_.AdvanceLighting(++tick);
-        waitMs = kStopPollMs + kLightingPauseMs;
+        waitMs = owner_.StreamFrame(NowMs());
     }
     DebugLine(kTraceLightingExit);
     return 0;
@@ -267,6 +297,11 @@ int DeviceLink::LightingProcedure(WorkerParams& params) {
 
 bool DeviceLink::StartLightingThread() {
     StopLightingThread();
+    {
+        std::lock_guard lock(streamMutex_);
+        streamKicked_ = false;
+    }
+    lighting_.release = [this] { KickStream(); };
     return StartWorkerThread(lighting_, [this](WorkerParams& p) { return LightingProcedure(p); }, this);
 }
 

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <string>
 
@@ -28,9 +30,7 @@ inline constexpr uint16_t kNotifyReactiveTrigger = 0x0403; // mouse, cable link
 // QueryLink after a switch to the receiver link.
 inline constexpr int kLinkQueryAttempts = 26;
 inline constexpr uint32_t kLinkQueryPauseMs = 50;
-// The lighting thread's pause after each tick, and while the command channel
-// is closed.
-inline constexpr uint32_t kLightingPauseMs = 1;
+// The lighting thread's poll while light frames are paused.
 inline constexpr uint32_t kLightingIdleMs = 100;
 
 class DeviceLink {
@@ -69,11 +69,16 @@ class DeviceLink {
     bool NotificationLinkOpen(LinkSide link) const;
     bool ReaderRunning(LinkSide link) const;
 
-    // The lighting thread: started once the device is set up after
-    // connection, stopped with the device.
+    // The lighting thread streams the device's light frames: it sleeps until
+    // the owner's next frame is due (DeviceLinkOwner::StreamFrame), or until
+    // it is kicked. Started once the device is set up after connection,
+    // stopped with the device.
     bool StartLightingThread();
     void StopLightingThread();
     bool LightingRunning() const { return lighting_.Running(); }
+    // Any thread: the streaming thread asks its owner for a frame now (host
+    // lighting given back, new light settings, a link attached).
+    void KickStream();
 
     // Stops every worker of the device; nothing of it runs afterwards.
     void StopThreads();
@@ -86,6 +91,8 @@ class DeviceLink {
   private:
     int ReaderProcedure(WorkerParams& params, LinkSide link);
     int LightingProcedure(WorkerParams& params);
+    bool WaitForStream(const StopEvent& stop, uint32_t waitMs);
+    static uint32_t NowMs();
     void Dispatch(uint16_t code, LinkSide link);
     void RequestReread(uint32_t delayMs);
     void AfterSwitchToReceiver();
@@ -107,6 +114,9 @@ class DeviceLink {
     HidChannel command_;
     HidChannel notification_;
     WorkerRecord lighting_;
+    std::mutex streamMutex_;
+    std::condition_variable streamWake_;
+    bool streamKicked_ = false;
     WorkerRecord cableReader_;
     WorkerRecord receiverReader_;
 };

@@ -67,8 +67,12 @@ class DeviceLinkOwner {
     // The mouse's reactive lighting trigger (0x0403 on the cable link).
     virtual void TriggerReactiveLighting() {}
 
-    // Lighting thread: one tick (about 1 ms) of the lighting engine.
-    virtual void AdvanceLighting(uint32_t tick) {}
+    // Lighting thread: brings the lighting up to nowMs (milliseconds of a
+    // steady clock, wrapping), sends the frame that is due and returns how
+    // long until the next one, or kStreamIdle when none is due until the
+    // link is kicked (DeviceLink::KickStream).
+    static constexpr uint32_t kStreamIdle = UINT32_MAX;
+    virtual uint32_t StreamFrame(uint32_t nowMs) { return kStreamIdle; }
 };
 
 }  // namespace nx::link

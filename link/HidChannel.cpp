@@ -106,20 +106,18 @@ LinkResult HidChannel::Exchange(std::span<const uint8_t> request, std::span<uint
     CopyPadded(buffer, request);
     TraceReport(kTraceRequest, buffer);
 
-    bool written;
+    // The request and its replies under one hold of the I/O lock: the light
+    // frames go out on the streaming thread, and an exchange of theirs
+    // between this request and its reply would take the reply.
     {
         std::lock_guard lock(ioLock_);
         uint32_t timeoutMs;
         HidEndpoint& ep = ActiveEndpoint(&timeoutMs);
         uint32_t bytes = 0;
-        written = ep.WriteReport(buffer, kCommandReportSize, &bytes, timeoutMs);
-    }
-    if (!written) {
-        busy_.store(0);
-        return LinkResult::kWriteFailed;
-    }
-    {
-        std::lock_guard lock(ioLock_);
+        if (!ep.WriteReport(buffer, kCommandReportSize, &bytes, timeoutMs)) {
+            busy_.store(0);
+            return LinkResult::kWriteFailed;
+        }
         for (int reads = 0; reads < 2; ++reads) {
             uint32_t timeoutMs;
             HidEndpoint& ep = ActiveEndpoint(&timeoutMs);  // the flag is looked at again
@@ -150,13 +148,10 @@ LinkResult HidChannel::ShortExchange(std::span<const uint8_t> request, std::span
     if (open_.load() == 0) return LinkResult::kNoAnswer;
     uint8_t buffer[kCommandReportSize];
     CopyPadded(buffer, request);
-    {
-        std::lock_guard lock(ioLock_);
-        uint32_t bytes = 0;
-        if (!endpointA_.WriteReport(buffer, kCommandReportSize, &bytes, kCableTimeoutMs))
-            return LinkResult::kWriteFailed;
-    }
     std::lock_guard lock(ioLock_);
+    uint32_t bytes = 0;
+    if (!endpointA_.WriteReport(buffer, kCommandReportSize, &bytes, kCableTimeoutMs))
+        return LinkResult::kWriteFailed;
     return endpointA_.ReadReport(reply.data(), reply.size(), replyBytes, kCableTimeoutMs)
                ? LinkResult::kOk
                : LinkResult::kNoAnswer;
@@ -314,6 +309,7 @@ LinkResult HidChannel::WriteCustomLightSlot(std::span<const uint8_t> src, int sl
 }
 
 LinkResult HidChannel::WriteLightFrame(std::span<const uint8_t> src) {
+    lightFrameThread_.store(std::this_thread::get_id());
     return Transfer(CMD_LIGHT_FRAME, src.data(), nullptr, src.size(), 0, chunkSize_.load(),
                     Lock::kLighting, ExchangeKind::kShortLight);
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <span>
 
 #include "link/CommandReport.h"
@@ -98,6 +99,9 @@ class HidChannel {
     // True on the cable link without sending anything; on the receiver link
     // true only when the wireless device answered.
     [[nodiscard]] bool QueryLink();
+    // The thread of the last light frame's exchange (the streaming thread;
+    // never the UI thread, which must not wait on USB).
+    std::thread::id LastLightFrameThread() const { return lightFrameThread_.load(); }
 
   private:
     enum class Lock { kNone, kCommand, kLighting };
@@ -125,6 +129,7 @@ class HidChannel {
     std::recursive_mutex lightingLock_;
     std::atomic<int32_t> receiverMode_{0};
     std::atomic<uint8_t> chunkSize_{kReceiverChunkSize};
+    std::atomic<std::thread::id> lightFrameThread_{};
 };
 
 // The debug trace of one report: the two hex lines of bytes 0-31 and 32-63.

@@ -31,9 +31,9 @@ using Clock = std::chrono::steady_clock;
 // Records which thread runs the lighting engine.
 class TracedMouse : public CNadrelMouseDevice {
   public:
-    void AdvanceLighting(uint32_t tick) override {
+    uint32_t StreamFrame(uint32_t nowMs) override {
         if (lightingTid.load() == 0) lightingTid.store(pid_t(syscall(SYS_gettid)));
-        CNadrelMouseDevice::AdvanceLighting(tick);
+        return CNadrelMouseDevice::StreamFrame(nowMs);
     }
     std::atomic<pid_t> lightingTid{0};
 };
@@ -54,11 +54,13 @@ double ThreadCpuSeconds(pid_t tid) {
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
-double OwnThreadCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+// Voluntary context switches of one thread: each is a wake-up after a wait.
+uint64_t ThreadWakes(pid_t tid) {
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stoull(line.substr(24));
+    return 0;
 }
 
 void BM_MouseFrameStream(benchmark::State& state) {
@@ -83,37 +85,28 @@ void BM_MouseFrameStream(benchmark::State& state) {
         return state.SkipWithError("no command link");
     mouse->OnDeviceConnected();  // starts the lighting thread
 
+    // The streaming thread renders and sends every frame; this thread only
+    // watches: frames that reached the simulated mouse, the streaming
+    // thread's CPU and its wake-ups (voluntary context switches).
     const auto duration = std::chrono::seconds(10);
-    const auto timer = std::chrono::milliseconds(5);
+    sim::SimFirmware* firmware = simulator.Firmware(sim::SimDevice::kMouse);
     for (auto _ : state) {
         while (mouse->lightingTid.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const pid_t lightingTid = mouse->lightingTid.load();
         const double lightingCpu0 = ThreadCpuSeconds(lightingTid);
-        const double senderCpu0 = OwnThreadCpuSeconds();
+        const uint64_t wakes0 = ThreadWakes(lightingTid);
+        const uint64_t frames0 = firmware->LightFrameCount();
         const auto start = Clock::now();
-        auto due = start;
-        int64_t frames = 0, failed = 0;
-        double worstLateMs = 0, sumPeriodMs = 0;
-        Clock::time_point previousStart{};
-        while (Clock::now() - start < duration) {
-            std::this_thread::sleep_until(due);
-            const auto sendStart = Clock::now();
-            worstLateMs = std::max(
-                worstLateMs, std::chrono::duration<double, std::milli>(sendStart - due).count());
-            if (mouse->SendLightFrame() != LightFrameSender::Outcome::kSent) ++failed;
-            if (frames++) sumPeriodMs += std::chrono::duration<double, std::milli>(sendStart - previousStart).count();
-            previousStart = sendStart;
-            due = Clock::now() + timer;  // the timer runs again once the exchange ended
-        }
+        std::this_thread::sleep_for(duration);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double frames = double(firmware->LightFrameCount() - frames0);
         const double lightingCpu = ThreadCpuSeconds(lightingTid) - lightingCpu0;
-        const double senderCpu = OwnThreadCpuSeconds() - senderCpu0;
-        state.counters["frames_per_s"] = double(frames) / seconds;
-        state.counters["mean_period_ms"] = frames > 1 ? sumPeriodMs / double(frames - 1) : 0;
-        state.counters["worst_late_ms"] = worstLateMs;
-        state.counters["failed"] = double(failed);
-        state.counters["lighting_cpu_pct"] = 100 * lightingCpu / seconds;
-        state.counters["sender_cpu_pct"] = 100 * senderCpu / seconds;
+        const double wakes = double(ThreadWakes(lightingTid) - wakes0);
+        state.counters["frames_per_s"] = frames / seconds;
+        state.counters["mean_period_ms"] = frames > 0 ? 1000 * seconds / frames : 0;
+        state.counters["streamer_cpu_pct"] = 100 * lightingCpu / seconds;
+        state.counters["streamer_wakes_per_s"] = wakes / seconds;
+        state.counters["streamer_wakes_per_frame"] = frames > 0 ? wakes / frames : 0;
     }
     mouse.reset();
     link.reset();

@@ -164,21 +164,53 @@ bool CDevicePageUI::event(QEvent* e) {
 void CDevicePageUI::SetPageShown(bool shown) {
     pageShown_ = shown;
     device_->SetPageShown(shown ? 1 : 0);
+    if (shown) ShowShownFrame();
 }
 
 void CDevicePageUI::MarkLedChanged(QWidget* button) {
     if (std::find(changedLeds_.begin(), changedLeds_.end(), button) == changedLeds_.end())
         changedLeds_.push_back(button);
-    if (!pictureTimer_) {
-        pictureTimer_ = new QTimer(this);
-        pictureTimer_->setSingleShot(true);
-        pictureTimer_->setInterval(kPictureRefreshMs);
-        connect(pictureTimer_, &QTimer::timeout, this, [this] {
-            for (QWidget* w : changedLeds_) w->update();
-            changedLeds_.clear();
-        });
-    }
-    if (!pictureTimer_->isActive()) pictureTimer_->start();
+}
+
+bool CDevicePageUI::ShowShownFrame() {
+    devices::LedWord words[devices::kMaxFrameLeds];
+    size_t count = 0;
+    const uint64_t sequence = device_->CopyShownFrame(shownSequence_, words, devices::kMaxFrameLeds, &count);
+    if (sequence == shownSequence_) return false;
+    shownSequence_ = sequence;
+    for (size_t i = 0; i < count; ++i) ShowLed(i, words[i]);
+    // Only the buttons whose colour changed are repainted.
+    for (QWidget* w : changedLeds_) w->update();
+    changedLeds_.clear();
+    return true;
+}
+
+void CDevicePageUI::PostFrameShown() {
+    // Streaming thread: one queued start while the picture timer is off;
+    // while it runs, its next tick takes the frame.
+    if (picturePending_.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!pictureTimer_) {
+                pictureTimer_ = new QTimer(this);
+                pictureTimer_->setInterval(kPictureRefreshMs);
+                connect(pictureTimer_, &QTimer::timeout, this, [this] {
+                    if (ShowShownFrame()) return;
+                    // No frame since the last tick: rest until the next one
+                    // comes. A frame stored before the flag was cleared
+                    // would have found it set and posted nothing.
+                    pictureTimer_->stop();
+                    picturePending_.store(false);
+                    if (device_->CopyShownFrame(shownSequence_, nullptr, 0, nullptr) != shownSequence_ &&
+                        !picturePending_.exchange(true))
+                        pictureTimer_->start();
+                });
+            }
+            ShowShownFrame();
+            if (!pictureTimer_->isActive()) pictureTimer_->start();
+        },
+        Qt::QueuedConnection);
 }
 
 void CDevicePageUI::ShowLed(size_t index, devices::LedWord word) {

@@ -67,17 +67,21 @@ public:
 
     // --- DevicePage -----------------------------------------------------------
     void ShowLed(size_t index, devices::LedWord word) override;
+    void PostFrameShown() override;
     void RefreshPanels() override;
     void PostRefreshPanels() override;
     void ShowPowerStatus(const uint8_t* status, size_t length) override;
 
     // How many refreshes ran (tests see coalescing and the thread hand-over).
     int RefreshCount() const { return refreshCount_; }
+    // UI thread: shows the device's last frame when a newer one came, and
+    // repaints the buttons whose colour changed; false when nothing came.
+    bool ShowShownFrame();
 
 protected:
     bool event(QEvent* event) override;
-    // A picture button whose colour changed; repainted with the next picture
-    // refresh, so that frames every 5 ms cost one repaint per display frame.
+    // A picture button whose colour changed; repainted once the frame is
+    // shown, so that frames every 5 ms cost one repaint per display frame.
     void MarkLedChanged(QWidget* button);
     // What a page of a kind shows again from its model.
     virtual void RefreshOwnPanels() {}
@@ -100,7 +104,11 @@ protected:
     bool wireless_ = false;
     int styleDpi_ = 0;
     std::vector<QWidget*> changedLeds_;
+    // Runs every kPictureRefreshMs while frames come, and stops when a tick
+    // finds none; the streaming thread starts it again (PostFrameShown).
     class QTimer* pictureTimer_ = nullptr;
+    std::atomic<bool> picturePending_{false};
+    uint64_t shownSequence_ = 0;
     std::atomic<bool> refreshPosted_{false};
     int refreshCount_ = 0;
 };

@@ -211,7 +211,7 @@ class WatchedOwner : public link::DeviceLinkOwner {
         reactiveTriggers.fetch_add(1);
         device_.TriggerReactiveLighting();
     }
-    void AdvanceLighting(uint32_t tick) override { device_.AdvanceLighting(tick); }
+    uint32_t StreamFrame(uint32_t nowMs) override { return device_.StreamFrame(nowMs); }
 
     std::atomic<int> stateChanges{0};
     std::atomic<int> reactiveTriggers{0};

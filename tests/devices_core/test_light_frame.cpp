@@ -19,11 +19,6 @@ class RecordingLink : public LightFrameLink {
     link::LinkResult result = link::LinkResult::kOk;
 };
 
-class RecordingPicture : public LightPicture {
-  public:
-    void ShowLed(size_t index, LedWord word) override { shown.emplace_back(index, word); }
-    std::vector<std::pair<size_t, LedWord>> shown;
-};
 
 TEST(LightFrame, BytesAreColourTimesIntensityOver256) {
     LightingEngine engine;
@@ -65,12 +60,15 @@ TEST(LightFrame, ZeroLedsSendAnEmptyFrame) {
     LightingEngine engine;
     engine.SetLedCount(0);
     RecordingLink link;
-    RecordingPicture picture;
+    ShownFrame picture;
     LightFrameSender sender;
     EXPECT_EQ(sender.Send(engine, &link, false, 0, &picture), LightFrameSender::Outcome::kSent);
     ASSERT_EQ(link.frames.size(), 1u);
     EXPECT_TRUE(link.frames[0].empty());
-    EXPECT_TRUE(picture.shown.empty());
+    LedWord words[1];
+    size_t count = 9;
+    EXPECT_EQ(picture.CopyIfNewer(0, words, 1, &count), 1u);
+    EXPECT_EQ(count, 0u);
 }
 
 TEST(LightFrame, HostLightingOffSendsNothingAndLeavesThePicture) {
@@ -78,12 +76,12 @@ TEST(LightFrame, HostLightingOffSendsNothingAndLeavesThePicture) {
     engine.SetLedCount(2);
     engine.SetHostLighting(false);
     RecordingLink link;
-    RecordingPicture picture;
+    ShownFrame picture;
     LightFrameSender sender;
     EXPECT_EQ(sender.Send(engine, &link, false, 0, &picture),
               LightFrameSender::Outcome::kHostLightingOff);
     EXPECT_TRUE(link.frames.empty());
-    EXPECT_TRUE(picture.shown.empty());
+    EXPECT_EQ(picture.Sequence(), 0u);
 }
 
 TEST(LightFrame, ReceiverLinkUpdatesThePictureButSendsNoFrame) {
@@ -91,15 +89,21 @@ TEST(LightFrame, ReceiverLinkUpdatesThePictureButSendsNoFrame) {
     engine.SetLedCount(2);
     engine.SetLedColor(1, {1, 2, 3, 4});
     RecordingLink link;
-    RecordingPicture picture;
+    ShownFrame picture;
     LightFrameSender sender;
     for (uint32_t t : {0u, 500u, 1000u})
         EXPECT_EQ(sender.Send(engine, &link, true, t, &picture),
                   LightFrameSender::Outcome::kReceiverLink);
     EXPECT_TRUE(link.frames.empty());
-    ASSERT_EQ(picture.shown.size(), 6u);
-    EXPECT_EQ(picture.shown[1].first, 1u);
-    EXPECT_EQ(picture.shown[1].second, (LedWord{1, 2, 3, 4}));
+    LedWord words[4];
+    size_t count = 0;
+    EXPECT_EQ(picture.CopyIfNewer(0, words, 4, &count), 3u);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(words[1], (LedWord{1, 2, 3, 4}));
+    // Nothing newer than what the reader has: nothing copied.
+    count = 0;
+    EXPECT_EQ(picture.CopyIfNewer(3, words, 4, &count), 3u);
+    EXPECT_EQ(count, 0u);
 }
 
 TEST(LightFrame, AFailedSendHoldsFramesBackFor200Ms) {
@@ -111,6 +115,7 @@ TEST(LightFrame, AFailedSendHoldsFramesBackFor200Ms) {
     link.result = link::LinkResult::kNoAnswer;
     const uint32_t start = 0xFFFFFF00u;  // the pause runs across the clock's wrap
     EXPECT_EQ(sender.Send(engine, &link, false, start), O::kFailed);
+    EXPECT_EQ(sender.HoldRemaining(start + 5), 195u);
     EXPECT_EQ(sender.Send(engine, &link, false, start + 5), O::kThrottled);
     EXPECT_EQ(sender.Send(engine, &link, false, start + 199), O::kThrottled);
     EXPECT_EQ(link.frames.size(), 1u);

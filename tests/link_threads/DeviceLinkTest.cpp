@@ -341,27 +341,45 @@ TEST(ReaderThread, DestroyingTheDeviceStopsEveryThread) {
 
 // --- lighting thread -------------------------------------------------------
 
-TEST(LightingThread, TicksOnlyWhileTheChannelIsOpenAndNotPaused) {
+// The streaming thread asks its owner for a frame when one is due, at the
+// owner's cadence, and sleeps without a tick while none is.
+TEST(LightingThread, StreamsAtTheOwnersCadenceAndSleepsWhileNothingIsDue) {
     LinkFixture f(SimDevice::kPad);
     ASSERT_TRUE(f.link->StartLightingThread());
     std::this_thread::sleep_for(30ms);
-    EXPECT_EQ(f.owner.lastTick.load(), 0u);  // closed channel: idle
+    EXPECT_EQ(f.owner.frames.load(), 0);  // closed channel: no frame
 
+    // A link attached wakes it; then a frame every 5 ms.
     ASSERT_TRUE(f.link->AttachCommandLink(f.CommandPath(SimLink::kCable), false));
-    const auto deadline = Clock::now() + 1000ms;
-    while (f.owner.lastTick.load() < 5 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
-    EXPECT_GE(f.owner.lastTick.load(), 5u);
+    std::this_thread::sleep_for(200ms);
+    const int streamed = f.owner.frames.load();
+    EXPECT_GE(streamed, 20);
+    EXPECT_LE(streamed, 45);
 
+    // Nothing due (host lighting taken away, say): no frame until a kick.
+    f.owner.streamDelayMs.store(link::DeviceLinkOwner::kStreamIdle);
+    std::this_thread::sleep_for(20ms);
+    const int idle = f.owner.frames.load();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(f.owner.frames.load(), idle);
+    f.link->KickStream();
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(f.owner.frames.load(), idle + 1);
+
+    f.owner.streamDelayMs.store(5);
     f.link->CommandChannel().SetLightPause(1);
-    std::this_thread::sleep_for(50ms);  // a pass under way may still tick
-    const uint32_t paused = f.owner.lastTick.load();
-    std::this_thread::sleep_for(30ms);
-    EXPECT_EQ(f.owner.lastTick.load(), paused);
+    f.link->KickStream();
+    std::this_thread::sleep_for(20ms);
+    const int paused = f.owner.frames.load();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(f.owner.frames.load(), paused);
 
     f.link->CommandChannel().SetLightPause(0);
     f.link->DetachCommandLink();
+    f.link->KickStream();
+    std::this_thread::sleep_for(20ms);
     const auto start = Clock::now();
-    f.link->StopLightingThread();  // in its 100 ms idle wait
+    f.link->StopLightingThread();  // asleep until kicked: the stop wakes it
     EXPECT_LT(Clock::now() - start, 100ms);
     EXPECT_FALSE(f.link->LightingRunning());
     EXPECT_EQ(f.trace.Count("MS灯光线程设定退出"), 1);

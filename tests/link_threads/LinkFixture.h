@@ -99,7 +99,12 @@ class RecordingOwner : public link::DeviceLinkOwner {
         notifications_.push_back({code, side});
     }
     void TriggerReactiveLighting() override { reactiveTriggers.fetch_add(1); }
-    void AdvanceLighting(uint32_t tick) override { lastTick.store(tick); }
+    uint32_t StreamFrame(uint32_t nowMs) override {
+        frames.fetch_add(1);
+        return streamDelayMs.load();
+    }
+    std::atomic<int> frames{0};
+    std::atomic<uint32_t> streamDelayMs{5};
 
     std::vector<Notification> Notifications() const {
         std::lock_guard lock(mutex_);
@@ -111,7 +116,6 @@ class RecordingOwner : public link::DeviceLinkOwner {
     int row = 0;
     std::vector<link::LinkResult> powerResults;  // UI thread only
     std::atomic<int> reactiveTriggers{0};
-    std::atomic<uint32_t> lastTick{0};
 
   private:
     mutable std::mutex mutex_;

@@ -262,14 +262,19 @@ TEST_F(MousePageOnSimulator, LightFramesReachThePictureOnlyWhileThePageIsShown) 
     link->StopLightingThread();
     for (int i = 0; i < 15; ++i) mouse->SetLedColor(i, devices::LedWord{255, 64, 0, 255});
     EXPECT_EQ(mouse->SendLightFrame(), devices::LightFrameSender::Outcome::kSent);
+    // The page takes the frame on the UI thread when it repaints.
+    EXPECT_TRUE(page->ShowShownFrame());
     for (size_t i = 0; i < 15; ++i) EXPECT_EQ(page->LightButtons()[i]->ShownColor(), QColor(255, 64, 0)) << i;
+    EXPECT_FALSE(page->ShowShownFrame());  // nothing new
     page->ShowMouseSettingsPage(1);
     EXPECT_EQ(mouse->SendLightFrame(), devices::LightFrameSender::Outcome::kSent);
+    EXPECT_TRUE(page->ShowShownFrame());
     for (auto* led : page->SmallLightButtons()) EXPECT_EQ(led->ShownColor(), QColor(255, 64, 0));
 
     page->SetPageShown(false);
     mouse->SetLedColor(0, devices::LedWord{0, 0, 255, 255});
     EXPECT_EQ(mouse->SendLightFrame(), devices::LightFrameSender::Outcome::kSent);
+    EXPECT_FALSE(page->ShowShownFrame());
     EXPECT_EQ(page->SmallLightButtons()[0]->ShownColor(), QColor(255, 64, 0));
 }
 

@@ -4,6 +4,8 @@
 // lighting while frames reach the mouse.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "tests/support/ShellTestSetup.h"
 
 #include <QAbstractButton>
@@ -251,6 +253,31 @@ TEST_F(PagesInWindow, ThePictureFollowsTheLightingWhileFramesReachTheMouse) {
     Screenshot("mouse-buttons-page.png", "key_Op_tab");
     Screenshot("mouse-macros-page.png", "macro_Op_tab", 1);
     Screenshot("mouse-pointer-page.png", "cursor_Op_tab");
+}
+
+// Light frames go out on the device's streaming thread, never on the UI
+// thread; the lighting hand-over (and suspend, which uses it) stops them and
+// giving the lighting back starts them again at once.
+TEST_F(PagesInWindow, FramesStreamOffTheUiThreadAndStopWhileTheLightingIsHandedOver) {
+    sim::SimFirmware& firmware = *simulator_->Firmware(SimDevice::kMouse);
+    link::DeviceLink* mouseLink = nullptr;
+    for (const DeviceEntry& d : DeviceList::Of(*window_).Entries())
+        if (d.device == Mouse()) mouseLink = d.link;
+    ASSERT_NE(mouseLink, nullptr);
+    const uint64_t before = firmware.LightFrameCount();
+    ASSERT_TRUE(WaitFor([&] { return firmware.LightFrameCount() > before + 10; }));
+    const std::thread::id sender = mouseLink->CommandChannel().LastLightFrameThread();
+    EXPECT_NE(sender, std::thread::id());
+    EXPECT_NE(sender, std::this_thread::get_id());
+
+    GiveHostLighting(*window_, 0);
+    WaitFor([] { return false; }, 50);  // a frame under way ends
+    const uint64_t stopped = firmware.LightFrameCount();
+    WaitFor([] { return false; }, 200);
+    EXPECT_EQ(firmware.LightFrameCount(), stopped);
+
+    GiveHostLighting(*window_, 1);
+    EXPECT_TRUE(WaitFor([&] { return firmware.LightFrameCount() > stopped + 5; }, 500));
 }
 
 TEST(FreeDpiPair, EditValuesAreClamped) {

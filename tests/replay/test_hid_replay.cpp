@@ -90,6 +90,9 @@ class Mouse {
         device->SetDefaultLightIndex(1);
         device->SetConfigName("zorat_light");
         device->SetLinkHost(&host_);
+        // The commands only: light frames stream on their own thread at
+        // their own moments, which a recording cannot fix in order.
+        device->SetHostLighting(0);
         link = std::make_unique<link::DeviceLink>(2, *device, &host_, &backend);
         device->SetDeviceLink(link.get());
         attached = link->AttachCommandLink(commandPath, false);
