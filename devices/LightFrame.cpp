@@ -17,6 +17,22 @@ size_t BuildLightFrame(const LedWord* leds, size_t count, uint8_t (&frame)[kLigh
     return 3 * n;
 }
 
+size_t BuildLightFrame(const LedWord* leds, size_t count, const LightFrameLayout& layout,
+                       uint8_t (&frame)[kLightFrameBufferSize]) {
+    std::fill(std::begin(frame), std::end(frame), uint8_t(0));
+    const size_t length = std::min(layout.length, kLightFrameBufferSize);
+    const size_t n = std::min(count, kMaxFrameLeds);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t at = 3 * size_t(layout.position[i]);
+        if (layout.position[i] == kNoFramePosition || at + 3 > length) continue;
+        const LedWord& w = leds[i];
+        frame[at] = Scale(w.r, w.a);
+        frame[at + 1] = Scale(w.g, w.a);
+        frame[at + 2] = Scale(w.b, w.a);
+    }
+    return length;
+}
+
 link::LinkResult ChannelFrameLink::WriteLightFrame(std::span<const uint8_t> frame) {
     return channel_.WriteLightFrame(frame);
 }
@@ -49,7 +65,8 @@ uint32_t LightFrameSender::HoldRemaining(uint32_t nowMs) const {
 }
 
 LightFrameSender::Outcome LightFrameSender::Send(const LightingEngine& engine, LightFrameLink* link,
-                                                 bool onReceiver, uint32_t nowMs, ShownFrame* shown) {
+                                                 bool onReceiver, uint32_t nowMs, ShownFrame* shown,
+                                                 const LightFrameLayout* layout) {
     if (!engine.HostLighting()) return Outcome::kHostLightingOff;
     if (holding_) {
         if (nowMs - holdSince_ < kThrottleMs) return Outcome::kThrottled;
@@ -61,8 +78,9 @@ LightFrameSender::Outcome LightFrameSender::Send(const LightingEngine& engine, L
     if (shown) shown->Store(words, count);
 
     uint8_t frame[kLightFrameBufferSize];
-    lastLength_ = BuildLightFrame(words, count, frame);
+    lastLength_ = layout ? BuildLightFrame(words, count, *layout, frame) : BuildLightFrame(words, count, frame);
     if (onReceiver) return Outcome::kReceiverLink;
+    if (layout && !layout->sent) return Outcome::kPictureOnly;
 
     lastResult_ = link ? link->WriteLightFrame(std::span<const uint8_t>(frame, lastLength_))
                        : link::LinkResult::kNoAnswer;

@@ -5,6 +5,7 @@
 // B x A / 256. At most 170 LEDs (indices 0..169) take part.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -25,6 +26,24 @@ static_assert(3 * kMaxFrameLeds <= kLightFrameBufferSize);
 // Fills frame from count LED words; returns the frame length (3 x the LEDs
 // that take part).
 size_t BuildLightFrame(const LedWord* leds, size_t count, uint8_t (&frame)[kLightFrameBufferSize]);
+
+// A frame whose bytes are placed by LED position instead of LED index (the
+// keyboard's: its logical keys are wired to the LED chain in the order of
+// its LED map).
+inline constexpr uint8_t kNoFramePosition = 0xFF;
+struct LightFrameLayout {
+    // The LED position of each LED word; kNoFramePosition: left out.
+    std::array<uint8_t, kMaxFrameLeds> position{};
+    // The bytes sent (positions past them, or past the buffer, are left out).
+    size_t length = 0;
+    // False while the device shows its own effect: the picture is updated,
+    // no frame is sent.
+    bool sent = true;
+};
+// Zeroes frame and puts 3 bytes at 3 x position for every LED word that has
+// a position; returns the layout's length (at most the buffer).
+size_t BuildLightFrame(const LedWord* leds, size_t count, const LightFrameLayout& layout,
+                       uint8_t (&frame)[kLightFrameBufferSize]);
 
 // Where a frame goes.
 class LightFrameLink {
@@ -79,14 +98,16 @@ class LightFrameSender {
         kHostLightingOff,  // nothing done
         kThrottled,        // within the pause after a failed send
         kReceiverLink,     // picture updated, no frame on the receiver link
+        kPictureOnly,      // picture updated, the device shows its own effect
         kSent,
         kFailed,           // the pause starts
     };
 
     // One SendLightFrame at time nowMs (ms, wrapping). link may be null (no
-    // channel: counts as a failed send); shown may be null (no picture).
+    // channel: counts as a failed send); shown may be null (no picture);
+    // layout null: the bytes in LED index order.
     Outcome Send(const LightingEngine& engine, LightFrameLink* link, bool onReceiver, uint32_t nowMs,
-                 ShownFrame* shown = nullptr);
+                 ShownFrame* shown = nullptr, const LightFrameLayout* layout = nullptr);
     // How long frames are still held back at nowMs (0: not held).
     uint32_t HoldRemaining(uint32_t nowMs) const;
 

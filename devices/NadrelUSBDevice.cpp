@@ -66,12 +66,14 @@ LightFrameSender::Outcome CNadrelUSBDevice::SendLightFrame() {
     link::HidChannel* channel = Channel();
     DevicePage* page = pageShown_.load() ? Page() : nullptr;
     ShownFrame* shown = page ? &shownFrame_ : nullptr;
+    LightFrameLayout layout;
+    const LightFrameLayout* placed = FrameLayoutOf(layout) ? &layout : nullptr;
     LightFrameSender::Outcome outcome;
     if (!channel) {
-        outcome = frameSender_.Send(engine_, nullptr, false, NowMs(), shown);
+        outcome = frameSender_.Send(engine_, nullptr, false, NowMs(), shown, placed);
     } else {
         ChannelFrameLink frameLink(*channel);
-        outcome = frameSender_.Send(engine_, &frameLink, OnReceiver(), NowMs(), shown);
+        outcome = frameSender_.Send(engine_, &frameLink, OnReceiver(), NowMs(), shown, placed);
     }
     // The page takes the words on the UI thread when it next repaints.
     if (page && outcome != LightFrameSender::Outcome::kHostLightingOff &&
@@ -88,6 +90,7 @@ uint32_t CNadrelUSBDevice::StreamFrame(uint32_t nowMs) {
         case Outcome::kHostLightingOff: return link::DeviceLinkOwner::kStreamIdle;
         case Outcome::kThrottled: return std::max<uint32_t>(1, frameSender_.HoldRemaining(NowMs()));
         case Outcome::kReceiverLink: return kReceiverFrameMs;
+        case Outcome::kPictureOnly: return kPictureOnlyFrameMs;
         case Outcome::kSent: return kCableFrameMs;
         case Outcome::kFailed: return LightFrameSender::kThrottleMs;
     }

@@ -100,6 +100,9 @@ class CNadrelUSBDevice {
     // cable link; on the receiver link (no frame sent) the picture only.
     static constexpr uint32_t kCableFrameMs = 5;
     static constexpr uint32_t kReceiverFrameMs = 500;
+    // While the device shows its own effect: the picture only, at the rate
+    // it repaints.
+    static constexpr uint32_t kPictureOnlyFrameMs = 33;
     // Streaming thread: the effect brought up to nowMs, one SendLightFrame,
     // and the time until the next frame is due (LightFrameSender's pause
     // after a failure included), or DeviceLinkOwner::kStreamIdle while no
@@ -163,6 +166,9 @@ class CNadrelUSBDevice {
     // Streaming thread, before each frame: the kind's effect brought up to
     // nowMs (the passes of its lighting loop since the last call).
     virtual void AdvanceLightingTo(uint32_t nowMs) {}
+    // Streaming thread: where each LED's bytes go in the frame and whether it
+    // is sent; false for the LED index order of the base.
+    virtual bool FrameLayoutOf(LightFrameLayout& layout) const { return false; }
     // Any thread: the streaming thread sends the next frame now (new light
     // settings, host lighting given back).
     void KickStream();

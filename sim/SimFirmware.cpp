@@ -104,6 +104,9 @@ void PutDefaultHead(std::span<uint8_t> record, uint8_t profile) {
     H::Color::Put(record, {255, 0, 0});
 }
 
+// The keyboard's first light mode: the wave of its default mode list.
+constexpr uint8_t kKeyboardStartMode = 1;
+
 }  // namespace
 
 // clang-format off
@@ -225,6 +228,8 @@ void SimFirmware::LoadDefaults() {
             for (size_t p = kKeyboardProfiles; p-- > 0;) {
                 const auto record = settings.subspan(S::RecordOffset(p), S::kRecordLength);
                 PutDefaultHead(record, uint8_t(p));
+                // Code 0 is the list's hidden custom-effect entry: start on the wave.
+                S::LightMode::Put(record, kKeyboardStartMode);
                 S::PollingRate::Put(record, 3);
                 S::Key6Flag::Put(record, 1);
             }

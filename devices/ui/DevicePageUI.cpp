@@ -7,10 +7,12 @@
 #include <QTimer>
 #include <algorithm>
 #include <span>
+#include <type_traits>
 #include <QVBoxLayout>
 
 #include "controls/DeviceKeyButton.h"
 #include "controls/SelectPanel.h"
+#include "devices/NadrelKeyboardDevice.h"
 #include "devices/NadrelMouseDevice.h"
 #include "devices/NadrelUSBDevice.h"
 #include "devices/ui/MouseDevicePageUI.h"
@@ -272,12 +274,11 @@ namespace {
 // kind whose model is not written yet gets the base page and device, which
 // show the device and send it nothing.
 template <typename Page, typename Device>
-CDevicePageUI* MakePage(const char*) {
-    return new Page(std::make_unique<Device>());
-}
-template <>
-CDevicePageUI* MakePage<CDevicePageUI, devices::CNadrelUSBDevice>(const char* name) {
-    return new CDevicePageUI(std::make_unique<devices::CNadrelUSBDevice>(), QString::fromLatin1(name));
+CDevicePageUI* MakePage(const char* name) {
+    if constexpr (std::is_same_v<Page, CDevicePageUI>)
+        return new CDevicePageUI(std::make_unique<Device>(), QString::fromLatin1(name));
+    else
+        return new Page(std::make_unique<Device>());
 }
 
 struct PageFactory {
@@ -288,7 +289,7 @@ struct PageFactory {
 constexpr PageFactory kPageFactories[] = {
     {"CNadrelMouseDevice", MakePage<CMouseDevicePageUI, devices::CNadrelMouseDevice>},
     {"CNadrelUSBDevice", MakePage<CDevicePageUI, devices::CNadrelUSBDevice>},
-    {"CNadrelKeyboardDevice", MakePage<CDevicePageUI, devices::CNadrelUSBDevice>},
+    {"CNadrelKeyboardDevice", MakePage<CDevicePageUI, devices::CNadrelKeyboardDevice>},
     {"CNadrelMousePadDevice", MakePage<CDevicePageUI, devices::CNadrelUSBDevice>},
     {"CNadrelVI6533Device", MakePage<CDevicePageUI, devices::CNadrelUSBDevice>},
 };

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "devices/NadrelKeyboardDevice.h"
 #include "devices/NadrelMouseDevice.h"
 #include "profiles/DataFolders.h"
 #include "profiles/MacroLibrary.h"
@@ -161,6 +162,88 @@ const KindRow kMouse{
         {0x0401, Reaches::kReread, 50},
         {0x0403, Reaches::kReactiveTrigger},
         {0x1123, Reaches::kStateChange},
+        {0x1004, Reaches::kStateChange},
+        {0x0300, Reaches::kNothing},
+    },
+};
+
+// --- The keyboard -----------------------------------------------------------------
+
+CNadrelKeyboardDevice& AsKeyboard(CNadrelUSBDevice& device) {
+    return dynamic_cast<CNadrelKeyboardDevice&>(device);
+}
+
+std::unique_ptr<CNadrelUSBDevice> MakeKeyboard() {
+    auto keyboard = std::make_unique<CNadrelKeyboardDevice>();
+    keyboard->SetKeyCount(170);
+    keyboard->SetLedCount(170);
+    keyboard->SetDeviceRow(1);
+    keyboard->SetProfileName("Profile1");
+    keyboard->SetFolderName("keyboard");
+    keyboard->SetDefaultLightIndex(0);
+    keyboard->SetConfigName("zorat_light");
+    return keyboard;
+}
+
+// Profile 1's record from a known profile: records start every 25 bytes.
+DeviceResult WriteKeyboardSettings(CNadrelUSBDevice& device) {
+    CNadrelKeyboardDevice& keyboard = AsKeyboard(device);
+    LightSetting light = keyboard.Profile().GetLightInfo();
+    light.effect = 5;
+    light.brightness = 3;
+    light.speed = 1;
+    light.direction = 1;
+    light.multiColor = 0;
+    light.red = 0x12;
+    light.green = 0x34;
+    light.blue = 0x56;
+    light.zzccMode = 2;
+    light.customGroup = 3;
+    keyboard.Profile().SetLightInfo(light);
+    KeyboardSystemSettings system = KeyboardSystemSettings::FromWords(keyboard.GetSystemWords());
+    system.wFlag = 1;
+    system.key6Flag = 0;
+    system.winFlag = 1;
+    system.pollingRate = 2;
+    const SystemWords words = system.ToWords();
+    keyboard.SetSystemWords(words[0], words[1], words[2]);
+    return keyboard.WriteDeviceSettings(1, 0);
+}
+
+const KindRow kKeyboard{
+    "keyboard",
+    SimDevice::kKeyboard,
+    1,
+    MakeKeyboard,
+    {
+        {"settings of profile 1", 0x06, WriteKeyboardSettings, SimArea::kSettings,
+         {
+             {25 + 0, 0},                                        // written as 0
+             {25 + 1, 5},                                        // mode 5's code
+             {25 + 2, 3},                                        // brightness
+             {25 + 3, 3},                                        // 4 - speed 1
+             {25 + 4, 1},                                        // direction
+             {25 + 5, 0},                                        // one colour
+             {25 + 6, 0x12}, {25 + 7, 0x34}, {25 + 8, 0x56},     // R G B
+             {25 + 9, 0}, {25 + 16, 0}, {25 + 17, 0},            //
+             {25 + 18, 2},                                       // ZZCCLedMode
+             {25 + 19, 1},                                       // W flag
+             {25 + 20, 0},                                       // 6-key flag
+             {25 + 21, 1},                                       // Windows-key lock
+             {25 + 22, 2},                                       // polling rate
+             {25 + 23, 0}, {25 + 25, 0},                         //
+             {25 + 26, 3},                                       // custom table
+         }},
+        {"one macro", 0x15, WriteMouseMacro, SimArea::kMacros,
+         {
+             {0, 0xAA}, {1, 0x55}, {2, 30}, {3, 0}, {4, 1}, {5, 0}, {16, 18}, {17, 0}, {18, 2}, {19, 0},
+             {22, 10}, {23, 0}, {24, 0x81}, {26, 11}, {27, 0}, {28, 0x01},
+         }},
+    },
+    {
+        {0x0401, Reaches::kReread, 50},
+        {0x0402, Reaches::kReread, 50},
+        {0x1235, Reaches::kStateChange},
         {0x1004, Reaches::kStateChange},
         {0x0300, Reaches::kNothing},
     },
@@ -348,7 +431,7 @@ TEST_P(DeviceKind, NotificationsReachWhatTheKindDoesWithThem) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DeviceKind, ::testing::Values(&kMouse),
+INSTANTIATE_TEST_SUITE_P(Kinds, DeviceKind, ::testing::Values(&kMouse, &kKeyboard),
                          [](const ::testing::TestParamInfo<const KindRow*>& info) { return std::string(info.param->name); });
 
 }  // namespace

@@ -1,0 +1,145 @@
+// The keyboard: reads its device information, key table, key-to-LED map and
+// settings record, writes key assignments, macros, settings and the per-key
+// custom colour tables, renders its lighting on the host (KeyboardLighting)
+// and reacts to its notification reports.
+//
+// Threads: the UI thread runs every operation that sends commands; the
+// streaming thread brings the effect up to date and sends the frame
+// (StreamFrame); the reader threads call HandleNotification, which only
+// updates the model and hands the panel refresh to the UI thread; the audio
+// path calls OnAudioSpectrum and OnAudioLevels.
+#pragma once
+
+#include <array>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "devices/KeyboardKeyTable.h"
+#include "devices/KeyboardLighting.h"
+#include "devices/KeyboardSettingsBlock.h"
+#include "devices/MouseDeviceInfo.h"
+#include "devices/NadrelUSBDevice.h"
+#include "link/DeviceLinkHost.h"
+#include "profiles/KeyboardProfileData.h"
+
+namespace nx::devices {
+
+class CNadrelKeyboardDevice : public CNadrelUSBDevice, public link::DeviceLinkOwner {
+  public:
+    CNadrelKeyboardDevice();
+    ~CNadrelKeyboardDevice() override;
+
+    // --- Operations of the device base ----------------------------------------
+    DeviceResult ApplyLightSettings() override;
+    // Device information, profile, settings, panels, then the lighting.
+    void OnDeviceConnected() override;
+    // The settings record again, then the panels.
+    DeviceResult ReadDeviceSettings() override;
+    void QueryPowerStatus() override;
+    bool IsWirelessOnline() override;
+    DeviceResult LoadProfile() override;
+    void RefreshPanels() override;
+    void OnMacroListChanged(size_t macroCount) override;
+    void LoadDefaultProfile() override;
+    std::vector<int> GetUsedMacroIndexes() override;
+    DeviceResult WriteKeyAssignments(int profile, const std::vector<KeyAssignment>& keys) override;
+    DeviceResult WriteCurrentKeyAssignments(int profile) override;
+    DeviceResult WriteMacros(const std::vector<int>& macroIndexes, int* tooMany = nullptr) override;
+    void FillPanelLists() override;
+    void OpenProfileFiles() override;
+    std::string GetProfileName() const override;
+    void SaveProfile() override;
+    void SetDefaultLightIndex(int n) override;
+    void SetLightInfo(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) override;
+
+    // Device information, key table and LED map, then the key and LED maps.
+    // kBadDeviceInfo (nothing more read) when the key table would exceed 512 bytes.
+    DeviceResult ReadDeviceInfo();
+    // The settings record of the device's current profile into the model.
+    DeviceResult ReadSettings();
+    // The 27-byte record of profile p from the profile's light settings and
+    // system settings, at 25 x p.
+    DeviceResult WriteDeviceSettings(int profile, uint8_t byte0 = 0);
+
+    // --- Custom colour tables (mode 20) ----------------------------------------
+    // The profile selects group g.
+    void SelectCustomLightGroup(int group);
+    // The LED words from the profile's selected group, then the mode-20 write.
+    DeviceResult LoadCustomLightGroup();
+    // Keys 0..125 take the current colour (on) or black, the mode-20 write,
+    // and the group in the profile.
+    DeviceResult StoreCustomLightColors(bool on);
+    // In mode 20: the key takes the current colour, the group is stored and
+    // sent unscaled on the cable link. kNotSupported outside mode 20.
+    DeviceResult PaintCustomKey(int key);
+    // The mode-20 write: the LED words scaled by their intensity into table
+    // CustomGroup. kOk without sending outside mode 20.
+    DeviceResult WriteCustomLightTable();
+
+    // --- Audio inputs (audio path) ------------------------------------------------
+    void OnAudioSpectrum(const int* values, size_t n);
+    void OnAudioLevels(const int* values, size_t n);
+    void SetAudioLightInfo(const AudioLightSetting& audio);
+    AudioLightSetting GetAudioLightInfo() const;
+
+    // A key went down or up (its device key slot).
+    void KeyEvent(uint8_t keySlot, uint8_t action);
+
+    std::vector<KeyAssignment> GetKeyList() const { return keyList_; }
+    void SetKeyList(const std::vector<KeyAssignment>& keys);
+    SystemWords GetSystemWords() const { return systemWords_; }
+    void SetSystemWords(uint32_t a, uint32_t b, uint32_t c);
+
+    // State, for the page and for tests.
+    KeyboardSettingsHead GetSettingsHead() const;
+    KeyboardSettingsRecord GetSettingsMirror() const;
+    const MouseDeviceInfo& GetDeviceInfo() const { return deviceInfo_; }
+    KeyboardKeyMap GetKeyIndexMap() const;
+    KeyboardKeyMap GetLedIndexMap() const;
+    const KeyboardModeCodes& GetModeCodes() const { return modeCodes_; }
+    CKeyboardProfiledata& Profile() { return profile_; }
+    KeyboardLighting& Lighting() { return lighting_; }
+
+    // --- DeviceLinkOwner --------------------------------------------------------
+    bool PowerStatusSupported() const override { return GetPowerSupported() != 0; }
+    int DeviceRow() const override { return GetDeviceRow(); }
+    void HandleNotification(uint16_t code, link::LinkSide link) override;
+    uint32_t StreamFrame(uint32_t nowMs) override { return CNadrelUSBDevice::StreamFrame(nowMs); }
+
+    // Modes the keyboard shows by itself: no frame is sent in them.
+    static bool ModeSendsFrames(uint8_t modeIndex);
+
+  protected:
+    void AdvanceLightingTo(uint32_t nowMs) override;
+    bool FrameLayoutOf(LightFrameLayout& layout) const override;
+
+  private:
+    // The mode's start action, and in mode 20 the custom group.
+    void StartMode(uint8_t modeIndex);
+    std::string MacroConfigPath() const;
+    void LoadModeCodes();
+    size_t MacroCount() const;
+    uint8_t HeadMode() const;
+    size_t KeySlots() const;
+
+    MouseDeviceInfo deviceInfo_;
+    std::array<uint8_t, kKeyboardMirrorSize> keyTable_{};
+    std::array<uint8_t, kKeyboardMirrorSize> ledMap_{};
+    mutable std::mutex headMutex_;  // head, mirror and the two maps
+    KeyboardSettingsHead head_;
+    KeyboardSettingsHead previousHead_;
+    KeyboardSettingsRecord mirror_{};
+    KeyboardKeyMap keyMap_ = EmptyKeyboardKeyMap();
+    KeyboardKeyMap ledPositions_ = EmptyKeyboardKeyMap();
+    size_t keySlots_ = 0;
+    std::vector<KeyAssignment> keyList_;
+    SystemWords systemWords_{};
+    KeyboardModeCodes modeCodes_;
+    AudioLightSetting audioLight_{};
+    std::vector<std::string> macroNames_;
+    CKeyboardProfiledata profile_;
+    KeyboardLighting lighting_;
+};
+
+}  // namespace nx::devices
