@@ -104,15 +104,16 @@ KeyboardNotification DecodeKeyboardNotification(uint16_t value) {
             n.profile = uint8_t(low & 0x0F);
             break;
         case 0x11:
+        case 0x12:
             n.notice = KeyboardNotice::kProfileStage;
             n.profile = uint8_t(low & 0x0F);
             n.stage = uint8_t(low >> 4);
             break;
-        case 0x12:
+        case 0x13:
             n.notice = KeyboardNotice::kKeyPressed;
             n.keySlot = low;
             break;
-        case 0x13:
+        case 0x14:
             n.notice = KeyboardNotice::kKeyReleased;
             n.keySlot = low;
             break;

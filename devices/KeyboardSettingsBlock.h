@@ -90,9 +90,9 @@ KeyboardSettingsReading DecodeKeyboardSettings(const uint8_t* record, uint8_t pr
 enum class KeyboardNotice : uint8_t {
     kIgnored,
     kProfile,       // 0x10nn: profile n & 15
-    kProfileStage,  // 0x11nn: profile n & 15, mirror byte 25 := n >> 4
-    kKeyPressed,    // 0x12ss: key slot ss went down
-    kKeyReleased,   // 0x13ss: key slot ss came up
+    kProfileStage,  // 0x11nn and 0x12nn: profile n & 15, mirror byte 25 := n >> 4
+    kKeyPressed,    // 0x13ss: key slot ss went down
+    kKeyReleased,   // 0x14ss: key slot ss came up
 };
 
 struct KeyboardNotification {
