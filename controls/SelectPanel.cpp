@@ -1,6 +1,7 @@
 #include "controls/SelectPanel.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QVariant>
 #include <QPainter>
 
@@ -18,6 +19,7 @@ CSelectPanelUI::CSelectPanelUI(QWidget* parent) : QWidget(parent) {
 
 void CSelectPanelUI::SetPicturePainter(Painter painter) {
     painter_ = std::move(painter);
+    picture_ = QPixmap();
     update();
 }
 
@@ -49,10 +51,28 @@ void CSelectPanelUI::resizeEvent(QResizeEvent* event) {
     }
 }
 
-void CSelectPanelUI::paintEvent(QPaintEvent*) {
+void CSelectPanelUI::paintEvent(QPaintEvent* event) {
+    if (painter_) {
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        if (picture_.size() != pixels || picture_.devicePixelRatio() != ratio) {
+            picture_ = QPixmap(pixels);
+            picture_.setDevicePixelRatio(ratio);
+            picture_.fill(Qt::transparent);
+            QPainter draw(&picture_);
+            draw.setRenderHint(QPainter::Antialiasing);
+            painter_(draw, rect());
+        }
+    }
     QPainter p(this);
+    if (!picture_.isNull()) {
+        // Each changed LED's own rectangle: small copies, where one copy of
+        // their bounding box would blend most of the picture.
+        const qreal ratio = picture_.devicePixelRatio();
+        for (const QRect& area : event->region())
+            p.drawPixmap(area, picture_, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+    }
     p.setRenderHint(QPainter::Antialiasing);
-    if (painter_) painter_(p, rect());
     if (dragging_) {
         const QRect sel = SelectionRect();
         p.setPen(QPen(QColor(0x19, 0xd3, 0xc5), 1, Qt::DashLine));

@@ -5,6 +5,7 @@
 // one is not; then "click_select_end" goes to the window.
 #pragma once
 
+#include <QPixmap>
 #include <QRect>
 #include <QWidget>
 #include <functional>
@@ -20,7 +21,7 @@ public:
 
     explicit CSelectPanelUI(QWidget* parent = nullptr);
 
-    // Draws the picture under the buttons.
+    // Draws the picture under the buttons (once per panel size and scale).
     void SetPicturePainter(Painter painter);
 
     // The selection rectangle while a drag is under way (empty otherwise).
@@ -40,6 +41,10 @@ protected:
 
 private:
     Painter painter_;
+    // The picture as drawn once for the panel's size: the LED buttons on it
+    // repaint many times a second, and the area under each is copied from
+    // here instead of drawn again (gradients, paths).
+    QPixmap picture_;
     QPoint pressPoint_;
     QPoint currentPoint_;
     bool pressed_ = false;

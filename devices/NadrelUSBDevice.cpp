@@ -61,7 +61,9 @@ std::string CNadrelUSBDevice::DefaultProfilePath() const {
 
 std::string CNadrelUSBDevice::UserDataDir() const { return DeviceFolder(folderName_, dataRoot_); }
 
-LightFrameSender::Outcome CNadrelUSBDevice::SendLightFrame() {
+LightFrameSender::Outcome CNadrelUSBDevice::SendLightFrame() { return SendLightFrameAt(NowMs()); }
+
+LightFrameSender::Outcome CNadrelUSBDevice::SendLightFrameAt(uint32_t nowMs) {
     if (!streamsLightFrames_) return LightFrameSender::Outcome::kHostLightingOff;
     link::HidChannel* channel = Channel();
     DevicePage* page = pageShown_.load() ? Page() : nullptr;
@@ -70,10 +72,10 @@ LightFrameSender::Outcome CNadrelUSBDevice::SendLightFrame() {
     const LightFrameLayout* placed = FrameLayoutOf(layout) ? &layout : nullptr;
     LightFrameSender::Outcome outcome;
     if (!channel) {
-        outcome = frameSender_.Send(engine_, nullptr, false, NowMs(), shown, placed);
+        outcome = frameSender_.Send(engine_, nullptr, false, nowMs, shown, placed);
     } else {
         ChannelFrameLink frameLink(*channel);
-        outcome = frameSender_.Send(engine_, &frameLink, OnReceiver(), NowMs(), shown, placed);
+        outcome = frameSender_.Send(engine_, &frameLink, OnReceiver(), nowMs, shown, placed);
     }
     // The page takes the words on the UI thread when it next repaints.
     if (page && outcome != LightFrameSender::Outcome::kHostLightingOff &&
@@ -86,9 +88,9 @@ uint32_t CNadrelUSBDevice::StreamFrame(uint32_t nowMs) {
     using Outcome = LightFrameSender::Outcome;
     if (!streamsLightFrames_ || !engine_.HostLighting()) return link::DeviceLinkOwner::kStreamIdle;
     AdvanceLightingTo(nowMs);
-    switch (SendLightFrame()) {
+    switch (SendLightFrameAt(nowMs)) {
         case Outcome::kHostLightingOff: return link::DeviceLinkOwner::kStreamIdle;
-        case Outcome::kThrottled: return std::max<uint32_t>(1, frameSender_.HoldRemaining(NowMs()));
+        case Outcome::kThrottled: return std::max<uint32_t>(1, frameSender_.HoldRemaining(nowMs));
         case Outcome::kReceiverLink: return kReceiverFrameMs;
         case Outcome::kPictureOnly: return kPictureOnlyFrameMs;
         case Outcome::kSent: return kCableFrameMs;

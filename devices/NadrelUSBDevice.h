@@ -93,9 +93,11 @@ class CNadrelUSBDevice {
     void RenderFlash(uint32_t nowMs) { WithFrame([&] { engine_.RenderFlash(nowMs); }); }
     void RenderFlashFourColours(uint32_t nowMs) { WithFrame([&] { engine_.RenderFlashFourColours(nowMs); }); }
     void RenderAllOff() { WithFrame([&] { engine_.RenderAllOff(); }); }
-    // Timer 1000: one frame to the device (none on the receiver link), the
-    // picture updated; a failed send holds frames back for 200 ms.
+    // One frame to the device (none on the receiver link), the picture's
+    // copy stored; a failed send holds frames back for 200 ms.
     virtual LightFrameSender::Outcome SendLightFrame();
+    // The same at time nowMs (the streaming thread's clock).
+    LightFrameSender::Outcome SendLightFrameAt(uint32_t nowMs);
     // The frame's cadence: the next frame this long after an exchange on the
     // cable link; on the receiver link (no frame sent) the picture only.
     static constexpr uint32_t kCableFrameMs = 5;

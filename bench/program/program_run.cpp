@@ -1,12 +1,15 @@
 // The whole program on the device simulator, measured from inside: the
 // window, its scan thread and every simulated product attached, the mouse
-// streaming its light frames on the 5 ms entry timer.
+// streaming its light frames on its streaming thread.
 //
 //   program_run [--seconds N] [--plugs N] [Qt options]
 //
 // After the start-up settles it measures, over N seconds (default 10): the
 // CPU share of the whole process (every thread, from /proc/self/task), the
-// light frames each simulated device took per second, and afterwards the
+// light frames each simulated device took per second, the wake-ups
+// (voluntary context switches) of the program's threads and of the
+// simulator's apart, then the UI thread's delay for a post every 10 ms over
+// another N seconds, and afterwards the
 // time from plugging the mouse's cable (nothing else of it plugged) to its
 // entry shown, over --plugs plug-ins. Peak memory is the process's maximum
 // resident set at the end. The program itself runs exactly as nx-rb31
@@ -23,6 +26,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,6 +81,57 @@ Cpu ProcessCpu() {
     return cpu;
 }
 
+// Wake-ups (voluntary context switches) per thread, by thread id, with the
+// thread's name.
+struct ThreadWakes {
+    std::string name;
+    uint64_t wakes = 0;
+};
+std::map<std::string, ThreadWakes> Wakes() {
+    std::map<std::string, ThreadWakes> all;
+    for (const std::string& id : Tasks()) {
+        std::ifstream status("/proc/self/task/" + id + "/status");
+        std::string line;
+        ThreadWakes t;
+        while (std::getline(status, line)) {
+            if (line.rfind("Name:", 0) == 0) t.name = line.substr(line.find_first_not_of(" \t", 5));
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) t.wakes = std::stoull(line.substr(24));
+        }
+        all[id] = t;
+    }
+    return all;
+}
+
+bool IsSimulatorThread(const std::string& id, const std::string& name) {
+    return name.rfind("sim-", 0) == 0 ||
+           std::find(g_simulatorTasks.begin(), g_simulatorTasks.end(), id) != g_simulatorTasks.end();
+}
+
+// How late the UI thread runs what is posted to it: a stamp posted every
+// 10 ms, the delay until the UI thread runs it.
+std::vector<double> UiDelays(int seconds) {
+    nx::CMainWnd* window = nx::g_mainWindow.load();
+    std::vector<double> delays;
+    if (!window) return delays;
+    std::mutex mutex;
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        const auto posted = Clock::now();
+        QMetaObject::invokeMethod(
+            window,
+            [posted, &mutex, &delays] {
+                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - posted).count();
+                std::lock_guard lock(mutex);
+                delays.push_back(ms);
+            },
+            Qt::QueuedConnection);
+        std::this_thread::sleep_until(posted + std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the last ones run
+    std::lock_guard lock(mutex);
+    return delays;
+}
+
 // Asks the UI thread whether the mouse's entry is shown.
 bool MouseEntryShown() {
     nx::CMainWnd* window = nx::g_mainWindow.load();
@@ -117,10 +173,12 @@ void Measure(const Options& options, nx::sim::DeviceSimulator& sim) {
         return fw ? fw->LightFrameCount() : 0;
     };
     for (int i = 0; i < 4; ++i) frames0[i] = frames(kDevices[i]);
+    const auto wakes0 = Wakes();
     const Cpu cpu0 = ProcessCpu();
     const auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(options.seconds));
     const Cpu cpu1 = ProcessCpu();
+    const auto wakes1 = Wakes();
     const auto t1 = Clock::now();
     const double wall = std::chrono::duration<double>(t1 - t0).count();
     std::printf("window: %.2f s\n", wall);
@@ -129,9 +187,41 @@ void Measure(const Options& options, nx::sim::DeviceSimulator& sim) {
     std::printf("cpu_percent_simulator_threads=%.2f\n", share(cpu1.simulator - cpu0.simulator));
     std::printf("cpu_percent_without_simulator=%.2f\n",
                 share((cpu1.all - cpu1.simulator) - (cpu0.all - cpu0.simulator)));
+    double allFrames = 0;
     for (int i = 0; i < 4; ++i)
-        if (sim.Simulates(kDevices[i]))
-            std::printf("frames_per_second_%s=%.1f\n", kNames[i], double(frames(kDevices[i]) - frames0[i]) / wall);
+        if (sim.Simulates(kDevices[i])) {
+            const double n = double(frames(kDevices[i]) - frames0[i]);
+            allFrames += n;
+            std::printf("frames_per_second_%s=%.1f\n", kNames[i], n / wall);
+        }
+
+    // Wake-ups: the program's own threads apart from the simulator's.
+    std::map<std::string, double> byName;
+    double program = 0, simulator = 0;
+    for (const auto& [id, t] : wakes1) {
+        const auto before = wakes0.find(id);
+        const uint64_t w = t.wakes - (before != wakes0.end() ? before->second.wakes : 0);
+        if (IsSimulatorThread(id, t.name)) {
+            simulator += double(w);
+        } else {
+            program += double(w);
+            byName[t.name] += double(w);
+        }
+    }
+    std::printf("wakes_per_second_program=%.1f\n", program / wall);
+    std::printf("wakes_per_second_simulator=%.1f\n", simulator / wall);
+    if (allFrames > 0) std::printf("program_wakes_per_delivered_frame=%.2f\n", program / allFrames);
+    for (const auto& [name, w] : byName)
+        if (w / wall >= 0.5) std::printf("  wakes_per_second[%s]=%.1f\n", name.c_str(), w / wall);
+
+    // The UI thread's delay, measured apart (the probe wakes it 100 times a
+    // second).
+    std::vector<double> delays = UiDelays(options.seconds);
+    if (!delays.empty()) {
+        std::sort(delays.begin(), delays.end());
+        std::printf("ui_delay_ms p50=%.2f p99=%.2f max=%.2f over %zu posts\n", delays[delays.size() / 2],
+                    delays[delays.size() * 99 / 100], delays.back(), delays.size());
+    }
 
     // Plug-in to entry shown: the mouse alone, cable only.
     std::vector<double> plugMs;

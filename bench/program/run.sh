@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # The whole program with every simulated product attached, offscreen, for
-# SECONDS (default 10): the mouse streams its light frames on the 5 ms entry
-# timer, the keyboard, mouse pad and headset are attached and stream theirs.
-# Prints the CPU share of the whole process (the in-process simulator
-# included), its peak memory, the light frames each simulated device took per
-# second, and the time from plugging the mouse's cable to its entry shown.
+# SECONDS (default 10): each device with a lighting model streams its light
+# frames on its own streaming thread. Prints the CPU share of the whole process
+# (the in-process simulator included), its peak memory, the light frames each
+# simulated device took per second, the wake-ups per second of the program's
+# threads by name and of the simulator's apart, the program's wake-ups per
+# delivered frame, the UI thread's delay for a post every 10 ms (p50, p99,
+# worst) and the time from plugging the mouse's cable to its entry shown.
 #
 #   bench/program/run.sh [BUILD_DIR] [SECONDS] [extra program options]
 #
-# Targets: CPU < 3 % of one core, peak memory < 150 MB, mouse >= 125 frames/s.
+# Targets: CPU < 3 % of one core, peak memory < 150 MB, mouse >= 125 frames/s,
+# at most 3 program wake-ups per delivered frame plus 30 a second for the
+# picture, UI delay p99 < 8 ms and worst < 50 ms.
 # Extra options go to the program, e.g. --simulate=mouse,pad,headset.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -25,7 +29,13 @@ if [[ -z "${NXRB31_BENCH_BUS:-}" ]]; then
   export NXRB31_BENCH_BUS=1
   exec dbus-run-session -- "$0" "$build" "$seconds" "$@" 2> >(grep -v "fd limit" >&2)
 fi
-export QT_QPA_PLATFORM=offscreen
+# NXRB31_BENCH_XVFB=1: under a real X server (Xvfb) instead of offscreen,
+# which draws differently.
+if [[ "${NXRB31_BENCH_XVFB:-}" == 1 && -z "${NXRB31_BENCH_IN_XVFB:-}" ]]; then
+  export NXRB31_BENCH_IN_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$build" "$seconds" "$@"
+fi
+if [[ -n "${NXRB31_BENCH_IN_XVFB:-}" ]]; then export QT_QPA_PLATFORM=xcb; else export QT_QPA_PLATFORM=offscreen; fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config"

@@ -3,12 +3,14 @@
 #include <QEvent>
 #include <QFile>
 #include <QMetaObject>
+#include <QRegion>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 #include <span>
 #include <type_traits>
-#include <QVBoxLayout>
 
 #include "controls/DeviceKeyButton.h"
 #include "controls/SelectPanel.h"
@@ -181,8 +183,18 @@ bool CDevicePageUI::ShowShownFrame() {
     if (sequence == shownSequence_) return false;
     shownSequence_ = sequence;
     for (size_t i = 0; i < count; ++i) ShowLed(i, words[i]);
-    // Only the buttons whose colour changed are repainted.
-    for (QWidget* w : changedLeds_) w->update();
+    // Only the buttons whose colour changed are repainted, at once and in one
+    // paint per picture: a later update would cost the UI thread a second
+    // wake-up per frame on some platforms (X11 paces its update requests).
+    std::map<QWidget*, QRegion> areas;
+    for (QWidget* w : changedLeds_) {
+        if (!w->isVisible()) continue;
+        if (QWidget* parent = w->parentWidget())
+            areas[parent] += w->geometry();
+        else
+            w->repaint();
+    }
+    for (auto& [parent, area] : areas) parent->repaint(area);
     changedLeds_.clear();
     return true;
 }

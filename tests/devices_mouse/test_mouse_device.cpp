@@ -350,6 +350,35 @@ TEST_F(MouseOnSimulator, LightFrameOnTheCableNoneOnTheReceiver) {
     EXPECT_EQ(Firmware().LightFrameCount(), frames);
 }
 
+// The streaming thread's cadence, as the mouse gives it after each frame:
+// 5 ms after a frame the mouse took, 200 ms after one it did not (and frames
+// held back until then), 500 ms on the receiver link (picture only), and no
+// frame at all while the lighting is handed over.
+TEST_F(MouseOnSimulator, StreamingCadenceAfterEachKindOfFrame) {
+    mouse->OnDeviceConnected();
+    link->StopLightingThread();  // the test plays the streaming thread
+    const uint32_t idle = link::DeviceLinkOwner::kStreamIdle;
+    const uint32_t now = 100000;
+    EXPECT_EQ(mouse->StreamFrame(now), 5u);
+
+    simulator.InjectFault(SimDevice::kMouse, SimLink::kCable,
+                          {sim::SimFaultKind::kStatusFF, link::CMD_LIGHT_FRAME, 0, 1, 0});
+    EXPECT_EQ(mouse->StreamFrame(now + 5), 200u);
+    const uint64_t held = Firmware().LightFrameCount();
+    const uint32_t wait = mouse->StreamFrame(now + 10);
+    EXPECT_GT(wait, 0u);
+    EXPECT_LE(wait, 200u);
+    EXPECT_EQ(Firmware().LightFrameCount(), held);  // held back, nothing sent
+
+    mouse->SetHostLighting(0);
+    EXPECT_EQ(mouse->StreamFrame(now + 400), idle);
+    mouse->SetHostLighting(1);
+    EXPECT_EQ(mouse->StreamFrame(now + 405), 5u);
+
+    ASSERT_TRUE(link->SwitchCommandLink(simulator.CommandPath(SimDevice::kMouse, SimLink::kReceiver)));
+    EXPECT_EQ(mouse->StreamFrame(now + 410), 500u);
+}
+
 TEST_F(MouseOnSimulator, ReceiverLinkWritesOnlyWhileTheMouseAnswers) {
     link->DetachCommandLink();
     ASSERT_TRUE(link->AttachCommandLink(simulator.CommandPath(SimDevice::kMouse, SimLink::kReceiver), true));
