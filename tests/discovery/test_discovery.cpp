@@ -255,10 +255,13 @@ TEST_F(Discovery, NothingPluggedListsHiddenEntriesAndTheNotice) {
 // A kind whose lighting has no model of its own yet gets no frames: frames of
 // its unset LED words would switch the device's own lighting off.
 TEST_F(Discovery, OnlyKindsWithALightingModelStreamFrames) {
-    Start({{SimDevice::kMouse, SimLink::kCable}, {SimDevice::kKeyboard, SimLink::kCable}});
-    ASSERT_TRUE(WaitFor([&] { return Shown(kMouse) && Shown(kKeyboard) && Entry(kKeyboard).link->CommandLinkOpen(); }));
+    // The mouse and the keyboard have their lighting models; the pad not yet.
+    constexpr size_t kPadRow = 2;
+    Start({{SimDevice::kMouse, SimLink::kCable}, {SimDevice::kKeyboard, SimLink::kCable}, {SimDevice::kPad, SimLink::kCable}});
+    ASSERT_TRUE(WaitFor([&] { return Shown(kMouse) && Shown(kKeyboard) && Shown(kPadRow) && Entry(kPadRow).link->CommandLinkOpen(); }));
     EXPECT_TRUE(Streaming(SimDevice::kMouse));
-    EXPECT_EQ(Frames(SimDevice::kKeyboard), 0u);
+    EXPECT_TRUE(Streaming(SimDevice::kKeyboard));
+    EXPECT_EQ(Frames(SimDevice::kPad), 0u);
 }
 
 TEST_F(Discovery, MouseMovesBetweenCableAndReceiverWithoutLeavingTheList) {

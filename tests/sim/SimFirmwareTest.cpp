@@ -71,6 +71,10 @@ TEST(SimFirmware, InformationBlockDescribesEachModel) {
 TEST(SimFirmware, DefaultSettingsAndStatusBytes) {
     // Profile, mode 0, brightness 4, stored speed 2, MultiColor, red.
     const auto head = [](uint8_t profile) { return std::vector<uint8_t>{profile, 0, 4, 2, 0, 1, 255, 0, 0}; };
+    // The keyboard starts on the wave (code 1) of its mode list.
+    const auto keyboardHead = [](uint8_t profile) {
+        return std::vector<uint8_t>{profile, 1, 4, 2, 0, 1, 255, 0, 0};
+    };
     const auto with = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
@@ -89,9 +93,9 @@ TEST(SimFirmware, DefaultSettingsAndStatusBytes) {
         {"mouse block 4 stage 4: step 63, magenta; 1, 1920 x 1080", SimDevice::kMouse, SimArea::kSettings,
          512 + 50, {1, 0, 63, 0, 63, 0, 255, 0, 255, 1, 0x80, 0x07, 0x38, 0x04, 0, 0}},
         {"keyboard record 2 at 50: 6-key flag, polling 3", SimDevice::kKeyboard, SimArea::kSettings, 50,
-         with(head(2), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 3, 0, 0})},
+         with(keyboardHead(2), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 3, 0, 0})},
         {"keyboard record 4 ends the area", SimDevice::kKeyboard, SimArea::kSettings, 100,
-         with(head(4), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 3, 0, 0, 0, 0})},
+         with(keyboardHead(4), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 3, 0, 0, 0, 0})},
         {"pad record 1 where it is written", SimDevice::kPad, SimArea::kSettings, 64, with(head(1), {0, 0})},
         {"headset record 3", SimDevice::kHeadset, SimArea::kSettings, 192, head(3)},
         {"status: 80 %, on battery", SimDevice::kMouse, SimArea::kStatus, 0, {80, 2, 0, 0, 0, 0}},
