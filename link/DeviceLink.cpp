@@ -75,7 +75,7 @@ bool DeviceLink::AttachCommandLink(const std::string& path, bool receiver) {
     if (!OpenShared(endpoint, path)) return false;
     // The mode first, so that no exchange can see the open flag with the
     // other link's endpoint still selected.
-    command_.SetLinkMode(receiver ? 2 : 1);
+    command_.SetLinkMode(receiver ? LinkSide::kReceiver : LinkSide::kCable);
     command_.SetOpenFlag(1);
     owner_.TakeInterfaceRecord(path, receiver ? LinkSide::kReceiver : LinkSide::kCable);
     KickStream();
@@ -91,7 +91,7 @@ bool DeviceLink::SwitchCommandLink(const std::string& path) {
         endpoint.CloseEndpoint();
         if (!OpenShared(endpoint, path)) return false;
     }
-    command_.SetLinkMode(toReceiver ? 2 : 1);
+    command_.SetLinkMode(toReceiver ? LinkSide::kReceiver : LinkSide::kCable);
     command_.SetOpenFlag(1);
     // The other link's cadence from now on.
     KickStream();

@@ -67,8 +67,8 @@ HidChannel::~HidChannel() {
     endpointB_.CloseEndpoint();
 }
 
-void HidChannel::SetLinkMode(int mode) {
-    if (mode == 2) {
+void HidChannel::SetLinkMode(LinkSide side) {
+    if (side == LinkSide::kReceiver) {
         receiverMode_.store(1);
         chunkSize_.store(kReceiverChunkSize);
     } else {

@@ -16,6 +16,7 @@
 #include <span>
 
 #include "link/CommandReport.h"
+#include "link/DeviceLinkHost.h"
 #include "link/HidEndpoint.h"
 
 namespace nx::link {
@@ -38,9 +39,9 @@ class HidChannel {
     HidChannel(const HidChannel&) = delete;
     HidChannel& operator=(const HidChannel&) = delete;
 
-    // Set-up by the owner. Mode 2 selects the receiver link (receiver flag 1,
-    // 24-byte chunks); 1 and any other value the cable link (flag 0, 56).
-    void SetLinkMode(int mode);
+    // Set-up by the owner: the receiver link (receiver flag 1, 24-byte
+    // chunks) or the cable link (flag 0, 56).
+    void SetLinkMode(LinkSide side);
     // False (the old size kept) when size is above 512.
     bool SetBlockSize(uint16_t size);
     uint16_t BlockSize() const { return blockSize_.load(); }

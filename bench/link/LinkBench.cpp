@@ -36,7 +36,7 @@ struct Attached {
         : simulator(sim::DeviceSimulator::Options{{device}, usbTiming}), channel(&simulator) {
         channel.EndpointA().OpenEndpoint(simulator.CommandPath(device), true, true, true, false);
         channel.SetOpenFlag(1);
-        channel.SetLinkMode(1);
+        channel.SetLinkMode(link::LinkSide::kCable);
     }
     sim::DeviceSimulator simulator;
     link::HidChannel channel;

@@ -21,7 +21,7 @@ class SessionOnSimulator : public ::testing::Test {
         link::HidEndpoint& ep = link == SimLink::kCable ? channel.EndpointA() : channel.EndpointB();
         ASSERT_TRUE(ep.OpenEndpoint(simulator.CommandPath(SimDevice::kMouse, link), true, true, true, false));
         channel.SetOpenFlag(1);
-        channel.SetLinkMode(link == SimLink::kCable ? 1 : 2);
+        channel.SetLinkMode(link == SimLink::kCable ? link::LinkSide::kCable : link::LinkSide::kReceiver);
         onReceiver = link == SimLink::kReceiver;
     }
     void Fault(SimFaultKind kind, uint8_t code) {

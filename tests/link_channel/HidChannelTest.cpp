@@ -90,7 +90,7 @@ class ChannelTest : public ::testing::Test {
         HidEndpoint& ep = link == SimLink::kCable ? channel_.EndpointA() : channel_.EndpointB();
         ASSERT_TRUE(ep.OpenEndpoint(simulator_.CommandPath(device, link), true, true, true, false));
         channel_.SetOpenFlag(1);
-        channel_.SetLinkMode(link == SimLink::kCable ? 1 : 2);
+        channel_.SetLinkMode(link == SimLink::kCable ? link::LinkSide::kCable : link::LinkSide::kReceiver);
     }
 
     sim::SimFirmware& Firmware(SimDevice device) { return *simulator_.Firmware(device); }
@@ -156,7 +156,7 @@ TEST_F(ChannelTest, ReadDeviceInfoChunksBy56OnTheCableAnd24OnTheReceiver) {
         ASSERT_TRUE(ep.OpenEndpoint(simulator_.CommandPath(SimDevice::kKeyboard, c.link), true,
                                     true, true, false));
         channel.SetOpenFlag(1);
-        channel.SetLinkMode(c.link == SimLink::kCable ? 1 : 2);
+        channel.SetLinkMode(c.link == SimLink::kCable ? link::LinkSide::kCable : link::LinkSide::kReceiver);
         WireLog wire;
         uint8_t info[34] = {};
         ASSERT_EQ(channel.ReadDeviceInfo(info), LinkResult::kOk);
@@ -294,7 +294,7 @@ TEST_F(ChannelTest, RefusedOrEmptyTransfersSendNothing) {
     EXPECT_EQ(channel_.BeginConfig(), LinkResult::kNoAnswer);
     EXPECT_EQ(channel_.WriteMacroArea(std::span(keys, 10)), LinkResult::kNoAnswer);
     EXPECT_TRUE(channel_.QueryLink());  // cable mode
-    channel_.SetLinkMode(2);
+    channel_.SetLinkMode(link::LinkSide::kReceiver);
     EXPECT_FALSE(channel_.QueryLink());
     EXPECT_TRUE(wire.Reports().empty());
 }

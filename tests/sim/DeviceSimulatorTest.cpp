@@ -165,7 +165,7 @@ TEST(DeviceSimulator, CommandRepliesDoNotReachTheNotificationReader) {
     ASSERT_TRUE(channel.EndpointA().OpenEndpoint(simulator.CommandPath(SimDevice::kPad), true, true,
                                                  true, false));
     channel.SetOpenFlag(1);
-    channel.SetLinkMode(1);
+    channel.SetLinkMode(link::LinkSide::kCable);
     EXPECT_EQ(channel.BeginConfig(), link::LinkResult::kOk);
     simulator.RequestResync(SimDevice::kPad);
     EXPECT_EQ(ReadNotification(notifications), 0x0401);
@@ -258,7 +258,7 @@ TEST(DeviceSimulator, ReceiverForwardsOnlyWhileTheDeviceIsOn) {
     ASSERT_TRUE(channel.EndpointB().OpenEndpoint(
         simulator.CommandPath(SimDevice::kMouse, SimLink::kReceiver), true, true, true, false));
     channel.SetOpenFlag(1);
-    channel.SetLinkMode(2);
+    channel.SetLinkMode(link::LinkSide::kReceiver);
 
     simulator.SetBattery(SimDevice::kMouse, 57, ChargeState::kOnBattery);
     uint8_t status[6] = {};
@@ -281,7 +281,7 @@ TEST(DeviceSimulator, HeadsetTakesCommandsAndLightingReportsOnItsOneCollection) 
     ASSERT_TRUE(channel.EndpointA().OpenEndpoint(simulator.CommandPath(SimDevice::kHeadset), true,
                                                  true, true, false));
     channel.SetOpenFlag(1);
-    channel.SetLinkMode(1);
+    channel.SetLinkMode(link::LinkSide::kCable);
     uint8_t info[34] = {};
     ASSERT_EQ(channel.ReadDeviceInfo(info), link::LinkResult::kOk);
     EXPECT_EQ(info[2] | info[3] << 8, 0x1630);
@@ -308,7 +308,7 @@ TEST(DeviceSimulator, UsbTimingAllowsOneReportPerMillisecond) {
     ASSERT_TRUE(channel.EndpointA().OpenEndpoint(simulator.CommandPath(SimDevice::kMouse), true,
                                                  true, true, false));
     channel.SetOpenFlag(1);
-    channel.SetLinkMode(1);
+    channel.SetLinkMode(link::LinkSide::kCable);
     constexpr int kExchanges = 40;
     uint8_t status[6];
     auto t0 = Clock::now();
