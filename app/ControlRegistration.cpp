@@ -3,6 +3,7 @@
 #include "app/PendingHandlers.h"
 #include "controls/DeviceKeyButton.h"
 #include "controls/SelectPanel.h"
+#include "devices/ui/DeviceProfileUI.h"
 #include "ui/ControlFactory.h"
 #include "update/ui/UpdateInfoListItemUI.h"
 
@@ -17,6 +18,7 @@ void RegisterCustomControls() {
     // The classes that exist already take the place of their stand-ins.
     factory.RegistControl(QStringLiteral("CSelectPanelUI"), [] { return new controls::CSelectPanelUI; });
     factory.RegistControl(QStringLiteral("CDeviceKeyButtonUI"), [] { return new controls::CDeviceKeyButtonUI; });
+    factory.RegistControl(QStringLiteral("CDeviceProfileUI"), [] { return new pages::CDeviceProfileUI; });
     factory.RegistControl(QStringLiteral("CUpdateInfoListItemUI"), [] {
         auto* row = new update::CUpdateInfoListItemUI;
         row->Build(nullptr);

@@ -62,6 +62,8 @@ DeviceObject GetDeviceObject(CMainWnd& window, size_t entryRow) {
     device->SetUp(*model, int(entryRow));
     page->ApplyStyle(window.PaintManager().GetDPI());
     page->BuildDevicePage();
+    // Controls the page placed itself report to the window as well.
+    window.PaintManager().AttachSubTree(page);
 
     page->setProperty(kEntryRowProperty, QVariant::fromValue<qulonglong>(entryRow));
     switcher->addWidget(page);

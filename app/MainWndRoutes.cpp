@@ -5,6 +5,7 @@
 #include "app/MainWnd.h"
 #include "app/ParseIndexedName.h"
 #include "app/PendingHandlers.h"
+#include "app/ProfileCommands.h"
 #include "app/WindowMessages.h"
 #include "platform/Diagnostics.h"
 #include "platform/qt/MessageRegistry.h"
@@ -165,15 +166,15 @@ const PrefixRoute kClickPrefixRoutes[] = {
 };
 
 const NameRoute kClickNameRoutes[] = {
-    {"default_btn", H(pending::RestoreDefaults)},
+    {"default_btn", H(profile::RestoreDefaults)},
     {"reset_repeat_btn", H(pending::ResetKeyRepeat)},
-    {"device_add_btn", H(pending::ProfileCommand)},
-    {"device_sub_btn", H(pending::ProfileCommand)},
-    {"device_copy_btn", H(pending::ProfileCommand)},
-    {"device_export_btn", H(pending::ProfileCommand)},
-    {"device_import_btn", H(pending::ProfileCommand)},
-    {"device_reset_btn", H(pending::ProfileCommand)},
-    {"device_profile_edit_save_btn", H(pending::ProfileCommand)},
+    {"device_add_btn", H(profile::ProfileCommand)},
+    {"device_sub_btn", H(profile::ProfileCommand)},
+    {"device_copy_btn", H(profile::ProfileCommand)},
+    {"device_export_btn", H(profile::ProfileCommand)},
+    {"device_import_btn", H(profile::ProfileCommand)},
+    {"device_reset_btn", H(profile::ProfileCommand)},
+    {"device_profile_edit_save_btn", H(profile::ProfileCommand)},
     {"key_butt_keysave", H(pending::KeyPanelCommand)},
     {"key_butt_keydefalut", H(pending::KeyPanelCommand)},
     {"key_butt_keycancel", H(pending::KeyPanelCommand)},
@@ -204,7 +205,7 @@ const NameRoute kClickNameRoutes[] = {
     {"deng_same_mode", H(pending::ApplyLightingToAllDevices)},
     {"hs_EQ_btn_save", H(pending::HeadsetEqPresetCommand)},
     {"hs_EQ_btn_delete", H(pending::HeadsetEqPresetCommand)},
-    {"profile_fun_spread_btn", H(pending::ProfileListFold), 0, true},
+    {"profile_fun_spread_btn", H(profile::ProfileListFold), 0, true},
     {"macro_inset_moveleftkey_btn", H(pending::MacroMouseMoveStep), 0, true},
     {"macro_inset_moverightkey_btn", H(pending::MacroMouseMoveStep), 1, true},
     {"macro_inset_moveupkey_btn", H(pending::MacroMouseMoveStep), 2, true},
@@ -400,7 +401,7 @@ const MessageRoute kMessageRoutes[] = {
 const TimerRoute kTimerRoutes[] = {
     {1011, H(own::FitAndConnectAudio)},
     {1032, H(own::ShowTrayMenu)},
-    {1055, H(pending::ApplySelectedProfile)},
+    {1055, H(profile::ApplySelectedProfile)},
     {1066, H(pending::EndGameEventOverride)},
 };
 

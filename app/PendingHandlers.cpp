@@ -1,5 +1,6 @@
 #include "app/PendingHandlers.h"
 
+#include "app/AboutWnd.h"
 #include "app/MainWnd.h"
 #include "app/SetWnd.h"
 #include "app/WindowMessages.h"
@@ -30,30 +31,9 @@ NX_PENDING_MESSAGE(LanguageApplied)
 void SubscribeSkinObserver(CMainWnd&) {}
 NX_PENDING_NOTIFY(OpenSkinChooser)
 
-// About window: a plain window with a title and a close button stands in
-// for it.
-namespace {
-
-class CPendingWnd : public ui::WindowImplBase {
-public:
-    explicit CPendingWnd(QString heading) : heading_(std::move(heading)) {}
-    QString WindowClassName() const override { return QStringLiteral("PendingWnd"); }
-    QString SkinFile() override { return QStringLiteral("XML/PendingWnd.xml"); }
-    void InitWindow() override { ui::SetText(pm_.FindControl(QStringLiteral("title_text")), heading_); }
-    void Notify(TNotifyUI& msg) override {
-        if (msg.sType == QLatin1String("click") &&
-            (msg.senderName == QLatin1String("closebtn") || msg.senderName == QLatin1String("ok_btn")))
-            Close(ui::IDOK);
-    }
-
-private:
-    QString heading_;
-};
-
-}  // namespace
-
+// About window: app/AboutWnd.cpp.
 ui::WindowImplBase* CreateAboutWindow(CMainWnd& window) {
-    auto* about = new CPendingWnd(QStringLiteral("About NX-RB31"));
+    auto* about = new CAboutWnd;
     if (!about->Create(&window, QStringLiteral("  "), 0, 0, 800, 572, true)) {
         delete about;
         return nullptr;
@@ -73,11 +53,7 @@ void LightingSyncThread(const ThreadParam& param) {
     }
 }
 
-// Profiles.
-NX_PENDING_NOTIFY(RestoreDefaults)
-NX_PENDING_NOTIFY(ProfileCommand)
-NX_PENDING_NOTIFY(ProfileListFold)
-void ApplySelectedProfile(CMainWnd&) {}
+// Profiles: app/ProfileCommands.cpp.
 
 // Key assignment panel.
 NX_PENDING_NOTIFY(KeyButtonClicked)

@@ -80,12 +80,6 @@ NX_PENDING_MESSAGE(GameEventOverride);
 void EndGameEventOverride(CMainWnd& window);
 void LightingSyncThread(const ThreadParam& param);
 
-// Profiles.
-NX_PENDING_NOTIFY(RestoreDefaults);
-NX_PENDING_NOTIFY(ProfileCommand);
-NX_PENDING_NOTIFY(ProfileListFold);
-void ApplySelectedProfile(CMainWnd& window);
-
 // Key assignment panel.
 NX_PENDING_NOTIFY(KeyButtonClicked);
 NX_PENDING_NOTIFY(KeyPanelCommand);

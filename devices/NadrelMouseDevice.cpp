@@ -1,5 +1,7 @@
 #include "devices/NadrelMouseDevice.h"
 
+#include "profiles/JsonFields.h"
+
 #include <algorithm>
 #include <cstring>
 #include <span>
@@ -121,7 +123,11 @@ bool CNadrelMouseDevice::IsWirelessOnline() {
 void CNadrelMouseDevice::OpenProfileFiles() {
     const std::string folder = UserDataDir();
     profile_.SetDefaultPath(DefaultProfilePath());
-    const std::string path = folder + ProfileNameField() + ".Json";
+    // Without a current profile (the page's profile control gives it) the
+    // default file's settings are used and the profile data saves nothing
+    // (it writes no file without a name).
+    const std::string id = IsSafeFileStem(ProfileNameField()) ? ProfileNameField() : std::string();
+    const std::string path = folder + id + ".Json";
     profile_.SetProfilePath(path);
     profile_.LoadDeviceSection(path);
     const std::string config = folder + GetConfigName() + ".config";

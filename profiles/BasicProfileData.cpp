@@ -9,6 +9,14 @@ namespace {
 
 Json::Value Int(int64_t v) { return Json::Value(static_cast<Json::Int64>(v)); }
 
+// Whether the file name of path has a stem before its extension.
+bool HasFileStem(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    return (dot == std::string::npos ? name.size() : dot) > 0;
+}
+
 LightSetting ReadLightListEntry(const Json::Value& e) {
     LightSetting s{};
     if (!e.isObject()) return s;  // null or of the wrong type: no entry
@@ -80,6 +88,9 @@ bool CBasicProfiledata::SaveSection(const Json::Value& value, const std::string&
 }
 
 bool CBasicProfiledata::SaveOwnSection(Json::Value& section, const std::string& path) {
+    // A profile file is named by its identifier: a path without one (".Json")
+    // is a device that has no current profile yet, and nothing is written.
+    if (!HasFileStem(path)) return false;
     // The file is read again unless it is unchanged since this object last
     // read or wrote it, so members written by others survive. The section is
     // lent to the document for the write and taken back afterwards.

@@ -2,6 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <thread>
+
 #include "kinds/DeviceKinds.h"
 #include "profiles/DataFolders.h"
 #include "profiles/JsonFields.h"
@@ -29,6 +34,25 @@ Json::Value NewEntry(const std::string& name, const std::string& id) {
 }
 
 }  // namespace
+
+std::string ProfileListStore::NewIdentifier(const Json::Value& list) const {
+    // Identifiers are times to the millisecond: two profiles made within one
+    // would share a file, so a taken one waits for the next millisecond.
+    const Json::Value& entries = JsonMember(list, "profilelist");
+    auto taken = [&](const std::string& id) {
+        if (::access(ProfilePathOf(id).c_str(), F_OK) == 0) return true;
+        if (!entries.isArray()) return false;
+        for (Json::ArrayIndex i = 0; i < entries.size(); ++i)
+            if (JsonReadString(entries[i], "profileUUID") == id) return true;
+        return false;
+    };
+    std::string id = MakeTimestampName();
+    while (taken(id)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        id = MakeTimestampName();
+    }
+    return id;
+}
 
 void ProfileListStore::SetPaths(const std::string& deviceFolder, const std::string& defaultProfilePath) {
     folder_ = deviceFolder;
@@ -76,7 +100,7 @@ void ProfileListStore::Initialise() {
     Json::Value list = ReadList();
     const Json::Value& entries = JsonMember(list, "profilelist");
     if (!entries.isArray() || entries.size() == 0) {
-        const std::string id = MakeTimestampName();
+        const std::string id = NewIdentifier(list);
         list["profilelist"] = Json::Value(Json::arrayValue);
         list["profilelist"].append(NewEntry("profile1", id));
         list["profileselect"] = 0;
@@ -99,6 +123,17 @@ void ProfileListStore::SelectProfile(int index) {
     Json::Value list = ReadList();
     list["profileselect"] = index;
     currentId_ = EntryId(list, index);
+    if (currentId_.empty()) {
+        // An entry without a usable identifier (edited or damaged list) gets
+        // a new one, with a profile file made from the default file: the
+        // device must never save its profile under an empty or foreign name.
+        currentId_ = NewIdentifier(list);
+        Json::Value& entry =
+            JsonObjectElement(JsonArrayMember(list, "profilelist"), static_cast<Json::ArrayIndex>(index));
+        entry["profilename"] = names_[static_cast<size_t>(index)];
+        entry["profileUUID"] = currentId_;
+        WriteProfileFile(store_.ParseJsonFile(defaultPath_), names_[static_cast<size_t>(index)], currentId_);
+    }
     WriteList(list);
 }
 
@@ -125,9 +160,9 @@ std::vector<std::string> ProfileListStore::OtherProfileFilePaths() {
 
 std::string ProfileListStore::AppendEntry(const std::string& name, bool select) {
     names_.push_back(name);
-    const std::string id = MakeTimestampName();
     const int index = static_cast<int>(names_.size()) - 1;
     Json::Value list = ReadList();
+    const std::string id = NewIdentifier(list);
     JsonAnyElement(JsonArrayMember(list, "profilelist"), static_cast<Json::ArrayIndex>(index)) =
         NewEntry(name, id);
     if (select) list["profileselect"] = index;
@@ -185,6 +220,36 @@ bool ProfileListStore::IsImportableProfile(const std::string& path) {
     JsonFileStore store;
     const Json::Value doc = store.ParseJsonFile(path);
     return !JsonMember(doc, "profilename").isNull() && !JsonMember(doc, "profileUUID").isNull();
+}
+
+ImportCheck ProfileListStore::CheckImportFile(const std::string& path) const {
+    std::error_code ec;
+    const std::filesystem::path file(path);
+    if (!std::filesystem::is_regular_file(file, ec)) return ImportCheck::kUnreadable;
+    const uintmax_t bytes = std::filesystem::file_size(file, ec);
+    if (ec) return ImportCheck::kUnreadable;
+    if (bytes > kMaxImportBytes) return ImportCheck::kTooLarge;
+    if (::access(path.c_str(), R_OK) != 0) return ImportCheck::kUnreadable;
+    const Json::Value doc = store_.ParseJsonFile(path);
+    if (JsonMember(doc, "profilename").isNull() || JsonMember(doc, "profileUUID").isNull())
+        return ImportCheck::kDamaged;
+
+    const Json::Value defaults = store_.ParseJsonFile(defaultPath_);
+    const Json::Value& defaultSection = JsonElement(JsonMember(defaults, "Device"), 0);
+    if (!defaultSection.isObject()) return ImportCheck::kOk;  // nothing to compare with
+    const Json::Value& device = JsonMember(doc, "Device");
+    if (!device.isArray() || device.size() == 0 || !device[0].isObject()) return ImportCheck::kForeignKind;
+    const std::vector<std::string> known = defaultSection.getMemberNames();
+    const std::set<std::string> allowed(known.begin(), known.end());
+    bool ownMember = false;
+    for (const std::string& member : device[0].getMemberNames()) {
+        if (!allowed.count(member)) return ImportCheck::kForeignKind;
+        if (member != "LightInfo" && member != "LightList") ownMember = true;
+    }
+    const bool kindHasOwn = std::any_of(known.begin(), known.end(), [](const std::string& m) {
+        return m != "LightInfo" && m != "LightList";
+    });
+    return !kindHasOwn || ownMember ? ImportCheck::kOk : ImportCheck::kForeignKind;
 }
 
 bool ProfileListStore::ImportProfile(const std::string& sourcePath) {

@@ -8,6 +8,7 @@
 
 #include <json/json.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,18 @@ inline constexpr size_t kMaxProfiles = 50;
 inline constexpr int kRenameTaken = 0;
 inline constexpr int kRenameDone = 1;
 inline constexpr int kRenameBlank = 2;
+
+// What a file offered for import is, before anything is imported.
+enum class ImportCheck {
+    kOk,
+    kUnreadable,   // missing or not readable
+    kTooLarge,     // larger than any profile could be
+    kDamaged,      // not JSON, or without "profilename" and "profileUUID"
+    kForeignKind,  // a profile of another device kind
+};
+
+// Profiles are a few hundred kilobytes at most.
+inline constexpr uintmax_t kMaxImportBytes = 4u * 1024u * 1024u;
 
 class ProfileListStore {
 public:
@@ -66,6 +79,11 @@ public:
     int RenameProfile(const std::string& newName);
 
     static bool IsImportableProfile(const std::string& path);
+    // Checks a file offered for import against this kind: its size, its
+    // JSON, its two name members and the members of its "Device" section,
+    // which must be among those of the kind's default profile and hold one
+    // of its own beyond the lighting ones.
+    ImportCheck CheckImportFile(const std::string& path) const;
 
 private:
     Json::Value ReadList() const;
@@ -73,6 +91,8 @@ private:
     bool NameTaken(const std::string& name, int except = -1) const;
     std::string EntryId(const Json::Value& list, int index) const;
     std::string ProfilePathOf(const std::string& id) const;
+    // A new identifier that no entry of list and no file of the folder has.
+    std::string NewIdentifier(const Json::Value& list) const;
     // Appends an entry for name with a new identifier; returns the identifier.
     std::string AppendEntry(const std::string& name, bool select);
     // Writes doc (made an object) with the two name members as the profile

@@ -1,5 +1,6 @@
 #include "devices/ui/DevicePageUI.h"
 
+#include <QBoxLayout>
 #include <QEvent>
 #include <QFile>
 #include <QMetaObject>
@@ -17,6 +18,7 @@
 #include "devices/NadrelKeyboardDevice.h"
 #include "devices/NadrelMouseDevice.h"
 #include "devices/NadrelUSBDevice.h"
+#include "devices/ui/DeviceProfileUI.h"
 #include "devices/ui/MouseDevicePageUI.h"
 #include "devices/ui/MousePicture.h"
 #include "devices/ui/PageIndicators.h"
@@ -133,8 +135,39 @@ void CDevicePageUI::BuildDevicePage() {
         ledStrip_->SetCount(device_->GetLedCount());
         layout->addWidget(ledStrip_);
     }
+    BuildProfilePanel();
     UpdateLinkText();
     device_->SetPage(this);
+}
+
+void CDevicePageUI::BuildProfilePanel() {
+    profilePanel_ = findChild<CDeviceProfileUI*>();
+    if (!profilePanel_) {
+        // In the card that shows the device's name, under the name.
+        profilePanel_ = new CDeviceProfileUI;
+        QWidget* anchor = FindControl(QStringLiteral("device_link_text"));
+        while (anchor && anchor->parentWidget() && anchor->parentWidget() != this &&
+               !anchor->parentWidget()->property("card").isValid())
+            anchor = anchor->parentWidget();
+        QWidget* parent = anchor ? anchor->parentWidget() : nullptr;
+        auto* box = parent ? qobject_cast<QBoxLayout*>(parent->layout()) : nullptr;
+        if (box && box->indexOf(anchor) >= 0) {
+            box->insertWidget(box->indexOf(anchor) + 1, profilePanel_);
+        } else if (auto* own = qobject_cast<QBoxLayout*>(layout())) {
+            own->insertWidget(0, profilePanel_);
+        } else {
+            profilePanel_->setParent(this);
+        }
+    }
+    // A device without its folder (a page not set up from a model row) has
+    // no profiles.
+    if (device_->GetFolderName().empty()) return;
+    profilePanel_->SetDeviceKind(device_->GetKind());
+    profilePanel_->SetPaths(QString::fromStdString(device_->UserDataDir()),
+                            QString::fromStdString(device_->DefaultProfilePath()));
+    profilePanel_->SetTabScope(this);
+    profilePanel_->Initialise();
+    device_->SetProfileName(profilePanel_->GetCurrentProfileId().toStdString());
 }
 
 void CDevicePageUI::ShowFunctionSwitch(int page) {

@@ -26,6 +26,7 @@ namespace nx::pages {
 
 class CPowerBadgeUI;
 class CLedStripUI;
+class CDeviceProfileUI;
 
 class CDevicePageUI : public QWidget, public devices::DevicePage {
     Q_OBJECT
@@ -59,6 +60,9 @@ public:
     const std::vector<controls::CDeviceKeyButtonUI*>& KeyButtons() const { return keyButtons_; }
     const std::vector<controls::CDeviceKeyButtonUI*>& LightButtons() const { return lightButtons_; }
     controls::CSelectPanelUI* SelectPanel() const { return selectPanel_; }
+    // The page's profile control ("DeviceProfileItem"); the page makes one
+    // when its layout has none.
+    CDeviceProfileUI* ProfilePanel() const { return profilePanel_; }
     // Applies the page style at the display scale of the window the page is in.
     void ApplyStyle(int dpi);
     // The last power status shown (battery %, charging, wireless).
@@ -89,6 +93,9 @@ protected:
     void BindPicturePanel(controls::CSelectPanelUI* panel);
     static controls::CDeviceKeyButtonUI* MakeLit(controls::CDeviceKeyButtonUI* button);
     void UpdateLinkText();
+    // Finds or places the profile control, gives it the kind and folders,
+    // initialises it and hands its current profile to the device.
+    void BuildProfilePanel();
 
     std::unique_ptr<devices::CNadrelUSBDevice> device_;
     QString className_;
@@ -99,6 +106,7 @@ protected:
     QWidget* keyFunctionSwitch_ = nullptr;
     bool switchesLooked_ = false;
     CPowerBadgeUI* powerBadge_ = nullptr;
+    CDeviceProfileUI* profilePanel_ = nullptr;
     CLedStripUI* ledStrip_ = nullptr;
     bool pageShown_ = true;
     bool wireless_ = false;

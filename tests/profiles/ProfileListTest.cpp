@@ -273,13 +273,18 @@ TEST_F(ProfileListTest, IdentifiersThatLeaveTheFolderAreIgnored) {
     list["profileselect"] = 1;
     JsonFileStore().WriteJsonFile(dir / "ProfileList.ini", list);
     Open();
-    EXPECT_EQ(store.GetCurrentProfileId(), "");
+    // Such an entry gets a new identifier of its own, with its file in the
+    // device folder, so that the current profile always has one.
+    const std::string fresh = store.GetCurrentProfileId();
+    EXPECT_FALSE(fresh.empty());
+    EXPECT_TRUE(IsSafeFileStem(fresh)) << fresh;
+    EXPECT_TRUE(Exists(dir / (fresh + ".Json")));
     EXPECT_TRUE(store.DeleteProfile());
     store.SelectProfile(1);
     EXPECT_EQ(store.RenameProfile("z"), kRenameDone);
-    EXPECT_TRUE(store.ResetProfile() == false);
+    EXPECT_TRUE(store.ResetProfile());
     EXPECT_EQ(store.GetProfileCount(), 2);
-    EXPECT_EQ(store.GetProfileFilePath(1), "");
+    EXPECT_EQ(store.GetProfileFilePath(1), dir / (store.GetCurrentProfileId() + ".Json"));
     EXPECT_EQ(test::ReadText(outside / "victim.Json"), "{}");
 }
 

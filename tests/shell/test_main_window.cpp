@@ -119,8 +119,8 @@ TEST_F(MainWindowTest, NotificationsReachTheHandlerOfTheirTypeAndName) {
         {"click", "DPI_color_option_2", {"pending::PickDpiStageColor"}},
         {"click", "windowdeviceset_1", {"pending::OpenPointerSettingsPage"}},
         {"click", "key_butt_keysave", {"pending::KeyPanelCommand"}},  // not the "key_" family
-        {"click", "DEFAULT_BTN", {"pending::RestoreDefaults"}},
-        {"click", "profile_fun_spread_btn", {"pending::ProfileListFold"}},
+        {"click", "DEFAULT_BTN", {"profile::RestoreDefaults"}},
+        {"click", "profile_fun_spread_btn", {"profile::ProfileListFold"}},
         {"click", "Profile_fun_spread_btn", {}},  // this one is case-sensitive
         {"click", "macro_inset_movedownkey_btn", {"pending::MacroMouseMoveStep"}},
         {"click", "device_select_next", {"pending::DeviceSelectNext"}},
@@ -187,7 +187,7 @@ TEST_F(MainWindowTest, MessagesTimersAndMenuItemsReachTheirHandlers) {
         {"hook on", [&] { window_->SendMessage(UM_HOOK_SWITCH, 1); }, {"own::OnHookSwitch", "pending::InstallInputHook"}},
         {"language", [&] { window_->SendMessage(UM_LANGUAGE_APPLIED, 2); }, {"own::OnLanguageApplied"}},
         {"3330", [&] { window_->SendMessage(3330); }, {"own::NoEffect"}},
-        {"timer 1055", [&] { window_->SendMessage(WM_TIMER, 1055); }, {"pending::ApplySelectedProfile"}},
+        {"timer 1055", [&] { window_->SendMessage(WM_TIMER, 1055); }, {"profile::ApplySelectedProfile"}},
         {"timer 1066", [&] { window_->SendMessage(WM_TIMER, 1066); }, {"pending::EndGameEventOverride"}},
         {"unknown timer", [&] { window_->SendMessage(WM_TIMER, 4242); }, {}},
         {"menu macro item", [&] { MenuClick("left_click"); }, {"pending::MacroMenuCommand"}},
@@ -256,7 +256,7 @@ TEST_F(MainWindowTest, AfterSuspendTimersTrayAndMenuAreIgnoredUntilResume) {
     routes_.clear();
     window_->SendMessage(WM_TIMER, 1055);
     window_->SendMessage(UM_TRAY_NOTIFY, 0, WM_LBUTTONUP);
-    EXPECT_EQ(routes_, (std::vector<std::string>{"pending::ApplySelectedProfile",
+    EXPECT_EQ(routes_, (std::vector<std::string>{"profile::ApplySelectedProfile",
                                                  "own::OnTrayNotify", "CMainWnd::ToggleFromTray"}));
     EXPECT_FALSE(window_->isVisible());  // the tray click hid it
 }
@@ -317,11 +317,12 @@ TEST_F(MainWindowTest, OpeningTheSettingsWindowWhileItIsOpenDoesNothing) {
 
 TEST_F(MainWindowTest, WindowSizeRefitsOnlyAfterADisplayChange) {
     ASSERT_TRUE(WaitFor([this] { return window_->size() == QSize(1000, 640); }));
-    window_->resize(900, 620);
+    // Any size other than the fitted one above the pages' minimum.
+    window_->resize(900, 636);
     Pump(30);
-    ASSERT_EQ(window_->size(), QSize(900, 620));
+    ASSERT_EQ(window_->size(), QSize(900, 636));
     Notify("windowsize", "root");
-    EXPECT_EQ(window_->size(), QSize(900, 620));
+    EXPECT_EQ(window_->size(), QSize(900, 636));
 
     window_->SendMessage(WM_DISPLAYCHANGE);
     Pump(30);
@@ -329,9 +330,9 @@ TEST_F(MainWindowTest, WindowSizeRefitsOnlyAfterADisplayChange) {
     EXPECT_EQ(window_->DisplayScale(), 96);  // the offscreen screen is small
     EXPECT_FALSE(window_->DisplayChanged());  // the next "windowsize" of root took it
 
-    window_->resize(900, 620);
+    window_->resize(900, 636);
     Notify("windowsize", "root");
-    EXPECT_EQ(window_->size(), QSize(900, 620));
+    EXPECT_EQ(window_->size(), QSize(900, 636));
 }
 
 TEST_F(MainWindowTest, ExitClosesTheAuxiliaryWindowsBeforeTheMainWindow) {

@@ -1,0 +1,174 @@
+#include "app/ProfileCommands.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "app/DeviceList.h"
+#include "app/DevicePages.h"
+#include "app/MainWnd.h"
+#include "app/MsgWnd.h"
+#include "devices/NadrelKeyboardDevice.h"
+#include "devices/NadrelMouseDevice.h"
+#include "devices/ui/DevicePageUI.h"
+#include "devices/ui/DeviceProfileUI.h"
+#include "platform/Diagnostics.h"
+
+namespace nx::profile {
+
+using pages::CDeviceProfileUI;
+
+namespace {
+
+QString ChooseWithDialog(CMainWnd& window, bool save) {
+    const QString filter = TranslateTextId(QStringLiteral("profile_file_filter_text")) + QStringLiteral("(*.json)");
+    if (save)
+        // The program asks itself before a file is replaced.
+        return QFileDialog::getSaveFileName(&window, TranslateTextId(QStringLiteral("profile_export_title_text")),
+                                            QString(), filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    return QFileDialog::getOpenFileName(&window, TranslateTextId(QStringLiteral("profile_import_title_text")),
+                                        QString(), filter);
+}
+
+FileChooser g_chooser = ChooseWithDialog;
+
+struct Current {
+    devices::CNadrelUSBDevice* device = nullptr;
+    CDeviceProfileUI* panel = nullptr;
+    explicit operator bool() const { return device && panel; }
+};
+
+Current FindCurrent(CMainWnd& window) {
+    Current out;
+    out.device = CurrentDevice(window);
+    if (auto* page = qobject_cast<pages::CDevicePageUI*>(FindDevicePage(window, out.device)))
+        out.panel = page->ProfilePanel();
+    return out;
+}
+
+int Notice(CMainWnd& window, QWidget* owner, const QString& textId) {
+    return ShowMessageBox(owner, QString(), textId, window.DisplayScale(), true, kMessageNotice);
+}
+
+bool Ask(CMainWnd& window, const QString& textId) {
+    return ShowMessageBox(&window, QString(), textId, window.DisplayScale(), true, kMessageQuestion) == 1;
+}
+
+// The settings, key assignments and macros of the loaded profile to the
+// device, for the kinds that keep them.
+void WriteLoadedProfile(CMainWnd& window, devices::CNadrelUSBDevice& device) {
+    const QSize screen = window.ScreenSize();
+    const auto width = uint16_t(std::clamp(screen.width(), 0, 0xFFFF));
+    const auto height = uint16_t(std::clamp(screen.height(), 0, 0xFFFF));
+    if (auto* mouse = dynamic_cast<devices::CNadrelMouseDevice*>(&device)) {
+        static_cast<void>(mouse->WriteDeviceSettings(0, 0, 1, width, height));
+    } else if (auto* keyboard = dynamic_cast<devices::CNadrelKeyboardDevice*>(&device)) {
+        static_cast<void>(keyboard->WriteDeviceSettings(0));
+    } else {
+        return;
+    }
+    static_cast<void>(device.WriteCurrentKeyAssignments(0));
+    int tooMany = 0;
+    const devices::DeviceResult macros = device.WriteMacros(device.GetUsedMacroIndexes(), &tooMany);
+    if (devices::Ok(macros) || macros == devices::DeviceResult::kNotSupported) return;
+    if (macros == devices::DeviceResult::kDoesNotFit && tooMany > 0) {
+        QString text = TranslateTextId(QStringLiteral("message_text_16"));
+        text.replace(QStringLiteral("%d"), QString::number(tooMany));
+        ShowMessageBox(&window, QString(), text, window.DisplayScale(), false, kMessageNotice);
+        return;
+    }
+    Notice(window, &window, QStringLiteral("message_text_7"));
+}
+
+void Import(CMainWnd& window, CDeviceProfileUI& panel) {
+    const QString path = g_chooser(window, false);
+    if (path.isEmpty()) return;
+    if (panel.CheckImportFile(path) != ImportCheck::kOk || !panel.ImportProfile(path))
+        Notice(window, &window, QStringLiteral("message_import_failed_text"));
+}
+
+void Export(CMainWnd& window, CDeviceProfileUI& panel) {
+    QString path = g_chooser(window, true);
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".json");
+    if (QFileInfo::exists(path) && !Ask(window, QStringLiteral("message_export_overwrite_text"))) return;
+    if (!panel.ExportProfile(path)) Notice(window, &window, QStringLiteral("message_export_failed_text"));
+}
+
+void Reset(CMainWnd& window, const Current& current) {
+    if (!Ask(window, QStringLiteral("message_text_22"))) return;
+    if (current.panel->ResetProfile()) ReloadDevice(window, *current.device, *current.panel);
+}
+
+void Rename(CMainWnd& window, CDeviceProfileUI& panel) {
+    const QString name = panel.GetNameEditText();
+    if (name.isEmpty()) return;
+    switch (panel.RenameProfile(name)) {
+        case kRenameTaken: Notice(window, nullptr, QStringLiteral("message_text_5")); break;
+        case kRenameBlank: Notice(window, nullptr, QStringLiteral("message_text_25")); break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+void SetFileChooser(FileChooser chooser) { g_chooser = chooser ? chooser : ChooseWithDialog; }
+
+CDeviceProfileUI* CurrentProfilePanel(CMainWnd& window) { return FindCurrent(window).panel; }
+
+void ReloadDevice(CMainWnd& window, devices::CNadrelUSBDevice& device, CDeviceProfileUI& panel) {
+    const QString id = panel.GetCurrentProfileId();
+    // The store gives every current entry an identifier; without one the
+    // device keeps what it has rather than save under no name.
+    if (id.isEmpty()) return;
+    device.SetProfileName(id.toStdString());
+    static_cast<void>(device.LoadProfile());
+    device.RefreshPanels();
+    WriteLoadedProfile(window, device);
+}
+
+void ProfileCommand(CMainWnd& window, ui::TNotifyUI& msg, int) {
+    const Current current = FindCurrent(window);
+    if (!current) return;
+    CDeviceProfileUI& panel = *current.panel;
+    const QString& name = msg.senderName;
+    auto is = [&name](const char* n) { return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
+    if (is("device_add_btn")) {
+        panel.AddProfile();
+    } else if (is("device_sub_btn")) {
+        if (panel.DeleteProfile()) {
+            panel.SelectProfile(panel.GetCurrentIndex());
+            ReloadDevice(window, *current.device, panel);
+        }
+    } else if (is("device_copy_btn")) {
+        panel.CopyProfile();
+    } else if (is("device_import_btn")) {
+        Import(window, panel);
+    } else if (is("device_export_btn")) {
+        Export(window, panel);
+    } else if (is("device_reset_btn")) {
+        Reset(window, current);
+    } else if (is("device_profile_edit_save_btn")) {
+        Rename(window, panel);
+    }
+}
+
+void RestoreDefaults(CMainWnd& window, ui::TNotifyUI&, int) {
+    const Current current = FindCurrent(window);
+    if (current) Reset(window, current);
+}
+
+void ProfileListFold(CMainWnd& window, ui::TNotifyUI&, int) {
+    if (CDeviceProfileUI* panel = CurrentProfilePanel(window)) panel->ToggleProfileMenu();
+}
+
+void ApplySelectedProfile(CMainWnd& window) {
+    const Current current = FindCurrent(window);
+    if (!current) return;
+    const int index = current.panel->GetCurrentIndex();
+    if (index < 0) return;
+    current.panel->SelectProfile(index);
+    ReloadDevice(window, *current.device, *current.panel);
+}
+
+}  // namespace nx::profile
