@@ -19,6 +19,7 @@
 #include "devices/NadrelMouseDevice.h"
 #include "devices/NadrelUSBDevice.h"
 #include "devices/ui/DeviceProfileUI.h"
+#include "devices/ui/KeyboardDevicePageUI.h"
 #include "devices/ui/MouseDevicePageUI.h"
 #include "devices/ui/MousePicture.h"
 #include "devices/ui/PageIndicators.h"
@@ -334,7 +335,7 @@ struct PageFactory {
 constexpr PageFactory kPageFactories[] = {
     {"CNadrelMouseDevice", MakePage<CMouseDevicePageUI, devices::CNadrelMouseDevice>},
     {"CNadrelUSBDevice", MakePage<CDevicePageUI, devices::CNadrelUSBDevice>},
-    {"CNadrelKeyboardDevice", MakePage<CDevicePageUI, devices::CNadrelKeyboardDevice>},
+    {"CNadrelKeyboardDevice", MakePage<CKeyboardDevicePageUI, devices::CNadrelKeyboardDevice>},
     {"CNadrelMousePadDevice", MakePage<CDevicePageUI, devices::CNadrelUSBDevice>},
     {"CNadrelVI6533Device", MakePage<CDevicePageUI, devices::CNadrelUSBDevice>},
 };
