@@ -79,6 +79,9 @@ public:
     // State.
     int LightControlFlag() const { return lightControl_; }
     int DisplayScale() const { return displayScale_; }
+    // The list position of the language applied last; -1 before the first.
+    int LanguageIndex() const { return languageIndex_; }
+    void SetLanguageIndex(int index) { languageIndex_ = index; }
     bool DisplayChanged() const { return displayChanged_; }
     bool WindowActivated() const { return activated_; }
     bool WindowInUse() const { return inUse_; }
@@ -133,6 +136,7 @@ private:
     std::array<uint8_t, kAudioBufferSize> audioBuffer_{};
     std::array<uint8_t, kLevelBufferSize> levelBuffer_{};
     int displayScale_ = kInitialScale;
+    int languageIndex_ = -1;
     bool displayChanged_ = false;
     bool activated_ = false;
     bool inUse_ = false;

@@ -1,6 +1,7 @@
 #include "app/PendingHandlers.h"
 
 #include "app/AboutWnd.h"
+#include "app/LanguageApply.h"
 #include "app/MainWnd.h"
 #include "app/SetWnd.h"
 #include "app/WindowMessages.h"
@@ -25,9 +26,9 @@ void RefreshDeviceTexts(CMainWnd&) {}
 // DpiEditKillFocus, OpenPointerSettingsPage).
 NX_PENDING_NOTIFY(ResetKeyRepeat)
 
-// Language and skins.
-void ApplySavedLanguage(CMainWnd&) {}
-NX_PENDING_MESSAGE(LanguageApplied)
+// Language: app/LanguageApply.cpp. Skins.
+void ApplySavedLanguage(CMainWnd& window) { language::ApplySavedLanguage(window); }
+void LanguageApplied(CMainWnd& window, WPARAM wParam, LPARAM) { language::ApplyLanguage(window, int(wParam)); }
 void SubscribeSkinObserver(CMainWnd&) {}
 NX_PENDING_NOTIFY(OpenSkinChooser)
 
