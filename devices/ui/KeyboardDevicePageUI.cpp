@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QLabel>
 #include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -12,9 +11,9 @@
 #include "devices/KeyTexts.h"
 #include "devices/NadrelKeyboardDevice.h"
 #include "devices/ui/KeyboardPicture.h"
+#include "devices/ui/PageTexts.h"
 #include "profiles/SmallStores.h"
 #include "ui/Controls.h"
-#include "ui/ResourceManager.h"
 
 namespace nx::pages {
 
@@ -153,17 +152,7 @@ void CKeyboardDevicePageUI::RefreshSystemSettings() {
 
 // --- Key assignment texts -------------------------------------------------------------
 
-QString CKeyboardDevicePageUI::Translate(const QString& key) {
-    if (key.isEmpty()) return {};
-    if (auto* probe = FindControl<QLabel>(QStringLiteral("text_test"))) {
-        probe->setText(key);
-        probe->setProperty("textid", key);
-        ui::CResourceManager::GetInstance().ReloadText(probe);
-        return probe->text();
-    }
-    const QString text = ui::CResourceManager::GetInstance().GetText(key);
-    return text.isEmpty() ? key : text;
-}
+QString CKeyboardDevicePageUI::Translate(const QString& key) { return TranslateOnPage(this, key); }
 
 void CKeyboardDevicePageUI::RefreshKeyInfo() {
     const std::vector<KeyAssignment> keys = Keyboard()->GetKeyList();

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QGridLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QIntValidator>
 #include <QLineEdit>
@@ -14,7 +15,9 @@
 
 #include "controls/DeviceKeyButton.h"
 #include "controls/SelectPanel.h"
+#include "devices/KeyTexts.h"
 #include "devices/NadrelMouseDevice.h"
+#include "devices/ui/PageTexts.h"
 #include "profiles/SmallStores.h"
 #include "ui/Controls.h"
 #include "ui/PaintManager.h"
@@ -29,48 +32,6 @@ namespace {
 // The mouse's mode list in display order (its position is the mode index).
 const char* const kModeNames[] = {"Wave",     "Spectrum", "Breathing", "Static", "Flash", "Marquee",
                                   "Reactive", "Four-colour breathing", "Four-colour flash", "Off"};
-const char* const kKeyNames[] = {"Left button", "Right button", "Wheel button", "Forward", "Back", "DPI up",
-                                 "DPI down",    "DPI cycle",    "GM key",       "DPI shift", "Fire key"};
-
-QString KeyCodeText(const KeyAction& action) {
-    switch (action.type) {
-        case 0x10:
-            switch (action.param1) {
-                case 0x01: return QObject::tr("Left click");
-                case 0x02: return QObject::tr("Right click");
-                case 0x04: return QObject::tr("Middle click");
-                case 0x08: return QObject::tr("Back");
-                case 0x10: return QObject::tr("Forward");
-            }
-            break;
-        case 0x13:
-            if (action.param1 == 1) return QObject::tr("DPI up");
-            if (action.param1 == 2) return QObject::tr("DPI down");
-            if (action.param1 == 3) return QObject::tr("DPI cycle");
-            break;
-        case 0x14: return QObject::tr("Fire");
-        case 0x16: return QObject::tr("DPI shift");
-        case 0x20: return QObject::tr("Keyboard key");
-        case 0x30: return QObject::tr("Media");
-        case 0x70:
-        case 0x71: return QObject::tr("Macro %1").arg(action.param1 + 1);
-        case 0x72: return QObject::tr("Gun key %1").arg(action.param1 + 1);
-        case 0xA0:
-            switch (action.param1) {
-                case 0x00: return QObject::tr("Off");
-                case 0x01: return QObject::tr("FN key");
-                case 0x02: return QObject::tr("Smart key");
-                case 0x11: return QObject::tr("Colour key");
-                case 0x1B: return QObject::tr("GM key");
-            }
-            return QObject::tr("Device function");
-    }
-    return QObject::tr("Code %1 %2 %3")
-        .arg(action.type, 2, 16, QLatin1Char('0'))
-        .arg(action.param1, 2, 16, QLatin1Char('0'))
-        .arg(action.param2, 2, 16, QLatin1Char('0'));
-}
-
 void Repolish(QWidget* w) {
     if (!w) return;
     w->style()->unpolish(w);
@@ -328,7 +289,7 @@ void CMouseDevicePageUI::RefreshOwnPanels() {
     SelectPollingRate(MouseSystemSettings::FromWords(mouse->GetSystemWords()).reportRate);
     RefreshPointer();
     RefreshLightOverview();
-    RefreshKeyOverview();
+    RefreshKeyInfo();
     RefreshMacroOverview();
 }
 
@@ -365,30 +326,94 @@ void CMouseDevicePageUI::RefreshLightOverview() {
                 light.multiColor ? tr("Colourful") : colour.name().toUpper());
 }
 
-void CMouseDevicePageUI::RefreshKeyOverview() {
-    QWidget* grid = FindControl(QStringLiteral("key_overview_grid"));
-    auto* rows = grid ? qobject_cast<QGridLayout*>(grid->layout()) : nullptr;
-    if (!rows) return;
-    if (rows->count() == 0) {
-        // One row per button of the picture: its name and what it does.
-        for (int i = 0; i < int(std::size(kKeyNames)); ++i) {
-            auto* name = new QLabel(tr(kKeyNames[i]), grid);
-            name->setProperty("role", QStringLiteral("fieldname"));
-            name->setObjectName(QStringLiteral("key_overview_name_%1").arg(i));
-            auto* value = new QLabel(grid);
-            value->setProperty("role", QStringLiteral("value"));
-            value->setObjectName(QStringLiteral("key_overview_value_%1").arg(i));
-            for (QLabel* label : {name, value}) label->setMinimumHeight(25);
-            rows->addWidget(name, i, 0);
-            rows->addWidget(value, i, 1);
-        }
-        rows->setColumnMinimumWidth(0, 150);
-        rows->setColumnStretch(1, 1);
+// --- Key assignment texts ------------------------------------------------------------
+
+void CMouseDevicePageUI::RefreshKeyInfo() {
+    QWidget* list = FindControl(QStringLiteral("device_setkeyinfo_list"));
+    if (list) {
+        for (QWidget* row : keyInfoRows_) delete row;
+        keyInfoRows_.clear();
     }
     const std::vector<KeyAssignment> keys = Mouse()->GetKeyList();
-    for (size_t i = 0; i < std::size(kKeyNames); ++i)
-        ui::SetText(FindControl(QStringLiteral("key_overview_value_%1").arg(i)),
-                    i < keys.size() ? KeyCodeText(keys[i].current) : tr("Default"));
+    const std::vector<std::string> macros = ReadMacroNames(Mouse()->UserDataDir() + "macro.config");
+    const devices::TextTranslator translate = [this](const std::string& key) {
+        return TranslateOnPage(this, QString::fromStdString(key)).toStdString();
+    };
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const KeyAction& a = keys[i].current;
+        if (auto text = devices::KeyFunctionText({a.type, a.param1, a.param2}, devices::KeyTextDevice::kMouse, macros,
+                                                 translate))
+            SetKeyInfo(int(i), QString::fromStdString(*text));
+    }
+    RefreshLogoTip();
+    if (list) {
+        list->setVisible(true);
+        list->update();
+    }
+}
+
+void CMouseDevicePageUI::SetKeyInfo(int key, const QString& text) {
+    if (key < 0 || size_t(key) >= keyButtons_.size() || !keyButtons_[size_t(key)]) return;
+    CDeviceKeyButtonUI* button = keyButtons_[size_t(key)];
+    const QString name = TranslateOnPage(this, QString::fromStdString(devices::MouseKeyNameKey(size_t(key))));
+    button->setProperty("tiptitle", name);
+    button->setProperty("tiptext", text);
+    button->setToolTip(QStringLiteral("<b>%1</b><br>%2").arg(name.toHtmlEscaped(), text.toHtmlEscaped()));
+    QWidget* list = FindControl(QStringLiteral("device_setkeyinfo_list"));
+    auto* rows = list ? qobject_cast<QGridLayout*>(list->layout()) : nullptr;
+    if (!rows) return;
+    // One row per key up to this one: name, then what the key does.
+    while (keyInfoRows_.size() < size_t(key) + 1) {
+        auto* row = new QWidget(list);
+        row->setFixedHeight(25);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        auto* nameLabel = new QLabel(row);
+        nameLabel->setObjectName(QStringLiteral("keyinfo_name"));
+        nameLabel->setFixedWidth(200);
+        nameLabel->setStyleSheet(QStringLiteral("color: #FFFFFF;"));
+        auto* functionLabel = new QLabel(row);
+        functionLabel->setObjectName(QStringLiteral("keyinfo_function"));
+        functionLabel->setFixedWidth(180);
+        functionLabel->setStyleSheet(QStringLiteral("color: #0099FF;"));
+        line->addWidget(nameLabel);
+        line->addWidget(functionLabel);
+        line->addStretch(1);
+        row->setVisible(false);
+        row->setEnabled(false);
+        rows->addWidget(row, int(keyInfoRows_.size()), 0);
+        keyInfoRows_.push_back(row);
+    }
+    QWidget* row = keyInfoRows_[size_t(key)];
+    row->findChild<QLabel*>(QStringLiteral("keyinfo_name"))->setText(name);
+    auto* functionLabel = row->findChild<QLabel*>(QStringLiteral("keyinfo_function"));
+    // The function ends in an ellipsis when it is longer than its column.
+    functionLabel->setText(functionLabel->fontMetrics().elidedText(text, Qt::ElideRight, functionLabel->width()));
+    functionLabel->setToolTip(text);
+    row->setProperty("function", text);
+    row->setVisible(!button->isHidden());
+}
+
+QString CMouseDevicePageUI::KeyToolTipTitle(int key) const {
+    if (key < 0 || size_t(key) >= keyButtons_.size() || !keyButtons_[size_t(key)]) return {};
+    return keyButtons_[size_t(key)]->property("tiptitle").toString();
+}
+
+QString CMouseDevicePageUI::KeyToolTipText(int key) const {
+    if (key < 0 || size_t(key) >= keyButtons_.size() || !keyButtons_[size_t(key)]) return {};
+    return keyButtons_[size_t(key)]->property("tiptext").toString();
+}
+
+void CMouseDevicePageUI::RefreshLogoTip() {
+    if (!logoButton_) return;
+    const int mode = Mouse()->Engine().GetLightInfo().effect;
+    QString text = TranslateOnPage(this, QStringLiteral("Light_Set")) + QLatin1Char('\n') +
+                   TranslateOnPage(this, QStringLiteral("Overall_Light_Set"));
+    // The built-in effects by name; the profile's custom effects have none here.
+    if (mode < int(std::size(kModeNames))) text += tr(kModeNames[mode]);
+    logoButton_->setProperty("tiptitle", QStringLiteral("Logo"));
+    logoButton_->setProperty("tiptext", text);
+    logoButton_->setToolTip(QStringLiteral("<b>Logo</b><br>") + text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
 }
 
 void CMouseDevicePageUI::RefreshMacroOverview() {

@@ -55,6 +55,15 @@ public:
     // Picture view i of "mouse_device_seting_layout" (0 when out of range).
     void ShowMouseSettingsPage(int index);
 
+    // The key assignment texts: every button's tooltip (name and function),
+    // the rows of "device_setkeyinfo_list" and the logo's tooltip.
+    void RefreshKeyInfo();
+    // Button i's function text, its tooltip and its row.
+    void SetKeyInfo(int key, const QString& text);
+    QString KeyToolTipTitle(int key) const;
+    QString KeyToolTipText(int key) const;
+    const std::vector<QWidget*>& KeyInfoRows() const { return keyInfoRows_; }
+
     const std::vector<controls::CDeviceKeyButtonUI*>& SmallLightButtons() const { return smallLightButtons_; }
     void SetLogoLed(int led) { logoLed_ = led; }
 
@@ -64,11 +73,12 @@ protected:
 private:
     QWidget* Stage(const char* prefix, int stage) const;
     void RefreshLightOverview();
-    void RefreshKeyOverview();
+    void RefreshLogoTip();
     void RefreshMacroOverview();
     void RefreshPointer();
 
     std::vector<controls::CDeviceKeyButtonUI*> smallLightButtons_;
+    std::vector<QWidget*> keyInfoRows_;
     controls::CDeviceKeyButtonUI* logoButton_ = nullptr;
     QWidget* hintControl_ = nullptr;
     int logoLed_ = -1;

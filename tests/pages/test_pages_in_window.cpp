@@ -27,6 +27,7 @@
 #include "controls/DeviceKeyButton.h"
 #include "devices/NadrelMouseDevice.h"
 #include "devices/ui/MouseDevicePageUI.h"
+#include "devices/ui/PageTexts.h"
 #include "link/DeviceLink.h"
 #include "profiles/DataFolders.h"
 #include "sim/DeviceSimulator.h"
@@ -278,6 +279,34 @@ TEST_F(PagesInWindow, FramesStreamOffTheUiThreadAndStopWhileTheLightingIsHandedO
 
     GiveHostLighting(*window_, 1);
     EXPECT_TRUE(WaitFor([&] { return firmware.LightFrameCount() > stopped + 5; }, 500));
+}
+
+// What every button does, as its tooltip and as a row of the key list.
+TEST_F(PagesInWindow, KeyTextsFollowTheKeyList) {
+    auto tr = [this](const char* key) { return pages::TranslateOnPage(page_, QString::fromLatin1(key)); };
+    page_->RefreshKeyInfo();
+    // Button 2 is the wheel button and does what it is named after.
+    EXPECT_EQ(page_->KeyToolTipTitle(2), tr("mouse_key_middle"));
+    EXPECT_EQ(page_->KeyToolTipText(2), tr("mouse_key_middle"));
+    const QString before = page_->KeyToolTipText(3);
+
+    std::vector<KeyAssignment> keys = Mouse()->GetKeyList();
+    ASSERT_EQ(keys.size(), size_t(11));
+    keys[0].current = KeyAction::FromPacked(0, 0x200104);  // LCtrl + A
+    keys[3].current = KeyAction::FromPacked(3, 0x700500);  // a macro the library does not hold
+    keys[5].current = KeyAction::FromPacked(5, 0x550000);  // a type without a name
+    Mouse()->SetKeyList(keys);
+    page_->RefreshKeyInfo();
+    EXPECT_EQ(page_->KeyToolTipText(0), tr("keyboard_key_LCtrl") + QLatin1Char('+') + tr("keyboard_key_A"));
+    EXPECT_EQ(page_->KeyToolTipText(3), before);  // no text: the tooltip stays
+    EXPECT_EQ(page_->KeyToolTipText(5), QString::fromUtf8("\xE5\x85\xB3\xE9\x97\xAD"));
+    // The rows are made again up to the last key with a text; the macro
+    // key's row is an empty hidden one.
+    const auto& rows = page_->KeyInfoRows();
+    ASSERT_EQ(rows.size(), size_t(11));
+    EXPECT_TRUE(rows[3]->property("function").toString().isEmpty());
+    EXPECT_FALSE(rows[3]->isVisibleTo(page_));
+    EXPECT_EQ(rows[0]->property("function").toString(), page_->KeyToolTipText(0));
 }
 
 TEST(FreeDpiPair, EditValuesAreClamped) {
