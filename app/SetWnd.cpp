@@ -2,9 +2,13 @@
 
 #include <QAbstractButton>
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QMetaObject>
+#include <QSignalBlocker>
 
 #include "app/DeviceList.h"
+#include "app/LanguageApply.h"
+#include "app/LanguageStore.h"
 #include "app/MainWnd.h"
 #include "app/WindowMessages.h"
 #include "link/DeviceLink.h"
@@ -96,6 +100,14 @@ void CSetWnd::SetDisplayScale(int scale) {
 void CSetWnd::SetOwnerInfo(WindowImplBase* mainWindow, int languageIndex) {
     mainWindow_ = mainWindow;
     languageIndex_ = languageIndex;
+    // The language list, in the list file's order, on the current language.
+    if (auto* list = pm_.FindControl<QComboBox>(QStringLiteral("Language_combox_info"))) {
+        const QSignalBlocker quiet(list);
+        list->clear();
+        for (const language::LanguageEntry& entry : language::ReadLanguageList(language::LanguageConfigPath()))
+            list->addItem(QString::fromStdString(entry.name));
+        list->setCurrentIndex(languageIndex);
+    }
 }
 
 void CSetWnd::Notify(TNotifyUI& msg) {
@@ -103,6 +115,10 @@ void CSetWnd::Notify(TNotifyUI& msg) {
         OnWindowInit();
     } else if (msg.sType == QLatin1String("click")) {
         OnClick(msg.senderName.toLower());
+    } else if (msg.sType == QLatin1String("itemselect") && msg.senderName == QLatin1String("Language_combox_info")) {
+        // The main window applies the language and tells this window.
+        languageIndex_ = int(msg.wParam);
+        if (mainWindow_) mainWindow_->SendMessage(UM_LANGUAGE_APPLIED, msg.wParam, 0);
     } else if (msg.sType == QLatin1String("selectchanged") && msg.senderName == QLatin1String("check_name_select")) {
         OnRowSelectionChanged();
     }
@@ -111,7 +127,6 @@ void CSetWnd::Notify(TNotifyUI& msg) {
 void CSetWnd::OnWindowInit() {
     if (initialised_) return;
     initialised_ = true;
-    // The language list (filled by its own subsystem) would be filled here.
     if (productFolder_.empty()) productFolder_ = ProductFolder();
     if (!baseUrlSet_) baseUrl_ = update::UpdateServiceBaseUrl();
     lastCheck_ = QString::fromStdString(update::ReadLastCheckText(productFolder_, update::TodayCheckDate()));
@@ -309,7 +324,7 @@ CSetWnd* CreateSetWnd(CMainWnd& window) {
         return nullptr;
     }
     settings->SetDisplayScale(window.DisplayScale());
-    settings->SetOwnerInfo(&window, 0);
+    settings->SetOwnerInfo(&window, window.LanguageIndex() < 0 ? 0 : window.LanguageIndex());
     settings->SetProductRows(SettingsProductRows(window));
     return settings;
 }

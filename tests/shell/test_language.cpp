@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include "app/LanguageApply.h"
 #include "app/LanguageStore.h"
 #include "app/MainWnd.h"
+#include "app/SetWnd.h"
 #include "profiles/DataFolders.h"
 #include "profiles/JsonFileStore.h"
 #include "tests/support/ShellTestSetup.h"
@@ -168,6 +170,26 @@ TEST_F(LanguageInWindow, TheSameLanguageAgainDoesNothingAndAMissingFileFallsBack
     EXPECT_EQ(window_->LanguageIndex(), 0);
     for (const auto& [key, text] : TextsById()) EXPECT_NE(text, key.section('/', 1)) << key.toStdString();
     EXPECT_EQ(Remembered(), "1");
+}
+
+TEST_F(LanguageInWindow, TheSettingsWindowsListChoosesTheLanguage) {
+    std::unique_ptr<CSetWnd> settings(CreateSetWnd(*window_));
+    ASSERT_NE(settings, nullptr);
+    auto* list = settings->PaintManager().FindControl<QComboBox>("Language_combox_info");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->itemText(2), QStringLiteral("繁體中文"));
+    EXPECT_EQ(list->currentIndex(), window_->LanguageIndex());
+    QWidget* title = settings->PaintManager().FindControl("title_text");
+    const QString before = ui::GetText(title);
+
+    list->setCurrentIndex(2);
+    EXPECT_EQ(window_->LanguageIndex(), 2);
+    EXPECT_EQ(Remembered(), "1028");
+    // The window learns it as the main window's auxiliary window does.
+    settings->SendMessage(UM_LANGUAGE_APPLIED, 0, 0);
+    EXPECT_NE(ui::GetText(title), before);
+    EXPECT_EQ(ui::GetText(title), ui::CResourceManager::GetInstance().GetText("setwnd_title_text"));
 }
 
 }  // namespace
