@@ -198,7 +198,8 @@ TEST_F(SettingsWindowTest, ClosingWhileARequestWaitsEndsWithinASecond) {
     CSetWnd* w = Open({Row(0, 0x0105), Row(3, 105)}, server.BaseUrl());
     ASSERT_TRUE(WaitFor([&] { return !server.Requests().empty(); }));
     EXPECT_TRUE(w->CheckRunning());
-    EXPECT_EQ(w->OverallStatus(), update::kOverallChecking);
+    // The status comes to the UI thread as a posted change: wait for it.
+    EXPECT_TRUE(WaitFor([&] { return w->OverallStatus() == update::kOverallChecking; }));
     EXPECT_TRUE(ui::IsVisible(Control(*w, "update_status_ring")));
     QElapsedTimer timer;
     timer.start();
