@@ -413,7 +413,8 @@ void CMouseDevicePageUI::RefreshLogoTip() {
     if (mode < int(std::size(kModeNames))) text += tr(kModeNames[mode]);
     logoButton_->setProperty("tiptitle", QStringLiteral("Logo"));
     logoButton_->setProperty("tiptext", text);
-    logoButton_->setToolTip(QStringLiteral("<b>Logo</b><br>") + text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+    logoButton_->setToolTip(QStringLiteral("<b>Logo</b><br>") +
+                            text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
 }
 
 void CMouseDevicePageUI::RefreshMacroOverview() {

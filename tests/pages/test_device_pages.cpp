@@ -17,6 +17,8 @@
 #include "controls/SelectPanel.h"
 #include "devices/NadrelMouseDevice.h"
 #include "devices/ui/DevicePageUI.h"
+#include "devices/ui/KeyboardDevicePageUI.h"
+#include "devices/ui/KeyboardPicture.h"
 #include "devices/ui/MouseDevicePageUI.h"
 #include "profiles/DataFolders.h"
 #include "sim/DeviceSimulator.h"
@@ -129,7 +131,6 @@ TEST(DevicePages, PlainPagesOfTheOtherKindsBuildWithTheBaseClass) {
         const char* layout;
         const char* className;
     } cases[] = {
-        {"XML/DeviceXml/keyboarddevice.xml", "CNadrelKeyboardDevice"},
         {"XML/DeviceXml/mousepaddevice.xml", "CNadrelMousePadDevice"},
         {"XML/DeviceXml/vi6533device.xml", "CNadrelVI6533Device"},
     };
@@ -148,6 +149,30 @@ TEST(DevicePages, PlainPagesOfTheOtherKindsBuildWithTheBaseClass) {
         page->ShowLed(400, devices::LedWord{255, 0, 0, 255});
     }
     EXPECT_EQ(CreateDevicePage(QStringLiteral("CNoSuchDevice")), nullptr);
+}
+
+// The keyboard's layout names no buttons: the page places one per key of its
+// drawn keyboard, each a key and the LED under it.
+TEST(DevicePages, TheKeyboardPagePlacesItsKeys) {
+    ui::CPaintManagerUI::SetResourcePath(QStringLiteral(NXRB31_SOURCE_DIR "/skin/"));
+    std::unique_ptr<CDevicePageUI> page(LoadPage("XML/DeviceXml/keyboarddevice.xml"));
+    ASSERT_NE(qobject_cast<CKeyboardDevicePageUI*>(page.get()), nullptr);
+    page->Device()->SetDeviceName("keyboard");
+    page->Device()->SetKeyCount(170);
+    page->Device()->SetLedCount(170);
+    page->BuildDevicePage();
+    ASSERT_NE(page->SelectPanel(), nullptr);
+    size_t bound = 0;
+    for (size_t i = 0; i < page->KeyButtons().size(); ++i) {
+        if (!page->KeyButtons()[i]) continue;
+        ++bound;
+        EXPECT_EQ(page->LightButtons()[i], page->KeyButtons()[i]) << i;
+    }
+    EXPECT_EQ(bound, KeyboardKeyPlaces().size());
+    page->show();  // only shown keys take the frame
+    page->ShowLed(108, devices::LedWord{255, 0, 0, 255});
+    page->ShowLed(400, devices::LedWord{255, 0, 0, 255});
+    EXPECT_EQ(page->LightButtons()[108]->GetColor(), CDeviceKeyButtonUI::MakeColorWord(255, 0, 0));
 }
 
 TEST(DevicePages, FunctionPagesSelectTheTabs) {
