@@ -12,7 +12,7 @@
 #include "app/MainWnd.h"
 #include "app/PendingHandlers.h"
 #include "app/WindowMessages.h"
-#include "controls/DeviceOptionUI.h"
+#include "app/DeviceOptionUI.h"
 #include "link/DeviceLink.h"
 #include "link/HidEndpoint.h"
 #include "link/HidPath.h"

@@ -38,7 +38,7 @@
 #include "app/GuiMain.h"
 #include "app/MainWnd.h"
 #include "app/WindowMessages.h"
-#include "controls/DeviceOptionUI.h"
+#include "app/DeviceOptionUI.h"
 #include "platform/Diagnostics.h"
 #include "sim/DeviceSimulator.h"
 

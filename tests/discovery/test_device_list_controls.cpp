@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QProgressBar>
 
-#include "controls/DeviceOptionUI.h"
-#include "controls/MpDevicePowerUI.h"
+#include "app/DeviceOptionUI.h"
+#include "app/MpDevicePowerUI.h"
 #include "ui/Controls.h"
 #include "ui/PaintManager.h"
 

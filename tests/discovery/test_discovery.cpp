@@ -26,7 +26,7 @@
 #include "app/DeviceList.h"
 #include "app/MainWnd.h"
 #include "app/WindowMessages.h"
-#include "controls/DeviceOptionUI.h"
+#include "app/DeviceOptionUI.h"
 #include "link/DeviceLink.h"
 #include "profiles/DataFolders.h"
 #include "sim/DeviceSimulator.h"

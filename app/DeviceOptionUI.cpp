@@ -1,4 +1,4 @@
-#include "controls/DeviceOptionUI.h"
+#include "app/DeviceOptionUI.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

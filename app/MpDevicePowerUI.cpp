@@ -1,4 +1,4 @@
-#include "controls/MpDevicePowerUI.h"
+#include "app/MpDevicePowerUI.h"
 
 #include <QHBoxLayout>
 #include <algorithm>
