@@ -163,16 +163,7 @@ bool CNadrelKeyboardDevice::IsWirelessOnline() {
 
 // --- Profile -----------------------------------------------------------------
 
-void CNadrelKeyboardDevice::OpenProfileFiles() {
-    const std::string folder = UserDataDir();
-    profile_.SetDefaultPath(DefaultProfilePath());
-    const std::string path = folder + ProfileNameField() + ".Json";
-    profile_.SetProfilePath(path);
-    profile_.LoadDeviceSection(path);
-    const std::string config = folder + GetConfigName() + ".config";
-    profile_.SetLightConfigPath(config);
-    profile_.LoadLightConfig(config);
-}
+void CNadrelKeyboardDevice::OpenProfileFiles() { OpenProfileFilesOf(profile_); }
 
 DeviceResult CNadrelKeyboardDevice::LoadProfile() {
     OpenProfileFiles();
@@ -245,13 +236,8 @@ void CNadrelKeyboardDevice::FillPanelLists() {
 }
 
 void CNadrelKeyboardDevice::LoadModeCodes() {
-    const DefaultLightLists lists =
-        ReadDefaultLightLists(DefaultDataDirPath() + "default_light.json", GetDefaultLightIndex());
-    if (lists.hasModes) {
-        std::vector<uint8_t> codes;
-        for (int code : lists.codes) codes.push_back(uint8_t(code));
-        modeCodes_ = KeyboardModeCodes(std::move(codes));
-    }
+    std::vector<uint8_t> codes = DefaultModeCodeList();
+    if (!codes.empty()) modeCodes_ = KeyboardModeCodes(std::move(codes));
 }
 
 void CNadrelKeyboardDevice::RefreshPanels() {
@@ -302,14 +288,6 @@ DeviceResult CNadrelKeyboardDevice::WriteDeviceSettings(int profile, uint8_t byt
     return session.End();
 }
 
-std::string CNadrelKeyboardDevice::MacroConfigPath() const { return UserDataDir() + "macro.config"; }
-
-size_t CNadrelKeyboardDevice::MacroCount() const {
-    MacroLibrary library;
-    library.SetMacroFolder(UserDataDir());
-    library.LoadMacroList();
-    return library.Count();
-}
 
 std::vector<int> CNadrelKeyboardDevice::GetUsedMacroIndexes() {
     // Keys without a slot name no macro on the device.

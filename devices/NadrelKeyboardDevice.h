@@ -117,9 +117,7 @@ class CNadrelKeyboardDevice : public CNadrelUSBDevice, public link::DeviceLinkOw
   private:
     // The mode's start action, and in mode 20 the custom group.
     void StartMode(uint8_t modeIndex);
-    std::string MacroConfigPath() const;
     void LoadModeCodes();
-    size_t MacroCount() const;
     uint8_t HeadMode() const;
     size_t KeySlots() const;
 

@@ -1,7 +1,5 @@
 #include "devices/NadrelMouseDevice.h"
 
-#include "profiles/JsonFields.h"
-
 #include <algorithm>
 #include <cstring>
 #include <span>
@@ -120,20 +118,7 @@ bool CNadrelMouseDevice::IsWirelessOnline() {
 
 // --- Profile -----------------------------------------------------------------
 
-void CNadrelMouseDevice::OpenProfileFiles() {
-    const std::string folder = UserDataDir();
-    profile_.SetDefaultPath(DefaultProfilePath());
-    // Without a current profile (the page's profile control gives it) the
-    // default file's settings are used and the profile data saves nothing
-    // (it writes no file without a name).
-    const std::string id = IsSafeFileStem(ProfileNameField()) ? ProfileNameField() : std::string();
-    const std::string path = folder + id + ".Json";
-    profile_.SetProfilePath(path);
-    profile_.LoadDeviceSection(path);
-    const std::string config = folder + GetConfigName() + ".config";
-    profile_.SetLightConfigPath(config);
-    profile_.LoadLightConfig(config);
-}
+void CNadrelMouseDevice::OpenProfileFiles() { OpenProfileFilesOf(profile_); }
 
 DeviceResult CNadrelMouseDevice::LoadProfile() {
     OpenProfileFiles();
@@ -198,13 +183,8 @@ void CNadrelMouseDevice::FillPanelLists() {
 }
 
 void CNadrelMouseDevice::LoadModeCodes() {
-    const DefaultLightLists lists =
-        ReadDefaultLightLists(DefaultDataDirPath() + "default_light.json", GetDefaultLightIndex());
-    if (lists.hasModes) {
-        std::vector<uint8_t> codes;
-        for (int code : lists.codes) codes.push_back(uint8_t(code));
-        modeCodes_ = MouseModeCodes(std::move(codes));
-    }
+    std::vector<uint8_t> codes = DefaultModeCodeList();
+    if (!codes.empty()) modeCodes_ = MouseModeCodes(std::move(codes));
 }
 
 void CNadrelMouseDevice::RefreshPanels() {
@@ -259,14 +239,6 @@ DeviceResult CNadrelMouseDevice::WriteDeviceSettings(int profile, uint8_t byte0,
     return session.End();
 }
 
-std::string CNadrelMouseDevice::MacroConfigPath() const { return UserDataDir() + "macro.config"; }
-
-size_t CNadrelMouseDevice::MacroCount() const {
-    MacroLibrary library;
-    library.SetMacroFolder(UserDataDir());
-    library.LoadMacroList();
-    return library.Count();
-}
 
 std::vector<int> CNadrelMouseDevice::GetUsedMacroIndexes() {
     return UsedMacroIndexes(keyList_, MacroCount());

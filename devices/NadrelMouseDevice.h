@@ -98,10 +98,8 @@ class CNadrelMouseDevice : public CNadrelUSBDevice, public link::DeviceLinkOwner
     // On the receiver link a command goes out only after the device answered a
     // link query; on the cable this is always true.
     bool LinkReady();
-    std::string MacroConfigPath() const;
     // The mode list of default_light.json for the model's light index.
     void LoadModeCodes();
-    size_t MacroCount() const;
 
     MouseDeviceInfo deviceInfo_;
     std::array<uint8_t, kKeyTableMirrorSize> keyTable_{};

@@ -5,6 +5,9 @@
 
 #include "platform/Diagnostics.h"
 #include "profiles/DataFolders.h"
+#include "profiles/JsonFields.h"
+#include "profiles/MacroLibrary.h"
+#include "profiles/SmallStores.h"
 
 namespace nx::devices {
 
@@ -97,6 +100,36 @@ uint32_t CNadrelUSBDevice::StreamFrame(uint32_t nowMs) {
         case Outcome::kFailed: return LightFrameSender::kThrottleMs;
     }
     return kCableFrameMs;
+}
+
+void CNadrelUSBDevice::OpenProfileFilesOf(CBasicProfiledata& profile) {
+    const std::string folder = UserDataDir();
+    profile.SetDefaultPath(DefaultProfilePath());
+    const std::string id = IsSafeFileStem(profileName_) ? profileName_ : std::string();
+    const std::string path = folder + id + ".Json";
+    profile.SetProfilePath(path);
+    profile.LoadDeviceSection(path);
+    const std::string config = folder + configName_ + ".config";
+    profile.SetLightConfigPath(config);
+    profile.LoadLightConfig(config);
+}
+
+std::string CNadrelUSBDevice::MacroConfigPath() const { return UserDataDir() + "macro.config"; }
+
+size_t CNadrelUSBDevice::MacroCount() const {
+    MacroLibrary library;
+    library.SetMacroFolder(UserDataDir());
+    library.LoadMacroList();
+    return library.Count();
+}
+
+std::vector<uint8_t> CNadrelUSBDevice::DefaultModeCodeList() const {
+    const DefaultLightLists lists =
+        ReadDefaultLightLists(DefaultDataDirPath() + "default_light.json", GetDefaultLightIndex());
+    std::vector<uint8_t> codes;
+    if (lists.hasModes)
+        for (int code : lists.codes) codes.push_back(uint8_t(code));
+    return codes;
 }
 
 void CNadrelUSBDevice::KickStream() {

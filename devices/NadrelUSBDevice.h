@@ -25,6 +25,7 @@
 #include "devices/LightingEngine.h"
 #include "link/DeviceLink.h"
 #include "link/HidChannel.h"
+#include "profiles/BasicProfileData.h"
 #include "profiles/ProfileRecords.h"
 
 namespace nx::devices {
@@ -174,6 +175,18 @@ class CNadrelUSBDevice {
     // Any thread: the streaming thread sends the next frame now (new light
     // settings, host lighting given back).
     void KickStream();
+    // Points the profile data at the model's files and loads them: the
+    // default profile, the current profile's file in the user folder (none
+    // while the identifier is missing or not a safe file name: the default
+    // file's settings are used and nothing is saved) and the light
+    // configuration.
+    void OpenProfileFilesOf(CBasicProfiledata& profile);
+    // The macro list file of the model's user folder, and how many macros it holds.
+    std::string MacroConfigPath() const;
+    size_t MacroCount() const;
+    // The mode codes of the model's light index in default_light.json; empty
+    // when the file lists none for it.
+    std::vector<uint8_t> DefaultModeCodeList() const;
 
     template <typename F>
     void WithFrame(F&& f) {
