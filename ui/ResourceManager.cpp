@@ -64,6 +64,11 @@ void CResourceManager::ReloadText(QWidget* root) const {
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
     for (QWidget* w : widgets) {
+        const QString tipId = w->property("tooltipid").toString();
+        if (!tipId.isEmpty()) {
+            const QString tip = GetText(tipId);
+            if (!tip.isEmpty()) w->setToolTip(tip);
+        }
         const QString id = w->property("textid").toString();
         if (id.isEmpty()) continue;
         const QString text = GetText(id);

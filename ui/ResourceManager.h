@@ -35,7 +35,8 @@ public:
     void SetTextQueryInterface(IQueryControlText* query) { query_ = query; }
     // The text of an id: the language files first, then the query interface.
     QString GetText(const QString& id, const QString& type = QString()) const;
-    // Gives every control under root marked with "textid" its text again;
+    // Gives every control under root marked with "textid" its text again (and
+    // with "tooltipid" its tool tip);
     // controls whose id has no text keep the text they have.
     void ReloadText(QWidget* root) const;
 

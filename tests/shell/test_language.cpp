@@ -144,8 +144,11 @@ TEST_F(LanguageInWindow, EveryListedLanguageChangesEveryText) {
             const QString id = key.section('/', 1);
             EXPECT_NE(text, id) << key.toStdString() << " shows its id";
             EXPECT_FALSE(text.isEmpty()) << key.toStdString();
-            // Product names and "OK" may read the same in two languages.
-            if (previous[key] == text && text != "NX-RB31" && text != "OK")
+            // Product names, "OK" and many words of the two Chinese scripts
+            // read the same in two languages: an unchanged text is a fault
+            // only when the new language gives the id another text.
+            const bool sameInBoth = ui::CResourceManager::GetInstance().GetText(id) == text;
+            if (previous[key] == text && !sameInBoth && text != "NX-RB31" && text != "OK")
                 ADD_FAILURE() << key.toStdString() << " kept " << text.toStdString();
         }
         previous = now;

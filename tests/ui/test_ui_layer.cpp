@@ -272,7 +272,8 @@ TEST_F(UiLayerTest, TextIdsResolveFromLanguageFilesThenTheQueryInterface) {
     Write("w.xml", UiFile("QWidget", Item("QLabel", "known", StringProp("text", "Hello") + StringProp("textid", "hello", true)) +
                                          Item("QLabel", "unknown", StringProp("text", "Keep") + StringProp("textid", "nothing", true)) +
                                          Item("QLabel", "asked", StringProp("text", "Ask") + StringProp("textid", "asked_id", true)) +
-                                         Item("QLabel", "untagged", StringProp("text", "Plain"))));
+                                         Item("QLabel", "untagged", StringProp("text", "Plain")) +
+                                         Item("QLabel", "tipped", StringProp("toolTip", "Hi") + StringProp("tooltipid", "hello", true))));
     struct Query : IQueryControlText {
         QString QueryControlText(const QString& id, const QString&) override {
             return id == QLatin1String("asked_id") ? QStringLiteral("From query") : QString();
@@ -289,6 +290,7 @@ TEST_F(UiLayerTest, TextIdsResolveFromLanguageFilesThenTheQueryInterface) {
     EXPECT_EQ(GetText(root->findChild<QWidget*>("unknown")), "Keep");
     EXPECT_EQ(GetText(root->findChild<QWidget*>("asked")), "From query");
     EXPECT_EQ(GetText(root->findChild<QWidget*>("untagged")), "Plain");
+    EXPECT_EQ(root->findChild<QWidget*>("tipped")->toolTip(), "Bonjour");
     rm.SetTextQueryInterface(nullptr);
 }
 
