@@ -1,6 +1,7 @@
 #include "app/DeviceDiscovery.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <QMetaObject>
@@ -30,12 +31,45 @@ constexpr char kTraceScanExit[] = "抓取设备线程设定退出";
 // --- the scan thread's synchronous message ----------------------------------
 
 struct PendingSend {
+    PendingSend() : doneFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~PendingSend() {
+        if (doneFd >= 0) ::close(doneFd);
+    }
+    PendingSend(const PendingSend&) = delete;
+    PendingSend& operator=(const PendingSend&) = delete;
+
+    void Signal() {
+        done.notify_all();
+        if (doneFd >= 0) {
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t n = ::write(doneFd, &one, sizeof one);
+        }
+    }
+
     std::mutex mutex;
     std::condition_variable done;
+    // Readable once the UI thread has handled the message, so that the scan
+    // sleeps in poll on it and the stop event together.
+    const int doneFd;
     bool running = false;
     bool finished = false;
     bool cancelled = false;
 };
+
+// Sleeps until the handled message or (while it is still queued) the stop
+// wakes it. Without descriptors it falls back to short waits.
+void WaitForSend(PendingSend& send, std::unique_lock<std::mutex>& lock, const StopEvent& stop) {
+    const int stopFd = send.running ? -1 : stop.PollFd();
+    if (send.doneFd < 0 || (!send.running && stopFd < 0)) {
+        send.done.wait_for(lock, std::chrono::milliseconds(1));
+        return;
+    }
+    lock.unlock();
+    pollfd fds[2] = {{send.doneFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    while (::poll(fds, stopFd < 0 ? 1 : 2, -1) < 0 && errno == EINTR) {
+    }
+    lock.lock();
+}
 
 // Hands a message to the UI thread and waits until it has been handled, as a
 // window's synchronous message does. A stop of the workers while the message
@@ -55,7 +89,7 @@ bool SendFromScan(CMainWnd* window, ui::UINT message, ui::WPARAM wParam, const S
                 std::lock_guard lock(send->mutex);
                 send->finished = true;
             }
-            send->done.notify_all();
+            send->Signal();
         },
         Qt::QueuedConnection);
     std::unique_lock lock(send->mutex);
@@ -64,7 +98,7 @@ bool SendFromScan(CMainWnd* window, ui::UINT message, ui::WPARAM wParam, const S
             send->cancelled = true;
             return false;
         }
-        send->done.wait_for(lock, std::chrono::milliseconds(1));
+        WaitForSend(*send, lock, stop);
     }
     return true;
 }
