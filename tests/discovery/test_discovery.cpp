@@ -6,6 +6,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/ShellTestSetup.h"
 
 #include <QApplication>
@@ -179,7 +181,13 @@ TEST_F(Discovery, ScanWakesOnlyForChanges) {
     simulator_->SetPlugged(SimDevice::kMouse, SimLink::kCable, false);
     ASSERT_TRUE(WaitFor([&] { return !Shown(kMouse); }, 1000));
     EXPECT_LT(unplugged.elapsed(), kScanPeriodMs);
-    for (const DeviceSlot& slot : window_->DeviceSlots()) EXPECT_TRUE(slot.IsFree());
+    // The entry goes with the first of its interfaces; the scan frees the
+    // others one message after another.
+    auto allFree = [this] {
+        const auto& all = window_->DeviceSlots();
+        return std::all_of(all.begin(), all.end(), [](const DeviceSlot& s) { return s.IsFree(); });
+    };
+    EXPECT_TRUE(WaitFor(allFree, 1000));
     EXPECT_TRUE(NoticeShown());
 }
 
