@@ -9,6 +9,11 @@
 namespace nx::link {
 namespace {
 
+// A reader whose link is not open has nothing to do until it is stopped.
+constexpr uint32_t kReaderIdleWaitMs = 24u * 60u * 60u * 1000u;
+// The pause after a failed read.
+constexpr uint32_t kReaderRetryMs = 100;
+
 constexpr const char* kTraceReportReceived = "接收到自动添加设备的同步信息要求  TEST";
 constexpr const char* kTraceRereadRequest = "接收到自动添加设备的同步信息要求";
 constexpr const char* kTraceInputReaderExit = "MS 设备同步线程设定退出";
@@ -199,20 +204,33 @@ void DeviceLink::CloseNotificationLink(LinkSide link) {
 int DeviceLink::ReaderProcedure(WorkerParams& params, LinkSide link) {
     HidEndpoint& endpoint = NotificationEndpoint(link);
     StopEvent& stop = *params.stopEvent;
-    while (!stop.Wait(kStopPollMs)) {
-        if (!NotificationLinkOpen(link)) continue;
+    // Between reports the reader sleeps only in its read, which the stop
+    // releases. A link that is not open waits for the stop alone (opening the
+    // link starts a new reader); after a failed read it pauses before trying
+    // again, so that an endpoint in error never spins.
+    while (!stop.IsSet()) {
+        if (!NotificationLinkOpen(link)) {
+            stop.Wait(kReaderIdleWaitMs);
+            continue;
+        }
         uint8_t* buffer;
         size_t length;
         {
             // The endpoint's buffers live only while it is open; closing it
             // takes this lock.
             std::lock_guard lock(NotificationLock(link));
-            if (!endpoint.IsOpen()) continue;
+            if (!endpoint.IsOpen()) {
+                stop.Wait(kReaderRetryMs);
+                continue;
+            }
             buffer = endpoint.InputReportBuffer();
             length = endpoint.Caps().inputReportByteLength;
         }
         uint32_t bytes = 0;
-        if (!endpoint.ReadReport(buffer, length, &bytes, kInfinite)) continue;
+        if (!endpoint.ReadReport(buffer, length, &bytes, kInfinite)) {
+            stop.Wait(kReaderRetryMs);
+            continue;
+        }
         uint16_t code;
         {
             std::lock_guard lock(NotificationLock(link));

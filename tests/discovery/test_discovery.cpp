@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "tests/support/ThreadWakes.h"
 #include "tests/support/ShellTestSetup.h"
 
 #include <QApplication>
@@ -130,26 +131,7 @@ protected:
 
 constexpr size_t kMouse = 0, kKeyboard = 1;
 
-// The process's threads by name: how many times each slept and woke
-// (voluntary context switches), summed over the threads of that name.
-std::map<std::string, long> ThreadWakes() {
-    std::map<std::string, long> wakes;
-    DIR* dir = ::opendir("/proc/self/task");
-    if (!dir) return wakes;
-    while (dirent* d = ::readdir(dir)) {
-        if (d->d_name[0] == '.') continue;
-        const std::string task = std::string("/proc/self/task/") + d->d_name;
-        std::string name;
-        std::getline(std::ifstream(task + "/comm"), name);
-        std::ifstream status(task + "/status");
-        long count = 0;
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) count = std::stol(line.substr(24));
-        if (!name.empty()) wakes[name] += count;
-    }
-    ::closedir(dir);
-    return wakes;
-}
+using nx::testing::ThreadWakes;
 
 // A plug reaches the list at once, an unplug leaves it at once, and between
 // changes the scan sleeps: no pass and no wake of its thread.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "tests/link_threads/LinkFixture.h"
+#include "tests/support/ThreadWakes.h"
 
 namespace nx::test {
 namespace {
@@ -295,6 +296,11 @@ TEST(ReaderThread, FailedOpenStillRunsAnIdleReaderUntilClosed) {
     EXPECT_FALSE(f.link->OpenNotificationLink(f.NotificationPath(SimLink::kCable), LinkSide::kCable));
     EXPECT_FALSE(f.link->NotificationLinkOpen(LinkSide::kCable));
     EXPECT_TRUE(f.link->ReaderRunning(LinkSide::kCable));
+    // It sleeps until it is stopped: no wakes while it has nothing to read.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const long before = nx::testing::ThreadWakes()["rd-mousepad-cab"];
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LE(nx::testing::ThreadWakes()["rd-mousepad-cab"] - before, 1);
     // Closing a link that never opened still ends its reader.
     f.link->CloseNotificationLink(LinkSide::kCable);
     EXPECT_FALSE(f.link->ReaderRunning(LinkSide::kCable));
