@@ -310,7 +310,7 @@ TEST_F(LanguageOnDevicePages, ChineseLeavesNoIdAndNoEnglishWordOnTheWindowAndThe
         window_->SendMessage(UM_LANGUAGE_APPLIED, ui::WPARAM(index), 0);
         ASSERT_EQ(window_->LanguageIndex(), index);
         for (size_t row : {size_t(0), size_t(1)}) {
-            ShowDevicePage(*window_, row);
+            ShowDeviceEntry(*window_, int(row), true, true);
             QApplication::processEvents();
             SCOPED_TRACE("language " + std::to_string(index) + ", page " + std::to_string(row));
             int checked = 0;
@@ -344,7 +344,7 @@ TEST_F(LanguageOnDevicePages, Screenshots) {
                           {2, "keyboard-page-tw", 1, "system_Op_tab"}};
     for (const Shot& shot : shots) {
         window_->SendMessage(UM_LANGUAGE_APPLIED, ui::WPARAM(shot.language), 0);
-        ShowDevicePage(*window_, shot.row);
+        ShowDeviceEntry(*window_, int(shot.row), true, true);
         QWidget* page = GetDeviceObject(*window_, shot.row).page;
         ASSERT_NE(page, nullptr);
         ui::Selected(page->findChild<QWidget*>(QString::fromLatin1(shot.tab)), true);
