@@ -313,7 +313,7 @@ void CDevicePageUI::UpdatePowerTip() {
     if (!powerBadge_ || !powerBadge_->Known()) return;
     const QString pattern = Translate(powerBadge_->Charging() ? QStringLiteral("device_power_charging_tip")
                                                               : QStringLiteral("device_power_level_tip"));
-    powerBadge_->setToolTip(pattern.arg(powerBadge_->Battery()));
+    powerBadge_->setToolTip(pattern.contains(QLatin1String("%1")) ? pattern.arg(powerBadge_->Battery()) : pattern);
 }
 
 int CDevicePageUI::ShownBattery() const { return powerBadge_ && powerBadge_->Known() ? powerBadge_->Battery() : -1; }

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <filesystem>
@@ -72,7 +73,11 @@ protected:
         window_->SetQuitFunction([] {});
         ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 1000, 640));
         window_->show();
-        QApplication::processEvents();
+        // The window settles (fitted to the screen) before the frame is placed.
+        for (QElapsedTimer t; !t.isValid() || t.elapsed() < 400;) {
+            if (!t.isValid()) t.start();
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
         ini_ = home_.path().toStdString() + "/NX-RB31/main.ini";
         // The user's own lines stay.
         std::filesystem::create_directories(home_.path().toStdString() + "/NX-RB31");
