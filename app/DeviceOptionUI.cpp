@@ -113,7 +113,11 @@ void CDeviceOptionUI::SetDeviceKind(int kind, int subKind) {
     synchroNormalImage_ = base + QStringLiteral("_synchro_normal.png");
     synchroSelectedImage_ = base + QStringLiteral("_synchro_selected.png");
     if (name_) name_->setProperty("textid", nameTextId_);
-    if (select_) select_->setToolTip(CResourceManager::GetInstance().GetText(nameTextId_));
+    if (select_) {
+        // The tool tip follows a change of language as the name does.
+        select_->setProperty("tooltipid", nameTextId_);
+        select_->setToolTip(CResourceManager::GetInstance().GetText(nameTextId_));
+    }
     ApplyImages();
 }
 

@@ -79,6 +79,13 @@ QWidget* FindDevicePage(CMainWnd& window, const devices::CNadrelUSBDevice* devic
     return nullptr;
 }
 
+void RefreshDevicePageTexts(CMainWnd& window) {
+    QStackedWidget* switcher = DeviceSwitch(window);
+    if (!switcher) return;
+    for (int i = 0; i < switcher->count(); ++i)
+        if (auto* page = qobject_cast<pages::CDevicePageUI*>(switcher->widget(i))) page->RefreshTexts();
+}
+
 void ShowDevicePage(CMainWnd& window, size_t entryRow) {
     const DeviceObject object = GetDeviceObject(window, entryRow);
     QStackedWidget* switcher = DeviceSwitch(window);

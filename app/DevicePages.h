@@ -25,6 +25,9 @@ DeviceObject GetDeviceObject(CMainWnd& window, size_t entryRow);
 // Brings the page of a row to the front of the device page switch.
 void ShowDevicePage(CMainWnd& window, size_t entryRow);
 
+// Every device page's texts in the current language (after a change of
+// language).
+void RefreshDevicePageTexts(CMainWnd& window);
 // The page of a device object, or null.
 QWidget* FindDevicePage(CMainWnd& window, const devices::CNadrelUSBDevice* device);
 

@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QFont>
 
+#include "app/AboutWnd.h"
 #include "app/LanguageStore.h"
 #include "app/MainWnd.h"
 #include "app/WindowMessages.h"
 #include "platform/Diagnostics.h"
 #include "profiles/DataFolders.h"
 #include "profiles/JsonFileStore.h"
+#include "ui/Controls.h"
+#include "ui/PaintManager.h"
 #include "ui/ResourceManager.h"
 #include "update/UpdateService.h"
 
@@ -33,20 +36,48 @@ QString FaceOfLanguage(int index) {
     }
 }
 
-void RebuildFonts(const QString& face) {
+QStringList FontFamiliesOfFace(const QString& face) {
+    // The faces the language list names come from the program's font files
+    // when they are there; the desktop's Noto and DejaVu faces stand in for
+    // them, with the regional forms of the Chinese script that the language
+    // writes.
+    QStringList families{face};
+    if (face == QStringLiteral("汉仪菱心体简"))
+        families << QStringLiteral("Noto Sans CJK SC");
+    else if (face == QLatin1String("Noto Sans CJK TC Regular"))
+        families << QStringLiteral("Noto Sans CJK TC");
+    families << QStringLiteral("DejaVu Sans");
+    // The names of the other languages in the settings window's list.
+    if (!families.contains(QLatin1String("Noto Sans CJK TC"))) families << QStringLiteral("Noto Sans CJK SC");
+    return families;
+}
+
+QFont FontOfTable(const QString& face, const FontTableRow& row) {
     QFont font;
-    // The faces of the font files the program may not have, then the ones a
-    // desktop has, so that every language's glyphs come from somewhere.
-    font.setFamilies({face, QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans CJK TC"),
-                      QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(14);
-    QApplication::setFont(font);
+    font.setFamilies(FontFamiliesOfFace(face));
+    font.setPixelSize(row.size);
+    font.setBold(row.bold);
+    font.setUnderline(row.underline);
+    font.setItalic(false);
+    return font;
+}
+
+void RebuildFonts(ui::CPaintManagerUI& manager, const QString& face) {
+    ui::CPaintManagerUI::RemoveAllSharedFonts();
+    manager.RemoveAllFonts();
+    for (const FontTableRow& row : kFontTable) {
+        if (row.id == kDefaultFontRow)
+            manager.SetDefaultFont(FontOfTable(face, row), true);
+        else
+            manager.AddFont(row.id, FontOfTable(face, row), true);
+    }
+    manager.ApplyFonts(manager.GetRoot());
 }
 
 void ApplyLanguage(CMainWnd& window, int index) {
     const int current = window.LanguageIndex();
     if (index == current) return;
-    if (HasOwnFace(index) || HasOwnFace(current) || current == -1) RebuildFonts(FaceOfLanguage(index));
+    if (HasOwnFace(index) || HasOwnFace(current) || current == -1) RebuildFonts(window.PaintManager(), FaceOfLanguage(index));
     window.SetLanguageIndex(index);
 
     const std::vector<LanguageEntry> list = ReadLanguageList(LanguageConfigPath());
@@ -61,6 +92,8 @@ void ApplyLanguage(CMainWnd& window, int index) {
         if (!resources.LoadLanguage(QString::fromStdString(entry.file)))
             DebugLine("language file not read: " + entry.file);
         resources.ReloadText(window.PaintManager().GetRoot());
+        ui::SetText(window.PaintManager().FindControl(QStringLiteral("version_text")),
+                    resources.GetText(QStringLiteral("software_rev_text")) + ProgramVersionText());
         if (!SaveLanguageId(update::SettingsFilePath(), entry.id)) DebugLine("language not remembered");
     }
     window.update();

@@ -115,6 +115,22 @@ CMainWnd::~CMainWnd() {
     CMainWnd* self = this;
     g_mainWindow.compare_exchange_strong(self, nullptr);
     CResourceManager::GetInstance().SetTextQueryInterface(nullptr);
+    // A window that goes leaves the skin observer, so that a later choice
+    // never reaches it.
+    DetachObservers();
+}
+
+int CMainWnd::OnSkinChanged(SkinChangedParam param) {
+    QWidget* root = pm_.FindControl(QStringLiteral("root"));
+    if (!root) return 1;
+    if (param.useColour) {
+        SetBkColor(root, param.colour);
+        SetBkImage(root, QString());
+    } else {
+        SetBkColor(root, 0);
+        SetBkImage(root, param.image);
+    }
+    return 1;
 }
 
 uint32_t CMainWnd::FindWindowMessageNumber(const QString& name) {
@@ -282,10 +298,9 @@ void CMainWnd::RefreshNoDeviceNotice() {
     if (QWidget* status = pm_.FindControl(QStringLiteral("status_text"))) {
         const QString id = connected ? QStringLiteral("status_connected_text")
                                      : QStringLiteral("status_waiting_text");
-        // The language's text comes with the next reload of the texts.
+        // Marked, so that a change of language gives it the new text too.
         status->setProperty("textid", id);
-        SetText(status, connected ? QStringLiteral("Devices connected")
-                                  : QStringLiteral("Waiting for devices"));
+        SetText(status, CResourceManager::GetInstance().GetText(id));
     }
 }
 

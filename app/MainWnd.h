@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "kinds/DeviceKinds.h"
+#include "app/SkinObserver.h"
 #include "app/WorkerSlots.h"
 #include "ui/MenuWnd.h"
 #include "ui/TrayIcon.h"
@@ -24,7 +25,7 @@ class MessageBus;
 class SleepWatcher;
 struct MainWndRoutes;
 
-class CMainWnd : public ui::WindowImplBase, public ui::IQueryControlText {
+class CMainWnd : public ui::WindowImplBase, public ui::IQueryControlText, public SkinReceiver {
     Q_OBJECT
 public:
     enum AuxWindow { kAuxSettings, kAuxAbout, kAuxColorPicker, kAuxMusic, kAuxCount };
@@ -46,6 +47,10 @@ public:
                                 bool& bHandled) override;
     ui::LRESULT OnDestroy(ui::UINT uMsg, ui::WPARAM wParam, ui::LPARAM lParam,
                           bool& bHandled) override;
+
+    // A skin choice: the colour (no image) or the image (no colour) as the
+    // background of the main page's "root". Always 1.
+    int OnSkinChanged(SkinChangedParam param) override;
 
     // Suspend and resume reach the window as power messages.
     void WatchSleep(SleepWatcher* watcher);

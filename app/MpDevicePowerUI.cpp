@@ -96,7 +96,10 @@ void CMpDevicePowerUI::UpdatePowerStatus(const uint8_t* bytes, size_t length) {
             if (p.code == status[5]) phone = &p;
         // The label shows the picture; the text is its tip.
         const QString text = QString::fromLatin1(phone->text);
-        if (phoneType_) phoneType_->setProperty("phonetext", text);
+        if (phoneType_) {
+            phoneType_->setProperty("phonetext", text);
+            phoneType_->setProperty("tooltipid", text);
+        }
         SetToolTip(phoneType_, CResourceManager::GetInstance().GetText(text));
         SetBkImage(phoneType_, QString::fromLatin1(phone->image));
         ui::SetVisible(phoneType_, true);

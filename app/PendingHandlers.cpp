@@ -1,9 +1,11 @@
 #include "app/PendingHandlers.h"
 
 #include "app/AboutWnd.h"
+#include "app/DevicePages.h"
 #include "app/LanguageApply.h"
 #include "app/MainWnd.h"
 #include "app/SetWnd.h"
+#include "app/SkinFrame.h"
 #include "app/WindowMessages.h"
 #include "ui/Controls.h"
 #include "ui/WindowImplBase.h"
@@ -18,7 +20,7 @@ namespace nx::pending {
 // Device list and discovery: app/DeviceList.cpp and app/DeviceDiscovery.cpp
 // (with GiveLightControl and SetPowerQuerySuspended).
 void GiveWindowInUse(CMainWnd&, int) {}
-void RefreshDeviceTexts(CMainWnd&) {}
+void RefreshDeviceTexts(CMainWnd& window) { RefreshDevicePageTexts(window); }
 
 // Device pages, pointer and performance settings: app/PointerSettings.cpp
 // (ShowDeviceSettingsSubPage, SwitchFunctionPage, PickDpiStageColor,
@@ -26,11 +28,11 @@ void RefreshDeviceTexts(CMainWnd&) {}
 // DpiEditKillFocus, OpenPointerSettingsPage).
 NX_PENDING_NOTIFY(ResetKeyRepeat)
 
-// Language: app/LanguageApply.cpp. Skins.
+// Language: app/LanguageApply.cpp. Skins: app/SkinFrame.cpp.
 void ApplySavedLanguage(CMainWnd& window) { language::ApplySavedLanguage(window); }
 void LanguageApplied(CMainWnd& window, WPARAM wParam, LPARAM) { language::ApplyLanguage(window, int(wParam)); }
-void SubscribeSkinObserver(CMainWnd&) {}
-NX_PENDING_NOTIFY(OpenSkinChooser)
+void SubscribeSkinObserver(CMainWnd& window) { SkinObserver().Subscribe(&window); }
+void OpenSkinChooser(CMainWnd& window, TNotifyUI& msg, int) { new CSkinFrame(&window, msg.pSender); }
 
 // About window: app/AboutWnd.cpp.
 ui::WindowImplBase* CreateAboutWindow(CMainWnd& window) {

@@ -230,7 +230,7 @@ void PickStageColor(CMainWnd& window, ui::TNotifyUI& msg) {
     if (!current || name.index < 0 || name.index >= pages::CMouseDevicePageUI::kStageCount) return;
     auto& [mouse, page] = current;
     const QColor chosen = QColorDialog::getColor(QColor::fromRgb(page->GetStageColor(name.index)), &window,
-                                                 QObject::tr("Stage colour"));
+                                                 ui::CResourceManager::GetInstance().GetText(QStringLiteral("dpi_colour_tip")));
     if (!chosen.isValid()) return;  // cancelled: nothing changes, nothing is written
     const uint32_t argb = 0xFF000000u | chosen.rgb();
     page->SetStageColor(name.index, argb);

@@ -24,6 +24,32 @@ QString ImagePath(const QString& image) {
     return CPaintManagerUI::GetResourcePath() + file;
 }
 
+// A container's background: its colour under its image, both in a style
+// sheet of its own (scoped to it by name, so that its children keep theirs).
+void ApplyBackground(QWidget* c) {
+    const uint32_t argb = c->property("bkcolor").toUInt();
+    const QString image = c->property("bkimage").toString();
+    QString rules;
+    if (argb != 0)
+        rules += QStringLiteral("background-color: rgba(%1,%2,%3,%4);")
+                     .arg((argb >> 16) & 0xFF)
+                     .arg((argb >> 8) & 0xFF)
+                     .arg(argb & 0xFF)
+                     .arg(argb >> 24);
+    if (!image.isEmpty() && !qobject_cast<QLabel*>(c) && !qobject_cast<QAbstractButton*>(c))
+        rules += QStringLiteral("border-image: url(\"%1\") 0 0 0 0 stretch stretch;").arg(ImagePath(image));
+    if (rules.isEmpty()) {
+        // Only a sheet of ours is taken away.
+        if (c->property("_nxBkSheet").toBool()) c->setStyleSheet(QString());
+        c->setProperty("_nxBkSheet", false);
+        return;
+    }
+    c->setProperty("_nxBkSheet", true);
+    c->setAttribute(Qt::WA_StyledBackground, true);
+    c->setStyleSheet(c->objectName().isEmpty() ? rules
+                                               : QStringLiteral("#%1 { %2 }").arg(c->objectName(), rules));
+}
+
 }  // namespace
 
 QString ImageFile(const QString& image) {
@@ -82,6 +108,7 @@ void SetBkImage(QWidget* c, const QString& image) {
         button->setIcon(image.isEmpty() ? QIcon() : QIcon(ImagePath(image)));
         return;
     }
+    ApplyBackground(c);
 }
 
 void SetForeImage(QWidget* c, const QString& image) {
@@ -110,17 +137,12 @@ QString GetForeImage(const QWidget* c) { return c ? c->property("foreimage").toS
 
 void SetBkColor(QWidget* c, uint32_t argb) {
     if (!c) return;
-    if (argb == 0) {
-        c->setStyleSheet(QString());
-        return;
-    }
-    c->setAttribute(Qt::WA_StyledBackground, true);
-    c->setStyleSheet(QStringLiteral("background-color: rgba(%1,%2,%3,%4);")
-                         .arg((argb >> 16) & 0xFF)
-                         .arg((argb >> 8) & 0xFF)
-                         .arg(argb & 0xFF)
-                         .arg(argb >> 24));
+    c->setProperty("bkcolor", argb);
+    ApplyBackground(c);
 }
+
+uint32_t GetBkColor(const QWidget* c) { return c ? c->property("bkcolor").toUInt() : 0; }
+QString GetBkImage(const QWidget* c) { return c ? c->property("bkimage").toString() : QString(); }
 
 bool IsSelected(const QWidget* c) {
     auto* button = qobject_cast<const QAbstractButton*>(c);

@@ -26,8 +26,11 @@ QString GetUserData(const QWidget* control);
 void SetBkImage(QWidget* control, const QString& image);
 void SetForeImage(QWidget* control, const QString& image);
 QString GetForeImage(const QWidget* control);
-// 0xAARRGGBB; 0 clears the colour.
+// 0xAARRGGBB; 0 clears the colour. A container shows its colour under its
+// background image.
 void SetBkColor(QWidget* control, uint32_t argb);
+uint32_t GetBkColor(const QWidget* control);
+QString GetBkImage(const QWidget* control);
 
 // Options (checkable buttons).
 bool IsSelected(const QWidget* option);

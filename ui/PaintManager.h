@@ -4,8 +4,10 @@
 // display scale.
 #pragma once
 
+#include <QFont>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -87,6 +89,23 @@ public:
     bool LoadStyleSheet(const QString& file);
     void NeedUpdate();
 
+    // Fonts that layouts name by id (the property "fontid" of a control).
+    // Shared fonts serve every window of the process; a window's own fonts
+    // come before them. A shared default font is the program's font.
+    void AddFont(int id, const QFont& font, bool shared);
+    void SetDefaultFont(const QFont& font, bool shared);
+    // The window's own fonts (its default font included).
+    void RemoveAllFonts();
+    static void RemoveAllSharedFonts();
+    // The font of an id: the window's, else the shared one, else the default.
+    QFont GetFont(int id) const;
+    bool HasFont(int id) const;
+    QFont GetDefaultFont() const;
+    // The ids known to this window, its own and the shared ones, ascending.
+    QList<int> FontIds() const;
+    // Gives every control under root that names a font id that font.
+    void ApplyFonts(QWidget* root) const;
+
     // The menu command blocks a menu window hands to its owner are freed
     // here once the owner has read them.
     template <typename T>
@@ -111,6 +130,9 @@ private:
     QHash<QString, QButtonGroup*> groups_;
     QString styleSheet_;
     int dpi_ = 96;
+    QMap<int, QFont> fonts_;
+    QFont defaultFont_;
+    bool hasDefaultFont_ = false;
 };
 
 }  // namespace nx::ui

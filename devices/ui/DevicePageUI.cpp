@@ -23,9 +23,11 @@
 #include "devices/ui/MouseDevicePageUI.h"
 #include "devices/ui/MousePicture.h"
 #include "devices/ui/PageIndicators.h"
+#include "devices/ui/PageTexts.h"
 #include "protocol/PowerStatusLayout.h"
 #include "ui/Controls.h"
 #include "ui/PaintManager.h"
+#include "ui/ResourceManager.h"
 #include "ui/WindowImplBase.h"
 
 namespace nx::pages {
@@ -294,7 +296,24 @@ void CDevicePageUI::ShowPowerStatus(const uint8_t* status, size_t length) {
     // Full and on-battery are not charging.
     const bool charging = P::Charge::Get(block) == uint8_t(protocol::ChargeState::kCharging);
     if (powerBadge_) powerBadge_->SetStatus(P::Battery::Get(block), charging, wireless_);
+    UpdatePowerTip();
     UpdateLinkText();
+}
+
+QString CDevicePageUI::Translate(const QString& key) const { return TranslateOnPage(this, key); }
+
+void CDevicePageUI::RefreshTexts() {
+    ui::CResourceManager::GetInstance().ReloadText(this);
+    UpdateLinkText();
+    UpdatePowerTip();
+    RefreshOwnTexts();
+}
+
+void CDevicePageUI::UpdatePowerTip() {
+    if (!powerBadge_ || !powerBadge_->Known()) return;
+    const QString pattern = Translate(powerBadge_->Charging() ? QStringLiteral("device_power_charging_tip")
+                                                              : QStringLiteral("device_power_level_tip"));
+    powerBadge_->setToolTip(pattern.contains(QLatin1String("%1")) ? pattern.arg(powerBadge_->Battery()) : pattern);
 }
 
 int CDevicePageUI::ShownBattery() const { return powerBadge_ && powerBadge_->Known() ? powerBadge_->Battery() : -1; }
@@ -303,13 +322,14 @@ bool CDevicePageUI::ShownCharging() const { return powerBadge_ && powerBadge_->C
 void CDevicePageUI::UpdateLinkText() {
     QWidget* text = FindControl(QStringLiteral("device_link_text"));
     if (!text) return;
-    QString state = tr("Connected");
+    QString state = Translate(QStringLiteral("device_link_connected_text"));
     if (auto* mouse = dynamic_cast<devices::CNadrelMouseDevice*>(device_.get());
         mouse && mouse->GetDeviceInfo().keySlots == 0)
-        state = tr("Waiting for the device");
+        state = Translate(QStringLiteral("device_link_waiting_text"));
     if (powerBadge_ && powerBadge_->Known()) {
-        state = wireless_ ? tr("Wireless, 2.4 GHz receiver") : tr("Wired, USB cable");
-        if (powerBadge_->Charging()) state += tr(", charging");
+        state = Translate(wireless_ ? QStringLiteral("device_link_wireless_text")
+                                    : QStringLiteral("device_link_wired_text"));
+        if (powerBadge_->Charging()) state += Translate(QStringLiteral("device_link_charging_text"));
     }
     ui::SetText(text, state);
 }

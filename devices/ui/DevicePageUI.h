@@ -65,6 +65,15 @@ public:
     CDeviceProfileUI* ProfilePanel() const { return profilePanel_; }
     // Applies the page style at the display scale of the window the page is in.
     void ApplyStyle(int dpi);
+    // Every text of the page in the current language: the controls that take
+    // theirs from the language files and the ones the page composes (link
+    // state, power tool tip, lighting overview, key texts). Runs after a
+    // language change.
+    void RefreshTexts();
+    // A language key through the page's hidden "text_test" label (the
+    // language files when the page has none); the key itself when it has no
+    // text.
+    QString Translate(const QString& key) const;
     // The last power status shown (battery %, charging, wireless).
     int ShownBattery() const;
     bool ShownCharging() const;
@@ -89,10 +98,14 @@ protected:
     void MarkLedChanged(QWidget* button);
     // What a page of a kind shows again from its model.
     virtual void RefreshOwnPanels() {}
+    // The texts a page of a kind composes from language keys.
+    virtual void RefreshOwnTexts() {}
+
     // Binds one picture panel's buttons: "key_"N names, "light_"N user data.
     void BindPicturePanel(controls::CSelectPanelUI* panel);
     static controls::CDeviceKeyButtonUI* MakeLit(controls::CDeviceKeyButtonUI* button);
     void UpdateLinkText();
+    void UpdatePowerTip();
     // Finds or places the profile control, gives it the kind and folders,
     // initialises it and hands its current profile to the device.
     void BuildProfilePanel();

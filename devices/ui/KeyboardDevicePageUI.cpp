@@ -24,21 +24,13 @@ namespace {
 
 // The keyboard's modes in the order of its mode list (the position is the
 // mode index); 0 and 19 play the custom effect sequence.
-const char* const kModeNames[] = {
-    "Custom effect",   "Column wave",   "Fine wave",         "Snake",          "Spectrum",
-    "Breathing",       "Rings",         "Reactive",          "Ripple",         "Streak",
-    "Sparkle",         "Key rainbow",   "Row wave",          "Bouncing ripple", "Light show",
-    "Key pulse",       "Ripple loop",   "Fixed hue",         "Ring wave",      "Custom effect",
-    "Custom colours",  "Fill trail",    "Column pulses",     "Flash",          "Rain",
-    "Spreading reactive", "Four-colour breathing", "Four-colour flash", "Off", "Music",
-    "Constant colour",
-};
+constexpr int kModeCount = 31;
 
 }  // namespace
 
-QString KeyboardModeName(int mode) {
-    if (mode < 0 || mode >= int(std::size(kModeNames))) return QCoreApplication::translate("Keyboard", "Custom effect");
-    return QCoreApplication::translate("Keyboard", kModeNames[mode]);
+QString KeyboardModeTextId(int mode) {
+    if (mode < 0 || mode >= kModeCount) return QStringLiteral("light_custom_effect_text");
+    return QStringLiteral("kb_light_mode_%1_text").arg(mode);
 }
 
 CKeyboardDevicePageUI::CKeyboardDevicePageUI(std::unique_ptr<devices::CNadrelKeyboardDevice> keyboard)
@@ -86,9 +78,7 @@ void CKeyboardDevicePageUI::BuildDevicePage() {
         for (int i = 0; i < kPollingCount; ++i)
             if (auto* option = qobject_cast<QAbstractButton*>(FindControl(QString::fromLatin1(prefix) + QString::number(i))))
                 option->setAutoExclusive(false);
-    ui::SetText(FindControl(QStringLiteral("repeat_delay_time_label1")), Translate(QStringLiteral("Repeat_Delay_Time")));
-    if (QWidget* box = FindControl(QStringLiteral("repeat_input_richedit")))
-        box->setProperty("placeholderText", Translate(QStringLiteral("Repeat_input_text")));
+    ShowRepeatTexts();
 }
 
 void CKeyboardDevicePageUI::ShowFunctionSwitch(int page) {
@@ -125,11 +115,12 @@ void CKeyboardDevicePageUI::ShowKeysOfTheDevice() {
 
 void CKeyboardDevicePageUI::RefreshLightOverview() {
     const LightSetting light = Keyboard()->Engine().GetLightInfo();
-    ui::SetText(FindControl(QStringLiteral("light_effect_value")), KeyboardModeName(light.effect));
+    ui::SetText(FindControl(QStringLiteral("light_effect_value")), Translate(KeyboardModeTextId(light.effect)));
     if (QWidget* bar = FindControl(QStringLiteral("light_brightness_bar"))) ui::SetValue(bar, light.brightness);
     if (QWidget* bar = FindControl(QStringLiteral("light_speed_bar"))) ui::SetValue(bar, light.speed);
     ui::SetText(FindControl(QStringLiteral("light_direction_value")),
-                light.direction ? tr("Right to left") : tr("Left to right"));
+                Translate(light.direction ? QStringLiteral("light_direction_rtl_text")
+                                          : QStringLiteral("light_direction_ltr_text")));
     const QColor colour(light.red, light.green, light.blue);
     if (QWidget* swatch = FindControl(QStringLiteral("light_color_swatch")))
         swatch->setStyleSheet(light.multiColor
@@ -137,7 +128,7 @@ void CKeyboardDevicePageUI::RefreshLightOverview() {
                                                    "stop:0.33 #2aff6a, stop:0.66 #2a8cff, stop:1 #ff2ad4);")
                                   : QStringLiteral("background-color: %1;").arg(colour.name()));
     ui::SetText(FindControl(QStringLiteral("light_color_value")),
-                light.multiColor ? tr("Colourful") : colour.name().toUpper());
+                light.multiColor ? Translate(QStringLiteral("light_colourful_text")) : colour.name().toUpper());
 }
 
 void CKeyboardDevicePageUI::RefreshSystemSettings() {
@@ -152,8 +143,6 @@ void CKeyboardDevicePageUI::RefreshSystemSettings() {
 
 // --- Key assignment texts -------------------------------------------------------------
 
-QString CKeyboardDevicePageUI::Translate(const QString& key) { return TranslateOnPage(this, key); }
-
 void CKeyboardDevicePageUI::RefreshKeyInfo() {
     const std::vector<KeyAssignment> keys = Keyboard()->GetKeyList();
     const std::vector<std::string> macros = ReadMacroNames(Keyboard()->UserDataDir() + "macro.config");
@@ -166,8 +155,18 @@ void CKeyboardDevicePageUI::RefreshKeyInfo() {
                                                  macros, translate))
             SetKeyInfo(int(i), QString::fromStdString(*text));
     }
-    // The repeat labels follow the language as well.
+}
+
+void CKeyboardDevicePageUI::RefreshOwnTexts() {
+    RefreshKeyInfo();
+    RefreshLightOverview();
+    ShowRepeatTexts();
+}
+
+void CKeyboardDevicePageUI::ShowRepeatTexts() {
     ui::SetText(FindControl(QStringLiteral("repeat_delay_time_label1")), Translate(QStringLiteral("Repeat_Delay_Time")));
+    if (QWidget* box = FindControl(QStringLiteral("repeat_input_richedit")))
+        box->setProperty("placeholderText", Translate(QStringLiteral("Repeat_input_text")));
 }
 
 void CKeyboardDevicePageUI::SetKeyInfo(int key, const QString& text) {

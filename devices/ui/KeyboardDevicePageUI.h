@@ -38,10 +38,6 @@ public:
     void RefreshKeyInfo();
     // Key i's function text: the tooltip's text and the button's flag.
     void SetKeyInfo(int key, const QString& text);
-    // A language key through the page's hidden "text_test" label (the
-    // language files when the page has none); the key itself when it has
-    // no text.
-    QString Translate(const QString& key);
 
     // The system settings' controls, for the main window's handlers.
     bool GetWinLock() const;
@@ -66,17 +62,19 @@ public:
 
 protected:
     void RefreshOwnPanels() override;
+    void RefreshOwnTexts() override;
 
 private:
     void FillPicture(controls::CSelectPanelUI* panel);
     void RefreshLightOverview();
     void RefreshSystemSettings();
+    void ShowRepeatTexts();
     void ShowKeysOfTheDevice();
     void SelectIndexed(const char* prefix, int count, int index);
     int SelectedIndexed(const char* prefix, int count) const;
 };
 
-// The name of the keyboard's light mode of index m, in English.
-QString KeyboardModeName(int mode);
+// The language key of the name of the keyboard's light mode of index m.
+QString KeyboardModeTextId(int mode);
 
 }  // namespace nx::pages

@@ -29,9 +29,12 @@ using controls::CSelectPanelUI;
 
 namespace {
 
-// The mouse's mode list in display order (its position is the mode index).
-const char* const kModeNames[] = {"Wave",     "Spectrum", "Breathing", "Static", "Flash", "Marquee",
-                                  "Reactive", "Four-colour breathing", "Four-colour flash", "Off"};
+// The mouse's mode list in display order (its position is the mode index);
+// the names are language keys "ms_light_mode_N_text".
+constexpr int kModeCount = 10;
+
+QString ModeTextId(int mode) { return QStringLiteral("ms_light_mode_%1_text").arg(mode); }
+
 void Repolish(QWidget* w) {
     if (!w) return;
     w->style()->unpolish(w);
@@ -293,6 +296,11 @@ void CMouseDevicePageUI::RefreshOwnPanels() {
     RefreshMacroOverview();
 }
 
+void CMouseDevicePageUI::RefreshOwnTexts() {
+    RefreshLightOverview();
+    RefreshKeyInfo();
+}
+
 void CMouseDevicePageUI::RefreshPointer() {
     const MouseSystemSettings sys = MouseSystemSettings::FromWords(Mouse()->GetSystemWords());
     auto setSlider = [this](const char* name, int value) {
@@ -310,12 +318,14 @@ void CMouseDevicePageUI::RefreshPointer() {
 void CMouseDevicePageUI::RefreshLightOverview() {
     const LightSetting light = Mouse()->Engine().GetLightInfo();
     const int mode = light.effect;
-    const QString name = mode < int(std::size(kModeNames)) ? tr(kModeNames[mode]) : tr("Custom effect");
+    const QString name = Translate(mode >= 0 && mode < kModeCount ? ModeTextId(mode)
+                                                                  : QStringLiteral("light_custom_effect_text"));
     ui::SetText(FindControl(QStringLiteral("light_effect_value")), name);
     if (QWidget* bar = FindControl(QStringLiteral("light_brightness_bar"))) ui::SetValue(bar, light.brightness);
     if (QWidget* bar = FindControl(QStringLiteral("light_speed_bar"))) ui::SetValue(bar, light.speed);
     ui::SetText(FindControl(QStringLiteral("light_direction_value")),
-                light.direction ? tr("Back to front") : tr("Front to back"));
+                Translate(light.direction ? QStringLiteral("light_direction_btf_text")
+                                          : QStringLiteral("light_direction_ftb_text")));
     const QColor colour(light.red, light.green, light.blue);
     if (QWidget* swatch = FindControl(QStringLiteral("light_color_swatch")))
         swatch->setStyleSheet(light.multiColor
@@ -323,7 +333,7 @@ void CMouseDevicePageUI::RefreshLightOverview() {
                                                    "stop:0.33 #2aff6a, stop:0.66 #2a8cff, stop:1 #ff2ad4);")
                                   : QStringLiteral("background-color: %1;").arg(colour.name()));
     ui::SetText(FindControl(QStringLiteral("light_color_value")),
-                light.multiColor ? tr("Colourful") : colour.name().toUpper());
+                light.multiColor ? Translate(QStringLiteral("light_colourful_text")) : colour.name().toUpper());
 }
 
 // --- Key assignment texts ------------------------------------------------------------
@@ -337,7 +347,7 @@ void CMouseDevicePageUI::RefreshKeyInfo() {
     const std::vector<KeyAssignment> keys = Mouse()->GetKeyList();
     const std::vector<std::string> macros = ReadMacroNames(Mouse()->UserDataDir() + "macro.config");
     const devices::TextTranslator translate = [this](const std::string& key) {
-        return TranslateOnPage(this, QString::fromStdString(key)).toStdString();
+        return Translate(QString::fromStdString(key)).toStdString();
     };
     for (size_t i = 0; i < keys.size(); ++i) {
         const KeyAction& a = keys[i].current;
@@ -355,7 +365,7 @@ void CMouseDevicePageUI::RefreshKeyInfo() {
 void CMouseDevicePageUI::SetKeyInfo(int key, const QString& text) {
     if (key < 0 || size_t(key) >= keyButtons_.size() || !keyButtons_[size_t(key)]) return;
     CDeviceKeyButtonUI* button = keyButtons_[size_t(key)];
-    const QString name = TranslateOnPage(this, QString::fromStdString(devices::MouseKeyNameKey(size_t(key))));
+    const QString name = Translate(QString::fromStdString(devices::MouseKeyNameKey(size_t(key))));
     button->setProperty("tiptitle", name);
     button->setProperty("tiptext", text);
     button->setToolTip(QStringLiteral("<b>%1</b><br>%2").arg(name.toHtmlEscaped(), text.toHtmlEscaped()));
@@ -407,13 +417,14 @@ QString CMouseDevicePageUI::KeyToolTipText(int key) const {
 void CMouseDevicePageUI::RefreshLogoTip() {
     if (!logoButton_) return;
     const int mode = Mouse()->Engine().GetLightInfo().effect;
-    QString text = TranslateOnPage(this, QStringLiteral("Light_Set")) + QLatin1Char('\n') +
-                   TranslateOnPage(this, QStringLiteral("Overall_Light_Set"));
+    QString text = Translate(QStringLiteral("Light_Set")) + QLatin1Char('\n') +
+                   Translate(QStringLiteral("Overall_Light_Set"));
     // The built-in effects by name; the profile's custom effects have none here.
-    if (mode < int(std::size(kModeNames))) text += tr(kModeNames[mode]);
-    logoButton_->setProperty("tiptitle", QStringLiteral("Logo"));
+    if (mode >= 0 && mode < kModeCount) text += Translate(ModeTextId(mode));
+    const QString title = Translate(QStringLiteral("ms_logo_tip_title_text"));
+    logoButton_->setProperty("tiptitle", title);
     logoButton_->setProperty("tiptext", text);
-    logoButton_->setToolTip(QStringLiteral("<b>Logo</b><br>") +
+    logoButton_->setToolTip(QStringLiteral("<b>%1</b><br>").arg(title.toHtmlEscaped()) +
                             text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
 }
 

@@ -69,6 +69,7 @@ public:
 
 protected:
     void RefreshOwnPanels() override;
+    void RefreshOwnTexts() override;
 
 private:
     QWidget* Stage(const char* prefix, int stage) const;

@@ -19,7 +19,6 @@ void CPowerBadgeUI::SetStatus(int battery, bool charging, bool wireless) {
     charging_ = charging;
     wireless_ = wireless;
     known_ = true;
-    setToolTip(charging ? tr("Charging, %1 %").arg(battery_) : tr("Battery %1 %").arg(battery_));
     update();
 }
 

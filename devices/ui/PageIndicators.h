@@ -12,7 +12,8 @@ class CPowerBadgeUI : public QWidget {
     Q_OBJECT
 public:
     explicit CPowerBadgeUI(QWidget* parent = nullptr);
-    // battery 0..100 (clamped), charging, on the receiver link.
+    // battery 0..100 (clamped), charging, on the receiver link. The tool tip
+    // is the page's, in its language.
     void SetStatus(int battery, bool charging, bool wireless);
     int Battery() const { return battery_; }
     bool Charging() const { return charging_; }

@@ -410,6 +410,40 @@ void DrawPowerPictures() {
     Icon("power/Phone_type_no_device.png", [](QPainter& p) { Phone(p, kMuted, 0); });
 }
 
+// ---- main page backgrounds (the skin chooser) ----
+
+// A dark backdrop: a diagonal gradient with soft light spots and thin lines.
+void Backdrop(QPainter& p, QColor from, QColor to, QColor glow, int lines) {
+    const QRectF area(0, 0, 480, 300);
+    QLinearGradient g(area.topLeft(), area.bottomRight());
+    g.setColorAt(0, from);
+    g.setColorAt(1, to);
+    p.fillRect(area, g);
+    for (int i = 0; i < 3; ++i) {
+        QRadialGradient spot(QPointF(80 + i * 160, 60 + (i % 2) * 170), 150);
+        QColor c = glow;
+        c.setAlpha(60 - i * 15);
+        spot.setColorAt(0, c);
+        spot.setColorAt(1, Qt::transparent);
+        p.fillRect(area, spot);
+    }
+    QColor line = glow;
+    line.setAlpha(28);
+    p.setPen(QPen(line, 1));
+    for (int i = 0; i < lines; ++i) p.drawLine(QPointF(-60 + i * 42, 300), QPointF(120 + i * 42, 0));
+}
+
+void DrawBackgrounds() {
+    auto save = [](const QString& name, QColor from, QColor to, QColor glow, int lines) {
+        Save(name, 480, 300, 480, [=](QPainter& p) { Backdrop(p, from, to, glow, lines); });
+    };
+    save("common/background.png", QColor(0x11, 0x13, 0x18), QColor(0x0b, 0x0d, 0x11), kAccent, 0);
+    save("skin/bg_1.png", QColor(0x0f, 0x1c, 0x2e), QColor(0x07, 0x0b, 0x14), QColor(0x3a, 0x8d, 0xff), 14);
+    save("skin/bg_2.png", QColor(0x22, 0x10, 0x2c), QColor(0x0c, 0x07, 0x12), QColor(0xd0, 0x4c, 0xff), 0);
+    save("skin/bg_3.png", QColor(0x0d, 0x24, 0x1e), QColor(0x06, 0x0e, 0x0c), QColor(0x2a, 0xe0, 0x9a), 8);
+    save("skin/bg_4.png", QColor(0x2a, 0x16, 0x0e), QColor(0x10, 0x08, 0x06), QColor(0xff, 0x8a, 0x3a), 20);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -422,5 +456,6 @@ int main(int argc, char** argv) {
     DrawLogo();
     DrawDevicePictures();
     DrawPowerPictures();
+    DrawBackgrounds();
     return g_failures == 0 ? 0 : 1;
 }

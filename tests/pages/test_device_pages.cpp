@@ -25,6 +25,7 @@
 #include "ui/Controls.h"
 #include "ui/DialogBuilder.h"
 #include "ui/PaintManager.h"
+#include "ui/ResourceManager.h"
 
 namespace nx::pages {
 namespace {
@@ -66,6 +67,9 @@ protected:
     void SetUp() override {
         ui::CPaintManagerUI::SetResourcePath(QStringLiteral(NXRB31_SOURCE_DIR "/skin/"));
         SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
+        // The page composes its texts in the language the program applied.
+        ui::CResourceManager::GetInstance().ResetLanguage();
+        ui::CResourceManager::GetInstance().LoadLanguage(QStringLiteral("lan_en.xml"));
         page.reset(static_cast<CMouseDevicePageUI*>(LoadPage("XML/DeviceXml/mousedevice.xml")));
         ASSERT_TRUE(page);
         mouse = page->Mouse();

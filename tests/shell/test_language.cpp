@@ -2,27 +2,45 @@
 // file kept with its other sections, and applying each listed language to
 // the main window: every text that comes from a language file changes, none
 // is left showing its id, a missing language file falls back, the same
-// language twice does nothing.
+// language twice does nothing; the shown device pages of the simulated
+// mouse and keyboard speak the new language, composed texts included.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QRawFont>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
+#include <QXmlStreamReader>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "app/LanguageApply.h"
 #include "app/LanguageStore.h"
+#include "app/DeviceList.h"
+#include "app/DevicePages.h"
 #include "app/MainWnd.h"
 #include "app/SetWnd.h"
+#include "devices/NadrelKeyboardDevice.h"
+#include "devices/NadrelMouseDevice.h"
+#include "devices/ui/DevicePageUI.h"
+#include "link/DeviceLink.h"
+#include "sim/DeviceSimulator.h"
 #include "profiles/DataFolders.h"
 #include "profiles/JsonFileStore.h"
 #include "tests/support/ShellTestSetup.h"
 #include "ui/Controls.h"
+#include "ui/PaintManager.h"
 #include "ui/ResourceManager.h"
 #include "update/UpdateService.h"
 
@@ -193,6 +211,206 @@ TEST_F(LanguageInWindow, TheSettingsWindowsListChoosesTheLanguage) {
     settings->SendMessage(UM_LANGUAGE_APPLIED, 0, 0);
     EXPECT_NE(ui::GetText(title), before);
     EXPECT_EQ(ui::GetText(title), ui::CResourceManager::GetInstance().GetText("setwnd_title_text"));
+}
+
+// The ids and the values of a language file.
+struct LanguageFile {
+    QSet<QString> ids;
+    QStringList values;
+};
+
+LanguageFile ReadLanguageFile(const QString& path) {
+    LanguageFile file;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return file;
+    QXmlStreamReader xml(&f);
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.attributes().hasAttribute("id")) {
+            file.ids.insert(xml.attributes().value("id").toString());
+            file.values << xml.attributes().value("value").toString();
+        }
+    return file;
+}
+
+QSet<QString> LatinWords(const QString& text) {
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    static const QRegularExpression colour(QStringLiteral("#[0-9A-Fa-f]{6}"));
+    QSet<QString> words;
+    QString t = text;
+    t.remove(colour);
+    for (auto it = word.globalMatch(t); it.hasNext();) words.insert(it.next().captured());
+    return words;
+}
+
+// The mouse and the keyboard on the simulator, both pages built, the window
+// started in English.
+class LanguageOnDevicePages : public LanguageInWindow {
+protected:
+    void SetUp() override {
+        simulator_ = sim::InstallSimulator({{}, true});
+        for (size_t d = 0; d < sim::kSimDeviceCount; ++d)
+            for (sim::SimLink l : {sim::SimLink::kCable, sim::SimLink::kReceiver})
+                simulator_->SetPlugged(sim::SimDevice(d), l, false);
+        simulator_->SetPlugged(sim::SimDevice::kMouse, sim::SimLink::kCable, true);
+        simulator_->SetPlugged(sim::SimDevice::kKeyboard, sim::SimLink::kCable, true);
+        LanguageInWindow::SetUp();
+        ASSERT_TRUE(WaitFor([this] {
+            auto* mouse = dynamic_cast<devices::CNadrelMouseDevice*>(GetDeviceObject(*window_, 0).device);
+            auto* keyboard = dynamic_cast<devices::CNadrelKeyboardDevice*>(GetDeviceObject(*window_, 1).device);
+            return mouse && keyboard && mouse->GetDeviceInfo().keySlots != 0 &&
+                   keyboard->GetDeviceInfo().keySlots != 0 && !keyboard->GetKeyList().empty();
+        })) << "the devices never connected";
+    }
+    void TearDown() override {
+        LanguageInWindow::TearDown();
+        simulator_.reset();
+        link::SetDefaultHidBackend(nullptr);
+    }
+
+    // Every text the window can show, with where it is: texts of labels and
+    // buttons, place holders, tool tips, group titles and list items the
+    // program writes (profile and macro names are the user's).
+    std::vector<std::pair<QString, QString>> ShownTexts() {
+        std::vector<std::pair<QString, QString>> texts;
+        auto add = [&texts](QWidget* w, const QString& what, const QString& text) {
+            if (text.trimmed().isEmpty()) return;
+            const QString plain = Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+            texts.emplace_back(w->objectName() + "/" + what, plain);
+        };
+        QList<QWidget*> all = window_->findChildren<QWidget*>();
+        for (QWidget* w : all) {
+            // The probes that turn keys into texts are never shown.
+            if (w->objectName() == "text_test" || w->objectName() == "str_test") continue;
+            if (auto* label = qobject_cast<QLabel*>(w)) add(w, "text", label->text());
+            if (auto* button = qobject_cast<QAbstractButton*>(w)) add(w, "text", button->text());
+            if (auto* edit = qobject_cast<QLineEdit*>(w)) add(w, "placeholder", edit->placeholderText());
+            if (auto* group = qobject_cast<QGroupBox*>(w)) add(w, "title", group->title());
+            add(w, "tooltip", w->toolTip());
+            if (w->property("placeholderText").isValid()) add(w, "placeholder", w->property("placeholderText").toString());
+            for (const char* tip : {"tiptitle", "tiptext"}) add(w, tip, w->property(tip).toString());
+            if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->objectName() != "device_profile_combo")
+                for (int i = 0; i < combo->count(); ++i) add(w, "item", combo->itemText(i));
+        }
+        return texts;
+    }
+
+    std::shared_ptr<sim::DeviceSimulator> simulator_;
+};
+
+TEST_F(LanguageOnDevicePages, ChineseLeavesNoIdAndNoEnglishWordOnTheWindowAndTheShownPage) {
+    const QString skin = QStringLiteral(NXRB31_SKIN_DIR) + "/";
+    QSet<QString> ids;
+    for (const char* file : {"lan_cn.xml", "lan_en.xml", "lan_tw.xml"}) ids.unite(ReadLanguageFile(skin + file).ids);
+    for (int index : {0, 2}) {
+        const LanguageFile language = ReadLanguageFile(skin + QString::fromStdString(ReadLanguageList(LanguageConfigPath())[size_t(index)].file));
+        // Latin words the translation itself uses (key caps, DPI, USB, the
+        // product name) may show; no other.
+        QSet<QString> allowed;
+        for (const QString& v : language.values) allowed.unite(LatinWords(v));
+        window_->SendMessage(UM_LANGUAGE_APPLIED, ui::WPARAM(index), 0);
+        ASSERT_EQ(window_->LanguageIndex(), index);
+        for (size_t row : {size_t(0), size_t(1)}) {
+            ShowDeviceEntry(*window_, int(row), true, true);
+            QApplication::processEvents();
+            SCOPED_TRACE("language " + std::to_string(index) + ", page " + std::to_string(row));
+            int checked = 0;
+            for (const auto& [where, text] : ShownTexts()) {
+                ++checked;
+                for (const QString& part : text.split(QRegularExpression("[\\n:：,，]"), Qt::SkipEmptyParts))
+                    EXPECT_FALSE(ids.contains(part.trimmed())) << where.toStdString() << " shows the id " << part.toStdString();
+                for (const QString& word : LatinWords(text))
+                    if (!allowed.contains(word))
+                        ADD_FAILURE() << where.toStdString() << " shows \"" << text.toStdString() << "\"";
+            }
+            EXPECT_GT(checked, 100);
+        }
+    }
+}
+
+// Pictures of the device pages with their profile control, in the scale the
+// program runs at (QT_SCALE_FACTOR), when NXRB31_SCREENSHOT_DIR names a folder.
+TEST_F(LanguageOnDevicePages, Screenshots) {
+    const QByteArray folder = qgetenv("NXRB31_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "no NXRB31_SCREENSHOT_DIR";
+    const int percent = int(qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble() * 100 + 0.5);
+    struct Shot {
+        int language;
+        const char* name;
+        size_t row;
+        const char* tab;
+    };
+    const Shot shots[] = {{1, "mouse-page-en", 0, "system_Op_tab"},
+                          {0, "mouse-page-cn", 0, "key_Op_tab"},
+                          {2, "keyboard-page-tw", 1, "system_Op_tab"}};
+    for (const Shot& shot : shots) {
+        window_->SendMessage(UM_LANGUAGE_APPLIED, ui::WPARAM(shot.language), 0);
+        ShowDeviceEntry(*window_, int(shot.row), true, true);
+        QWidget* page = GetDeviceObject(*window_, shot.row).page;
+        ASSERT_NE(page, nullptr);
+        ui::Selected(page->findChild<QWidget*>(QString::fromLatin1(shot.tab)), true);
+        if (auto* fold = page->findChild<QAbstractButton*>("profile_fun_spread_btn"))
+            if (fold->isVisible()) fold->click();
+        WaitFor([] { return false; }, 500);
+        window_->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/%1-%2.png").arg(shot.name).arg(percent));
+    }
+}
+
+// The face of every listed language draws every text of its language file:
+// the first of its families that is installed has a glyph for each
+// character, so nothing shows as a box.
+TEST(LanguageFonts, EveryShippedTextHasGlyphsInTheFaceOfItsLanguage) {
+    SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
+    const std::vector<LanguageEntry> list = ReadLanguageList(LanguageConfigPath());
+    ASSERT_GE(list.size(), 3u);
+    const QStringList installed = QFontDatabase::families();
+    for (size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(list[i].name);
+        QString family;
+        for (const QString& f : FontFamiliesOfFace(FaceOfLanguage(int(i))))
+            if (installed.contains(f)) {
+                family = f;
+                break;
+            }
+        ASSERT_FALSE(family.isEmpty()) << "no face of the language is installed";
+        QFont font(family);
+        font.setPixelSize(14);
+        const QRawFont raw = QRawFont::fromFont(font);
+        ASSERT_TRUE(raw.isValid());
+        EXPECT_EQ(raw.familyName(), family);
+        const LanguageFile file = ReadLanguageFile(QStringLiteral(NXRB31_SOURCE_DIR "/skin/") + QString::fromStdString(list[i].file));
+        ASSERT_GT(file.values.size(), 100);
+        QSet<char32_t> missing;
+        for (const QString& value : file.values)
+            for (char32_t c : value.toUcs4())
+                if (!QChar::isSpace(c) && !raw.supportsCharacter(c)) missing.insert(c);
+        EXPECT_TRUE(missing.isEmpty()) << missing.size() << " characters without a glyph in " << family.toStdString()
+                                       << ", e.g. U+" << std::hex << (missing.isEmpty() ? 0u : uint32_t(*missing.begin()));
+    }
+    SetProgramDataDirOverride("");
+}
+
+// Applying a language gives the window the font table in the language's
+// face; the controls draw with the regional face, not a face a style sheet
+// fixes.
+TEST_F(LanguageInWindow, TheFontTableFollowsTheLanguage) {
+    struct Case {
+        int index;
+        const char* drawnWith;
+    };
+    for (const Case& c : {Case{0, "Noto Sans CJK SC"}, Case{2, "Noto Sans CJK TC"}, Case{1, "DejaVu Sans"}}) {
+        window_->SendMessage(UM_LANGUAGE_APPLIED, ui::WPARAM(c.index), 0);
+        ui::CPaintManagerUI& pm = window_->PaintManager();
+        EXPECT_EQ(pm.FontIds(), (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 50}));
+        EXPECT_EQ(pm.GetFont(50).families().value(0), FaceOfLanguage(c.index));
+        EXPECT_TRUE(pm.GetFont(50).bold());
+        EXPECT_EQ(pm.GetFont(50).pixelSize(), 18);
+        EXPECT_TRUE(pm.GetFont(1).underline());
+        EXPECT_EQ(pm.GetFont(3).pixelSize(), 30);
+        EXPECT_EQ(pm.GetDefaultFont().pixelSize(), 14);
+        QWidget* title = pm.FindControl("status_text");
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(QFontInfo(title->font()).family(), QString::fromUtf8(c.drawnWith)) << c.index;
+    }
 }
 
 }  // namespace

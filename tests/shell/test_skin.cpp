@@ -1,0 +1,189 @@
+// Skins: the observer hands a choice to its receivers in the order they
+// subscribed; the skin chooser under the main window's "skinbtn" changes the
+// main page's background and remembers listed images and the reset in
+// "main.ini" of the product folder (a temporary folder here).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "app/MainWnd.h"
+#include "app/SkinFrame.h"
+#include "app/SkinObserver.h"
+#include "profiles/JsonFileStore.h"
+#include "tests/support/ShellTestSetup.h"
+#include "ui/Controls.h"
+#include "update/UpdateService.h"
+
+namespace nx {
+namespace {
+
+struct Recorder : SkinReceiver {
+    Recorder(std::vector<std::pair<int, QString>>& log, int id) : log(log), id(id) {}
+    int OnSkinChanged(SkinChangedParam p) override {
+        log.emplace_back(id, p.image);
+        p.image = "changed by the receiver";
+        return 1;
+    }
+    std::vector<std::pair<int, QString>>& log;
+    int id;
+};
+
+TEST(SkinObserver, PublishesInSubscriptionOrderAndUnsubscribesTheFirstEntry) {
+    std::vector<std::pair<int, QString>> log;
+    Recorder a(log, 1), b(log, 2);
+    SkinObserverType observer;
+    observer.Subscribe(&b);
+    observer.Subscribe(nullptr);
+    observer.Subscribe(&a);
+    observer.Subscribe(&b);
+    EXPECT_EQ(observer.Publish({false, 0, "x.png"}), 0);
+    // Each receiver has its own copy.
+    EXPECT_EQ(log, (std::vector<std::pair<int, QString>>{{2, "x.png"}, {1, "x.png"}, {2, "x.png"}}));
+
+    log.clear();
+    observer.Unsubscribe(&b);
+    observer.Unsubscribe(nullptr);
+    observer.Publish({false, 0, "y.png"});
+    EXPECT_EQ(log, (std::vector<std::pair<int, QString>>{{1, "y.png"}, {2, "y.png"}}));
+
+    // A receiver that leaves all its observers hears nothing more.
+    log.clear();
+    b.DetachObservers();
+    observer.Publish({false, 0, "z.png"});
+    EXPECT_EQ(log, (std::vector<std::pair<int, QString>>{{1, "z.png"}}));
+}
+
+class SkinChooser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home_.isValid());
+        qputenv("XDG_DATA_HOME", home_.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", home_.path().toLocal8Bit());
+        test::PrepareShellResources();
+        g_systemAwake = true;
+        window_ = std::make_unique<CMainWnd>(nullptr);
+        window_->SetQuitFunction([] {});
+        ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 1000, 640));
+        window_->show();
+        // The window settles (fitted to the screen) before the frame is placed.
+        for (QElapsedTimer t; !t.isValid() || t.elapsed() < 400;) {
+            if (!t.isValid()) t.start();
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ini_ = home_.path().toStdString() + "/NX-RB31/main.ini";
+        // The user's own lines stay.
+        std::filesystem::create_directories(home_.path().toStdString() + "/NX-RB31");
+        std::ofstream(ini_) << "[Other]\nKey=1\n";
+        CSkinFrame::SetImageFileChooser([this](QWidget*) { return chosenFile_; });
+    }
+    void TearDown() override {
+        CSkinFrame::SetImageFileChooser(nullptr);
+        window_.reset();
+    }
+
+    CSkinFrame* OpenFrame() {
+        QWidget* anchor = window_->PaintManager().FindControl("skinbtn");
+        EXPECT_NE(anchor, nullptr);
+        auto* button = qobject_cast<QAbstractButton*>(anchor);
+        if (!button) return nullptr;
+        button->click();
+        QApplication::processEvents();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* frame = qobject_cast<CSkinFrame*>(w); frame && frame->isVisible()) return frame;
+        return nullptr;
+    }
+    std::vector<QAbstractButton*> Buttons(CSkinFrame* frame, const char* name) {
+        std::vector<QAbstractButton*> found;
+        for (auto* b : frame->findChildren<QAbstractButton*>(QString::fromLatin1(name))) found.push_back(b);
+        return found;
+    }
+    std::string Ini(const char* section, const char* key) {
+        std::string text;
+        ReadWholeFile(ini_, text);
+        return update::IniValue(text, section, key);
+    }
+    QWidget* Root() { return window_->PaintManager().FindControl("root"); }
+
+    QTemporaryDir home_;
+    std::unique_ptr<CMainWnd> window_;
+    std::string ini_;
+    QString chosenFile_;
+};
+
+TEST_F(SkinChooser, EveryChoiceReachesTheMainPageAndOnlyListedImagesAndTheResetAreRemembered) {
+    CSkinFrame* frame = OpenFrame();
+    ASSERT_NE(frame, nullptr);
+    // Under the button, right edges in line.
+    QWidget* anchor = window_->PaintManager().FindControl("skinbtn");
+    const QPoint anchorBottomRight = anchor->mapToGlobal(QPoint(anchor->width(), anchor->height()));
+    EXPECT_EQ(frame->geometry().right() + 1, anchorBottomRight.x());
+    EXPECT_EQ(frame->geometry().top(), anchorBottomRight.y());
+
+    const auto images = Buttons(frame, "skin_image_btn");
+    const auto colours = Buttons(frame, "skin_color_btn");
+    ASSERT_GE(images.size(), 2u);
+    ASSERT_GE(colours.size(), 2u);
+    QWidget* tab = frame->PaintManager().FindControl("skin_tab");
+
+    Buttons(frame, "skin_color")[0]->click();
+    EXPECT_EQ(ui::GetCurSel(tab), 1);
+    colours[1]->click();
+    EXPECT_EQ(ui::GetBkColor(Root()), ui::GetBkColor(colours[1]));
+    EXPECT_NE(ui::GetBkColor(Root()), 0u);
+    EXPECT_EQ(ui::GetBkImage(Root()), "");
+    EXPECT_EQ(Ini("SKINIMAGE", "FLAGS"), "") << "a colour is not remembered";
+
+    Buttons(frame, "skin_image")[0]->click();
+    EXPECT_EQ(ui::GetCurSel(tab), 0);
+    images[1]->click();
+    EXPECT_EQ(ui::GetBkColor(Root()), 0u);
+    EXPECT_EQ(ui::GetBkImage(Root()), ui::GetBkImage(images[1]));
+    EXPECT_FALSE(ui::GetBkImage(Root()).isEmpty());
+    EXPECT_EQ(Ini("SKINIMAGE", "FLAGS"), "1");
+    EXPECT_EQ(Ini("SKINIMAGE", "IMAGE"), ui::GetBkImage(images[1]).toStdString());
+
+    // A cancelled file dialog changes nothing; a chosen file shows, and is
+    // not remembered.
+    Buttons(frame, "skin_Custom")[0]->click();
+    EXPECT_EQ(ui::GetBkImage(Root()), ui::GetBkImage(images[1]));
+    chosenFile_ = home_.path() + "/mine.png";
+    Buttons(frame, "skin_Custom")[0]->click();
+    EXPECT_EQ(ui::GetBkImage(Root()), chosenFile_);
+    EXPECT_EQ(Ini("SKINIMAGE", "IMAGE"), ui::GetBkImage(images[1]).toStdString());
+
+    Buttons(frame, "skin_reset")[0]->click();
+    EXPECT_EQ(ui::GetBkImage(Root()), "common/background.png");
+    EXPECT_EQ(ui::GetBkColor(Root()), 0u);
+    EXPECT_EQ(Ini("SKINIMAGE", "FLAGS"), "0");
+    EXPECT_EQ(Ini("SKINIMAGE", "IMAGE"), "common/background.png");
+    EXPECT_EQ(Ini("Other", "Key"), "1");
+
+    // Closing the frame deletes it.
+    QPointer<CSkinFrame> gone(frame);
+    frame->Close();
+    for (int i = 0; i < 20 && gone; ++i) QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+}
+
+TEST_F(SkinChooser, AWindowThatIsGoneHearsNoMoreChoices) {
+    window_.reset();
+    // Would reach a deleted window if it had stayed subscribed.
+    EXPECT_EQ(SkinObserver().Publish({true, 0xFF102030u, QString()}), 0);
+    auto second = std::make_unique<CMainWnd>(nullptr);
+    second->SetQuitFunction([] {});
+    ASSERT_TRUE(second->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 1000, 640));
+    SkinObserver().Publish({true, 0xFF102030u, QString()});
+    EXPECT_EQ(ui::GetBkColor(second->PaintManager().FindControl("root")), 0xFF102030u);
+}
+
+}  // namespace
+}  // namespace nx
