@@ -232,5 +232,45 @@ TEST_F(PadOnSimulator, StreamsFramesOfItsFifteenLeds) {
     }
 }
 
+TEST_F(PadOnSimulator, ASynchronisedPadStreamsTheSharedEffectUntilItIsRead) {
+    LightingSync sync;
+    SyncSettings settings;
+    settings.effect = kSyncStatic;
+    settings.brightness = 4;
+    settings.speed = 4;
+    settings.colour = {0, 200, 0};
+    sync.SetSettings(settings);
+    pad->SetLightingSync(&sync);
+    LightSetting light = pad->Profile().GetLightInfo();
+    light.effect = kPadStatic;
+    light.brightness = 4;
+    light.red = 255;
+    light.green = 0;
+    light.blue = 0;
+    pad->Profile().SetLightInfo(light);
+    ASSERT_EQ(pad->ApplyLightSettings(), DeviceResult::kOk);
+
+    pad->SetSynchronised(true);
+    EXPECT_TRUE(pad->IsSynchronised());
+    pad->StreamFrame(5000);
+    pad->StreamFrame(5014);  // the shared effect's first frame
+    std::vector<uint8_t> frame = Firmware().LastLightFrame();
+    ASSERT_GE(frame.size(), 45u);
+    for (size_t i = 0; i < 15; ++i) {
+        EXPECT_EQ(frame[3 * i], 0) << i;
+        EXPECT_EQ(frame[3 * i + 1], 199) << i;  // 200 x 255 / 256
+    }
+    // The pad's own read ends it: its own effect comes back.
+    PutRecord(0, kPadStatic, 0, 0x10);
+    Firmware().SwitchProfile(0);
+    ASSERT_EQ(pad->ReadDeviceSettings(), DeviceResult::kOk);
+    EXPECT_FALSE(pad->IsSynchronised());
+    pad->StreamFrame(5100);
+    pad->StreamFrame(5107);  // speed 4 renders every 7 passes
+    frame = Firmware().LastLightFrame();
+    EXPECT_EQ(frame[0], 254);
+    EXPECT_EQ(frame[1], 0);
+}
+
 }  // namespace
 }  // namespace nx::devices
