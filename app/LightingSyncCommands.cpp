@@ -154,6 +154,8 @@ void GameEventOverride(CMainWnd& window, ui::WPARAM wParam, ui::LPARAM lParam) {
     devices::CNadrelUSBDevice* device = CurrentDevice(window);
     // Light modes are bytes; another lParam names no mode.
     if (device && wParam <= 2 && lParam >= 0 && lParam <= 0xFF) {
+        // Another device selected since the last event gets its mode back first.
+        if (state.overridden && state.overridden != device) EndGameEventOverride(window);
         device->SetSynchronised(false);
         LightSetting light = LightOf(*device);
         const LightSetting before = light;
@@ -163,7 +165,7 @@ void GameEventOverride(CMainWnd& window, ui::WPARAM wParam, ui::LPARAM lParam) {
             light.oldMode = (light.effect > 20 || light.effect == 0) ? 1 : light.effect;
         light.effect = uint8_t(lParam);
         if (std::memcmp(&light, &before, sizeof light) != 0) StoreLight(window, *device, light);
-        if (!state.overridden || state.overridden == device) state.overridden = device;
+        state.overridden = device;
     }
     window.SetTimer(kGameEventTimer, kGameEventMs);
 }
