@@ -289,6 +289,10 @@ void ShowDeviceEntry(CMainWnd& window, int e, bool visible, bool select) {
     if (synchronised < 2)
         for (const DeviceEntry& d : list.Entries())
             if (d.entry->IsSynchroSelected()) d.entry->SetSynchroSelected(false);
+    // A synchronisation needs two devices: with one left, it ends.
+    if (shown <= 1)
+        for (const DeviceEntry& d : list.Entries())
+            if (d.device && d.device->IsSynchronised()) d.device->SetSynchronised(false);
 }
 
 void EntryWentOffline(CMainWnd& window, int e) {

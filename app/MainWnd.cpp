@@ -11,6 +11,7 @@
 #include "app/DeviceListQuery.h"
 #include "app/DevicePages.h"
 #include "app/MainWndRoutes.h"
+#include "app/LightingSyncCommands.h"
 #include "app/PendingHandlers.h"
 #include "app/WindowMessages.h"
 #include "platform/Diagnostics.h"
@@ -208,7 +209,7 @@ void CMainWnd::MainPageInit() {
     hide();
     workers_.Create(this);
     workers_.Start(0, pending::DeviceScanThread);
-    workers_.Start(8, pending::LightingSyncThread);
+    workers_.Start(8, sync::LightingSyncThread);
     SetTimer(1011, 100);
     pending::LoadAudioStyles(*this);
 }

@@ -4,6 +4,7 @@
 
 #include "app/MainWnd.h"
 #include "app/ParseIndexedName.h"
+#include "app/LightingSyncCommands.h"
 #include "app/PendingHandlers.h"
 #include "app/ProfileCommands.h"
 #include "app/WindowMessages.h"
@@ -202,7 +203,7 @@ const NameRoute kClickNameRoutes[] = {
     {"bullet_selected_next", H(pending::RecoilCommand)},
     {"custom_bright_color_btn", H(pending::LightCustomColor), 1},
     {"custom_off_color_btn", H(pending::LightCustomColor), 0},
-    {"deng_same_mode", H(pending::ApplyLightingToAllDevices)},
+    {"deng_same_mode", H(sync::ApplyLightingToAllDevices)},
     {"hs_EQ_btn_save", H(pending::HeadsetEqPresetCommand)},
     {"hs_EQ_btn_delete", H(pending::HeadsetEqPresetCommand)},
     {"profile_fun_spread_btn", H(profile::ProfileListFold), 0, true},
@@ -372,10 +373,10 @@ const MessageNameRoute kHookMessageRoutes[] = {
     {"WM_HOOK_KEY_MSMACROSINGLE_MSG", H(pending::MacroHookMsMacroSingle)},
     {"WM_HOOK_KEY_MSMACROPREVIOUS_MSG", H(pending::MacroHookMsMacroPrevious)},
     {"WM_HOOK_KEY_MSMACROLATER_MSG", H(pending::MacroHookMsMacroLater)},
-    {"Game_Start", H(pending::GameEventOverride)},
-    {"Game_End", H(pending::GameEventOverride)},
-    {"Game_Kill", H(pending::GameEventOverride)},
-    {"Game_Death", H(pending::GameEventOverride)},
+    {"Game_Start", H(sync::GameEventOverride)},
+    {"Game_End", H(sync::GameEventOverride)},
+    {"Game_Kill", H(sync::GameEventOverride)},
+    {"Game_Death", H(sync::GameEventOverride)},
 };
 
 const MessageRoute kMessageRoutes[] = {
@@ -402,7 +403,7 @@ const TimerRoute kTimerRoutes[] = {
     {1011, H(own::FitAndConnectAudio)},
     {1032, H(own::ShowTrayMenu)},
     {1055, H(profile::ApplySelectedProfile)},
-    {1066, H(pending::EndGameEventOverride)},
+    {1066, H(sync::EndGameEventOverride)},
 };
 
 // ---- tray menu items other than "exit" ----

@@ -47,14 +47,7 @@ ui::WindowImplBase* CreateAboutWindow(CMainWnd& window) {
 // The settings window itself: app/SetWnd.cpp.
 ui::WindowImplBase* CreateSettingsWindow(CMainWnd& window) { return CreateSetWnd(window); }
 
-// Lighting synchronisation and game events.
-NX_PENDING_NOTIFY(ApplyLightingToAllDevices)
-NX_PENDING_MESSAGE(GameEventOverride)
-void EndGameEventOverride(CMainWnd&) {}
-void LightingSyncThread(const ThreadParam& param) {
-    while (!param.stop->Wait(std::chrono::hours(1))) {
-    }
-}
+// Lighting synchronisation and game events: app/LightingSyncCommands.cpp.
 
 // Profiles: app/ProfileCommands.cpp.
 

@@ -74,11 +74,6 @@ NX_PENDING_NOTIFY(OpenSkinChooser);
 ui::WindowImplBase* CreateAboutWindow(CMainWnd& window);
 ui::WindowImplBase* CreateSettingsWindow(CMainWnd& window);
 
-// Lighting synchronisation and game events.
-NX_PENDING_NOTIFY(ApplyLightingToAllDevices);
-NX_PENDING_MESSAGE(GameEventOverride);
-void EndGameEventOverride(CMainWnd& window);
-void LightingSyncThread(const ThreadParam& param);
 
 // Key assignment panel.
 NX_PENDING_NOTIFY(KeyButtonClicked);

@@ -166,6 +166,18 @@ void SimulatorBus::SetBattery(const QString& product, uchar percent, const QStri
     simulator_->SetBattery(*device, percent, state);
 }
 
+void SimulatorBus::SetPhone(const QString& product, uchar phone) {
+    const auto device = ProductOf(product);
+    if (!device) return;
+    if (*device != sim::SimDevice::kPad) {
+        Refuse(QStringLiteral("%1 has no phone charger").arg(product));
+        return;
+    }
+    Trace(QStringLiteral("%1 phone %2").arg(product).arg(phone));
+    if (sim::SimFirmware* firmware = simulator_->Firmware(*device)) firmware->SetPhoneType(phone);
+    simulator_->RequestResync(*device);
+}
+
 void SimulatorBus::InjectFault(const QString& product, const QString& link, const QString& kind,
                                uint count, uchar code, uint delayMs) {
     const auto device = ProductOf(product);

@@ -53,6 +53,9 @@ public slots:
     Q_SCRIPTABLE void SwitchDpiStage(const QString& product, uchar stage);
     Q_SCRIPTABLE void RequestResync(const QString& product);
     Q_SCRIPTABLE void SetBattery(const QString& product, uchar percent, const QString& charge);
+    // The phone lying on the pad (0 none, 1 iPhone, 2 Samsung, 3 other); the
+    // pad then asks to be read (0x0401).
+    Q_SCRIPTABLE void SetPhone(const QString& product, uchar phone);
     Q_SCRIPTABLE void InjectFault(const QString& product, const QString& link, const QString& kind,
                                   uint count, uchar code, uint delayMs);
     Q_SCRIPTABLE void ClearFaults(const QString& product, const QString& link);

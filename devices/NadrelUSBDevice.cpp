@@ -90,7 +90,14 @@ LightFrameSender::Outcome CNadrelUSBDevice::SendLightFrameAt(uint32_t nowMs) {
 uint32_t CNadrelUSBDevice::StreamFrame(uint32_t nowMs) {
     using Outcome = LightFrameSender::Outcome;
     if (!streamsLightFrames_ || !engine_.HostLighting()) return link::DeviceLinkOwner::kStreamIdle;
-    AdvanceLightingTo(nowMs);
+    if (IsSynchronised()) {
+        // The shared effect on every LED; the device's own effect rests.
+        sync_->AdvanceTo(nowMs);
+        const LedWord word = sync_->Word();
+        WithFrame([&] { engine_.FillAll({word.r, word.g, word.b}, word.a); });
+    } else {
+        AdvanceLightingTo(nowMs);
+    }
     switch (SendLightFrameAt(nowMs)) {
         case Outcome::kHostLightingOff: return link::DeviceLinkOwner::kStreamIdle;
         case Outcome::kThrottled: return std::max<uint32_t>(1, frameSender_.HoldRemaining(nowMs));
@@ -130,6 +137,16 @@ std::vector<uint8_t> CNadrelUSBDevice::DefaultModeCodeList() const {
     if (lists.hasModes)
         for (int code : lists.codes) codes.push_back(uint8_t(code));
     return codes;
+}
+
+bool CNadrelUSBDevice::IsSynchronised() const {
+    link::HidChannel* channel = Channel();
+    return channel && channel->LightPause() != 0;
+}
+
+void CNadrelUSBDevice::SetSynchronised(bool on) {
+    if (link::HidChannel* channel = Channel()) channel->SetLightPause(on ? 1 : 0);
+    KickStream();
 }
 
 void CNadrelUSBDevice::KickStream() {

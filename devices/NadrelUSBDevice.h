@@ -23,6 +23,7 @@
 #include "kinds/DeviceKinds.h"
 #include "devices/LightFrame.h"
 #include "devices/LightingEngine.h"
+#include "devices/LightingSync.h"
 #include "link/DeviceLink.h"
 #include "link/HidChannel.h"
 #include "profiles/BasicProfileData.h"
@@ -160,6 +161,15 @@ class CNadrelUSBDevice {
     LightingEngine& Engine() { return engine_; }
     const LightingEngine& Engine() const { return engine_; }
 
+    // --- Lighting synchronisation ---------------------------------------------------
+    // While synchronised the device's own effect rests and its frames carry
+    // the shared effect (the light pause flag of its command channel).
+    bool IsSynchronised() const;
+    void SetSynchronised(bool on);
+    // The shared effect the device shows while synchronised (tests give their
+    // own); the process's by default.
+    void SetLightingSync(LightingSync* sync) { sync_ = sync ? sync : &LightingSync::Shared(); }
+
   protected:
     // Set by the device kinds whose lighting this program computes: only they
     // stream light frames. A kind still without its own model would otherwise
@@ -232,6 +242,7 @@ class CNadrelUSBDevice {
     link::DeviceLink* link_ = nullptr;
     link::DeviceLinkHost* host_ = nullptr;
     LightingEngine engine_;
+    LightingSync* sync_ = &LightingSync::Shared();
     LightFrameSender frameSender_;
     ShownFrame shownFrame_;
 

@@ -303,10 +303,6 @@ int DeviceLink::LightingProcedure(WorkerParams& params) {
             waitMs = DeviceLinkOwner::kStreamIdle;
             continue;
         }
-        if (command_.LightPause()) {
-            waitMs = kLightingIdleMs;
-            continue;
-        }
         waitMs = owner_.StreamFrame(NowMs());
     }
     DebugLine(kTraceLightingExit);

@@ -30,8 +30,6 @@ inline constexpr uint16_t kNotifyReactiveTrigger = 0x0403; // mouse, cable link
 // QueryLink after a switch to the receiver link.
 inline constexpr int kLinkQueryAttempts = 26;
 inline constexpr uint32_t kLinkQueryPauseMs = 50;
-// The lighting thread's poll while light frames are paused.
-inline constexpr uint32_t kLightingIdleMs = 100;
 
 class DeviceLink {
   public:

@@ -2,7 +2,10 @@
 // window, its scan thread and every simulated product attached, the mouse
 // streaming its light frames on its streaming thread.
 //
-//   program_run [--seconds N] [--plugs N] [Qt options]
+//   program_run [--seconds N] [--plugs N] [--sync] [Qt options]
+//
+// --sync: every connected device synchronised in one colour cycle (the
+// same-mode command) before the measuring starts.
 //
 // After the start-up settles it measures, over N seconds (default 10): the
 // CPU share of the whole process (every thread, from /proc/self/task), the
@@ -20,6 +23,7 @@
 
 #include <QMetaObject>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -39,6 +43,9 @@
 #include "app/MainWnd.h"
 #include "app/WindowMessages.h"
 #include "app/DeviceOptionUI.h"
+#include "app/LightingSyncCommands.h"
+#include "devices/NadrelUSBDevice.h"
+#include "link/DeviceLink.h"
 #include "platform/Diagnostics.h"
 #include "sim/DeviceSimulator.h"
 
@@ -159,11 +166,50 @@ bool WaitUntil(bool wanted, std::chrono::milliseconds limit) {
 struct Options {
     int seconds = 10;
     int plugs = 10;
+    bool sync = false;  // every connected device in the same synchronised effect
 };
+
+// The same-mode command on the first connected device, on the UI thread;
+// returns how many devices are synchronised afterwards.
+int SynchroniseAll() {
+    nx::CMainWnd* window = nx::g_mainWindow.load();
+    if (!window) return 0;
+    int synchronised = 0;
+    QMetaObject::invokeMethod(
+        window,
+        [window, &synchronised] {
+            auto& entries = nx::DeviceList::Of(*window).Entries();
+            for (size_t i = 0; i < entries.size(); ++i) {
+                if (!entries[i].link || !entries[i].link->CommandLinkOpen()) continue;
+                nx::ShowDeviceEntry(*window, int(i), true, true);
+                // A mode every kind has: the colour cycle of the device's own kind.
+                nx::devices::CNadrelUSBDevice* device = entries[i].device;
+                const auto mode = nx::devices::ModeOfSyncEffect(uint16_t(device->GetKind()), nx::devices::kSyncColourCycle);
+                if (!mode) continue;
+                std::array<uint32_t, 4> words = device->GetLightInfoWords();
+                words[0] = (words[0] & ~0xFFu) | *mode;
+                words[0] = (words[0] & ~0xFF00u) | (4u << 8);  // full brightness
+                device->SetLightInfo(words[0], words[1], words[2], words[3]);
+                nx::ui::TNotifyUI msg;
+                msg.sType = QStringLiteral("click");
+                msg.senderName = QStringLiteral("deng_same_mode");
+                nx::sync::ApplyLightingToAllDevices(*window, msg, 0);
+                break;
+            }
+            for (const nx::DeviceEntry& e : entries)
+                if (e.device && e.device->IsSynchronised()) ++synchronised;
+        },
+        Qt::BlockingQueuedConnection);
+    return synchronised;
+}
 
 void Measure(const Options& options, nx::sim::DeviceSimulator& sim) {
     // Start-up, the first scan pass and every connect sequence.
     std::this_thread::sleep_for(std::chrono::seconds(3));
+    if (options.sync) {
+        std::printf("synchronised_devices=%d\n", SynchroniseAll());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
     constexpr SimDevice kDevices[] = {SimDevice::kMouse, SimDevice::kKeyboard, SimDevice::kPad,
                                       SimDevice::kHeadset};
     constexpr const char* kNames[] = {"mouse", "keyboard", "pad", "headset"};
@@ -263,6 +309,8 @@ int main(int argc, char** argv) {
             options.seconds = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--plugs") && i + 1 < argc)
             options.plugs = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--sync"))
+            options.sync = true;
         else
             args.push_back(argv[i]);
     }

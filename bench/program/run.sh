@@ -13,7 +13,8 @@
 # Targets: CPU < 3 % of one core, peak memory < 150 MB, mouse >= 125 frames/s,
 # at most 3 program wake-ups per delivered frame plus 30 a second for the
 # picture, UI delay p99 < 8 ms and worst < 50 ms.
-# Extra options go to the program, e.g. --simulate=mouse,pad,headset.
+# Extra options go to the program, e.g. --simulate=mouse,pad,headset; --sync
+# synchronises every connected device (one colour cycle) before measuring.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../../build}" && pwd)"

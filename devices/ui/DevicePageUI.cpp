@@ -16,10 +16,12 @@
 #include "controls/DeviceKeyButton.h"
 #include "controls/SelectPanel.h"
 #include "devices/NadrelKeyboardDevice.h"
+#include "devices/NadrelMousePadDevice.h"
 #include "devices/NadrelMouseDevice.h"
 #include "devices/NadrelUSBDevice.h"
 #include "devices/ui/DeviceProfileUI.h"
 #include "devices/ui/KeyboardDevicePageUI.h"
+#include "devices/ui/MousePadDevicePageUI.h"
 #include "devices/ui/MouseDevicePageUI.h"
 #include "devices/ui/MousePicture.h"
 #include "devices/ui/PageIndicators.h"
@@ -356,7 +358,7 @@ constexpr PageFactory kPageFactories[] = {
     {"CNadrelMouseDevice", MakePage<CMouseDevicePageUI, devices::CNadrelMouseDevice>},
     {"CNadrelUSBDevice", MakePage<CDevicePageUI, devices::CNadrelUSBDevice>},
     {"CNadrelKeyboardDevice", MakePage<CKeyboardDevicePageUI, devices::CNadrelKeyboardDevice>},
-    {"CNadrelMousePadDevice", MakePage<CDevicePageUI, devices::CNadrelUSBDevice>},
+    {"CNadrelMousePadDevice", MakePage<CMousePadDevicePageUI, devices::CNadrelMousePadDevice>},
     {"CNadrelVI6533Device", MakePage<CDevicePageUI, devices::CNadrelUSBDevice>},
 };
 

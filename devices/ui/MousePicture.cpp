@@ -1,5 +1,7 @@
 #include "devices/ui/MousePicture.h"
 
+#include "devices/ui/PadPicture.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -140,6 +142,7 @@ void PaintSide(QPainter& p, const QRect& r) {
 PicturePainter FindPicture(const QString& name) {
     if (name == QLatin1String("mouse_top")) return PaintTop;
     if (name == QLatin1String("mouse_side")) return PaintSide;
+    if (name == QLatin1String("mousepad")) return PaintPad;
     return {};
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "devices/NadrelKeyboardDevice.h"
+#include "devices/NadrelMousePadDevice.h"
 #include "devices/NadrelMouseDevice.h"
 #include "profiles/DataFolders.h"
 #include "profiles/MacroLibrary.h"
@@ -249,6 +250,66 @@ const KindRow kKeyboard{
     },
 };
 
+// --- The mouse pad ---------------------------------------------------------------
+
+CNadrelMousePadDevice& AsPad(CNadrelUSBDevice& device) { return dynamic_cast<CNadrelMousePadDevice&>(device); }
+
+std::unique_ptr<CNadrelUSBDevice> MakePad() {
+    auto pad = std::make_unique<CNadrelMousePadDevice>();
+    pad->SetLedCount(15);
+    pad->SetDeviceRow(2);
+    pad->SetProfileName("Profile1");
+    pad->SetFolderName("MousePad");
+    pad->SetDefaultLightIndex(2);
+    pad->SetConfigName("zorat_light");
+    return pad;
+}
+
+// The lighting record of profile 0 from a known profile: records lie 64
+// bytes apart where the program writes them.
+DeviceResult WritePadSettings(CNadrelUSBDevice& device) {
+    CNadrelMousePadDevice& pad = AsPad(device);
+    LightSetting light = pad.Profile().GetLightInfo();
+    light.effect = 7;  // marquee
+    light.brightness = 3;
+    light.speed = 1;
+    light.direction = 1;
+    light.multiColor = 0;
+    light.red = 0x12;
+    light.green = 0x34;
+    light.blue = 0x56;
+    pad.Profile().SetLightInfo(light);
+    static_cast<void>(pad.ApplyLightSettings());
+    return pad.WriteDeviceSettings(0);
+}
+
+const KindRow kPad{
+    "pad",
+    SimDevice::kPad,
+    3,
+    MakePad,
+    {
+        {"settings of profile 0", 0x06, WritePadSettings, SimArea::kSettings,
+         {
+             {0, 0},                                 // profile number as kept
+             {1, 7},                                 // marquee's code
+             {2, 3},                                 // brightness
+             {3, 3},                                 // 4 - speed 1
+             {4, 0},                                 // direction: not from the profile
+             {5, 0},                                 // one colour
+             {6, 0x12}, {7, 0x34}, {8, 0x56},        // R G B
+             {64 + 1, 0}, {64 + 2, 4},               // profile 1's record untouched
+         }},
+    },
+    {
+        {0x0401, Reaches::kReread, 500},
+        {0x0402, Reaches::kNothing},
+        {0x0403, Reaches::kNothing},
+        {0x1002, Reaches::kNothing},
+        {0x0300, Reaches::kNothing},
+    },
+};
+
 // --- Fixture ------------------------------------------------------------------
 
 class Host : public link::DeviceLinkHost {
@@ -392,6 +453,7 @@ TEST_P(DeviceKind, RefusedLostAndLateRepliesAreFailuresThatEndTheGroup) {
 }
 
 TEST_P(DeviceKind, AnOfflineReceiverGetsNoWrites) {
+    if (!simulator.HasLink(Row().device, SimLink::kReceiver)) GTEST_SKIP() << Row().name << " has no receiver";
     Connect(SimLink::kReceiver);
     simulator.SetWirelessOn(Row().device, false);
     const std::array<uint32_t, 256> before = Counts();
@@ -431,7 +493,7 @@ TEST_P(DeviceKind, NotificationsReachWhatTheKindDoesWithThem) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DeviceKind, ::testing::Values(&kMouse, &kKeyboard),
+INSTANTIATE_TEST_SUITE_P(Kinds, DeviceKind, ::testing::Values(&kMouse, &kKeyboard, &kPad),
                          [](const ::testing::TestParamInfo<const KindRow*>& info) { return std::string(info.param->name); });
 
 }  // namespace

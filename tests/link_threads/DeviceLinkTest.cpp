@@ -372,13 +372,15 @@ TEST(LightingThread, StreamsAtTheOwnersCadenceAndSleepsWhileNothingIsDue) {
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(f.owner.frames.load(), idle + 1);
 
+    // A synchronised device (its own effect paused) still streams: its
+    // frames carry the shared effect.
     f.owner.streamDelayMs.store(5);
     f.link->CommandChannel().SetLightPause(1);
     f.link->KickStream();
     std::this_thread::sleep_for(20ms);
     const int paused = f.owner.frames.load();
     std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(f.owner.frames.load(), paused);
+    EXPECT_GT(f.owner.frames.load(), paused + 3);
 
     f.link->CommandChannel().SetLightPause(0);
     f.link->DetachCommandLink();

@@ -20,6 +20,7 @@
 #include "devices/ui/KeyboardDevicePageUI.h"
 #include "devices/ui/KeyboardPicture.h"
 #include "devices/ui/MouseDevicePageUI.h"
+#include "devices/ui/MousePadDevicePageUI.h"
 #include "profiles/DataFolders.h"
 #include "sim/DeviceSimulator.h"
 #include "ui/Controls.h"
@@ -135,7 +136,6 @@ TEST(DevicePages, PlainPagesOfTheOtherKindsBuildWithTheBaseClass) {
         const char* layout;
         const char* className;
     } cases[] = {
-        {"XML/DeviceXml/mousepaddevice.xml", "CNadrelMousePadDevice"},
         {"XML/DeviceXml/vi6533device.xml", "CNadrelVI6533Device"},
     };
     for (const auto& c : cases) {
@@ -153,6 +153,34 @@ TEST(DevicePages, PlainPagesOfTheOtherKindsBuildWithTheBaseClass) {
         page->ShowLed(400, devices::LedWord{255, 0, 0, 255});
     }
     EXPECT_EQ(CreateDevicePage(QStringLiteral("CNoSuchDevice")), nullptr);
+}
+
+// The pad's layout names no LED buttons either: the page places one per LED
+// of its drawn pad, each showing its LED's word.
+TEST(DevicePages, ThePadPagePlacesItsLeds) {
+    ui::CPaintManagerUI::SetResourcePath(QStringLiteral(NXRB31_SOURCE_DIR "/skin/"));
+    std::unique_ptr<CDevicePageUI> page(LoadPage("XML/DeviceXml/mousepaddevice.xml"));
+    ASSERT_NE(qobject_cast<CMousePadDevicePageUI*>(page.get()), nullptr);
+    page->Device()->SetDeviceName("XML/DeviceXml/mousepaddevice.xml");
+    page->Device()->SetLedCount(15);
+    page->BuildDevicePage();
+    ASSERT_NE(page->SelectPanel(), nullptr);
+    EXPECT_EQ(page->SelectPanel()->objectName(), QStringLiteral("mousepad_device_key_light"));
+    ASSERT_EQ(page->LightButtons().size(), 15u);
+    page->resize(900, 560);
+    page->show();
+    const QRect panel = page->SelectPanel()->rect();
+    for (size_t i = 0; i < 15; ++i) {
+        CDeviceKeyButtonUI* led = page->LightButtons()[i];
+        ASSERT_NE(led, nullptr) << i;
+        EXPECT_TRUE(panel.contains(led->geometry())) << i;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(page->LightButtons()[j]->geometry().intersects(led->geometry())) << i << " " << j;
+    }
+    page->ShowLed(7, devices::LedWord{0, 255, 0, 255});
+    page->ShowLed(15, devices::LedWord{255, 0, 0, 255});  // no such LED
+    EXPECT_EQ(page->LightButtons()[7]->GetColor(), CDeviceKeyButtonUI::MakeColorWord(0, 255, 0));
+    EXPECT_NE(page->FindControl(QStringLiteral("LightControlItem")), nullptr);
 }
 
 // The keyboard's layout names no buttons: the page places one per key of its

@@ -178,7 +178,7 @@ TEST_F(MainWindowTest, MessagesTimersAndMenuItemsReachTheirHandlers) {
         {"hit key", [&] { window_->SendMessage(named("WM_HOOK_KEY_HITKEY_MSG")); }, {"own::NoEffect"}},
         {"mouse macro", [&] { window_->SendMessage(named("WM_HOOK_KEY_MSMACROLATER_MSG")); }, {"pending::MacroHookMsMacroLater"}},
         {"mouse-side hook", [&] { window_->SendMessage(named("WM_HOOK_MOU_KBMACRO_MSG")); }, {}},
-        {"game", [&] { window_->SendMessage(named("Game_Kill")); }, {"pending::GameEventOverride"}},
+        {"game", [&] { window_->SendMessage(named("Game_Kill")); }, {"sync::GameEventOverride"}},
         // The mouse's entry is shown (and selected, being the only one)
         // even though its slot has no path to open.
         {"arrival", [&] { window_->SendMessage(UM_DEVICE_ARRIVED, 4); },
@@ -188,7 +188,7 @@ TEST_F(MainWindowTest, MessagesTimersAndMenuItemsReachTheirHandlers) {
         {"language", [&] { window_->SendMessage(UM_LANGUAGE_APPLIED, 2); }, {"own::OnLanguageApplied"}},
         {"3330", [&] { window_->SendMessage(3330); }, {"own::NoEffect"}},
         {"timer 1055", [&] { window_->SendMessage(WM_TIMER, 1055); }, {"profile::ApplySelectedProfile"}},
-        {"timer 1066", [&] { window_->SendMessage(WM_TIMER, 1066); }, {"pending::EndGameEventOverride"}},
+        {"timer 1066", [&] { window_->SendMessage(WM_TIMER, 1066); }, {"sync::EndGameEventOverride"}},
         {"unknown timer", [&] { window_->SendMessage(WM_TIMER, 4242); }, {}},
         {"menu macro item", [&] { MenuClick("left_click"); }, {"pending::MacroMenuCommand"}},
         {"menu unknown", [&] { MenuClick("nothing_menu"); }, {}},

@@ -1,0 +1,184 @@
+#include "devices/NadrelMousePadDevice.h"
+
+#include <span>
+
+#include "platform/Diagnostics.h"
+#include "profiles/MacroLibrary.h"
+#include "protocol/PowerStatusLayout.h"
+
+namespace nx::devices {
+
+namespace {
+
+constexpr int kKindMousePad = 3;
+using L = protocol::LightingSettingsLayout;
+
+}  // namespace
+
+CNadrelMousePadDevice::CNadrelMousePadDevice() : lighting_(Engine()) {
+    SetKind(kKindMousePad);
+    SetStreamsLightFrames(true);
+}
+
+CNadrelMousePadDevice::~CNadrelMousePadDevice() {
+    // The threads call into this object: they end before it goes.
+    if (link::DeviceLink* link = Link()) link->StopThreads();
+}
+
+// --- Connection and reading -------------------------------------------------
+
+void CNadrelMousePadDevice::OnDeviceConnected() {
+    if (ChannelOpen()) {
+        ConfigSession session = OpenConfigSession(ConfigSession::kQueryOnce);
+        std::array<uint8_t, link::kDeviceInfoSize> info{};
+        if (session.Step([&](link::HidChannel& c) { return c.ReadDeviceInfo(info); })) deviceInfo_ = info;
+        const DeviceResult read = session.End();
+        if (!Ok(read)) DebugLine(std::string("mouse pad: device information not read: ") + DeviceResultText(read));
+    }
+    // Loading the profile only reads files; it cannot fail on the device.
+    static_cast<void>(LoadProfile());
+    RefreshPanels();
+    // The settings block is read when the pad asks for it; the phone lying on
+    // it is shown from the start.
+    QueryPowerStatus();
+    if (link::DeviceLink* link = Link()) link->StartLightingThread();
+}
+
+DeviceResult CNadrelMousePadDevice::ReadDeviceSettings() {
+    link::HidChannel* channel = Channel();
+    // The device's own settings end a lighting synchronisation.
+    if (channel) channel->SetLightPause(0);
+    {
+        std::lock_guard lock(headMutex_);
+        previousHead_ = head_;
+    }
+    if (!channel || !ChannelOpen()) return DeviceResult::kNoDevice;
+
+    uint8_t profile = 0;
+    link::LinkResult r = channel->ReadSettingsBlock(std::span(&profile, 1), 0);
+    LightingRecord record{};
+    if (link::Ok(r)) r = channel->ReadSettingsBlock(record, uint16_t(L::ReadOffset(profile)));
+    // A read that failed leaves the head as it was: a lost reply must not
+    // switch the pad to another mode.
+    if (!link::Ok(r)) return FromLink(r);
+
+    {
+        std::lock_guard lock(headMutex_);
+        head_ = DecodeLightingRecord(record, profile, modeCodes_);
+    }
+    KickStream();
+    if (link::DeviceLinkHost* host = Host()) host->SendMainWindowMessage(kSettingsReadMessage, profile, 0);
+    QueryPowerStatus();
+    return DeviceResult::kOk;
+}
+
+void CNadrelMousePadDevice::QueryPowerStatus() {
+    link::HidChannel* channel = Channel();
+    if (!channel || !ChannelOpen()) return;
+    uint8_t status[protocol::PowerStatusLayout::kSize] = {};
+    if (!link::Ok(channel->ReadStatusBlock(status, 0))) return;
+    protocol::PowerStatusLayout::Wireless::Put(status, OnReceiver() ? 1 : 0);
+    if (DevicePage* page = Page()) page->ShowPowerStatus(status, sizeof status);
+    if (link::DeviceLinkHost* host = Host())
+        host->SendMainWindowMessage(kPadPowerStatusMessage, protocol::PowerStatusLayout::LowBattery::Get(status), 0);
+}
+
+// --- Writing -------------------------------------------------------------------
+
+DeviceResult CNadrelMousePadDevice::WriteDeviceSettings(int profile) {
+    const LightingHead block = EncodeLightingHead(GetSettingsHead(), modeCodes_);
+    ConfigSession session = OpenConfigSession(ConfigSession::kQueryEachCommand);
+    session.Step([&](link::HidChannel& c) {
+        return c.WriteSettingsBlock(block, uint16_t(L::WriteOffset(size_t(profile < 0 ? 0 : profile))));
+    });
+    return session.End();
+}
+
+// --- Profile -----------------------------------------------------------------
+
+void CNadrelMousePadDevice::OpenProfileFiles() { OpenProfileFilesOf(profile_); }
+
+DeviceResult CNadrelMousePadDevice::LoadProfile() {
+    OpenProfileFiles();
+    return ApplyLightSettings();
+}
+
+void CNadrelMousePadDevice::LoadDefaultProfile() {
+    profile_.LoadDeviceSection(DefaultProfilePath());
+    static_cast<void>(ApplyLightSettings());  // the model only: nothing to fail
+    SaveProfile();
+    RefreshPanels();
+}
+
+std::string CNadrelMousePadDevice::GetProfileName() const { return ProfileNameField(); }
+
+void CNadrelMousePadDevice::SaveProfile() { profile_.Save(); }
+
+void CNadrelMousePadDevice::SetDefaultLightIndex(int n) {
+    CNadrelUSBDevice::SetDefaultLightIndex(n);
+    LoadModeCodes();
+}
+
+void CNadrelMousePadDevice::SetLightInfo(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) {
+    CNadrelUSBDevice::SetLightInfo(word0, word1, word2, word3);
+    profile_.SetLightInfo(Engine().GetLightInfo());
+}
+
+void CNadrelMousePadDevice::FillPanelLists() { LoadModeCodes(); }
+
+void CNadrelMousePadDevice::LoadModeCodes() {
+    std::vector<uint8_t> codes = DefaultModeCodeList();
+    if (!codes.empty()) modeCodes_ = LightingModeCodes(std::move(codes), kPadModeCount);
+    else if (modeCodes_.Codes().empty()) modeCodes_ = LightingModeCodes({}, kPadModeCount);
+}
+
+void CNadrelMousePadDevice::RefreshPanels() {
+    FillPanelLists();
+    if (DevicePage* page = Page()) page->RefreshPanels();
+}
+
+DeviceResult CNadrelMousePadDevice::ApplyLightSettings() {
+    const LightSetting light = profile_.GetLightInfo();
+    Engine().SetLightInfo(light);
+    {
+        // The direction stays as read; the effects take it from the light settings.
+        std::lock_guard lock(headMutex_);
+        head_[kHeadMode] = light.effect;
+        head_[kHeadBrightness] = light.brightness;
+        head_[kHeadSpeed] = light.speed;
+        head_[kHeadMultiColor] = light.multiColor;
+        head_[kHeadRed] = light.red;
+        head_[kHeadRed + 1] = light.green;
+        head_[kHeadRed + 2] = light.blue;
+    }
+    lighting_.SetRecords(profile_.GetLightList(), NowMs());
+    profile_.LoadLightConfig(profile_.GetLightConfigPath());
+    Engine().SetEffectSteps(profile_.LoadCustomEffect());
+    // The new setting shows with the next frame, not at the old cadence.
+    KickStream();
+    return DeviceResult::kOk;
+}
+
+LightingHead CNadrelMousePadDevice::GetSettingsHead() const {
+    std::lock_guard lock(headMutex_);
+    return head_;
+}
+
+LightingHead CNadrelMousePadDevice::GetPreviousHead() const {
+    std::lock_guard lock(headMutex_);
+    return previousHead_;
+}
+
+// --- Streaming ---------------------------------------------------------------------
+
+void CNadrelMousePadDevice::AdvanceLightingTo(uint32_t nowMs) {
+    uint8_t mode, speed;
+    {
+        std::lock_guard lock(headMutex_);
+        mode = head_[kHeadMode];
+        speed = head_[kHeadSpeed];
+    }
+    lighting_.AdvanceTo(mode, speed, nowMs);
+}
+
+}  // namespace nx::devices
