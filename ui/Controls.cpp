@@ -108,8 +108,11 @@ void SetForeImage(QWidget* c, const QString& image) {
 
 QString GetForeImage(const QWidget* c) { return c ? c->property("foreimage").toString() : QString(); }
 
+uint32_t GetBkColor(const QWidget* c) { return c ? c->property("bkcolor").toUInt() : 0; }
+
 void SetBkColor(QWidget* c, uint32_t argb) {
     if (!c) return;
+    c->setProperty("bkcolor", argb);
     if (argb == 0) {
         c->setStyleSheet(QString());
         return;

@@ -28,6 +28,8 @@ void SetForeImage(QWidget* control, const QString& image);
 QString GetForeImage(const QWidget* control);
 // 0xAARRGGBB; 0 clears the colour.
 void SetBkColor(QWidget* control, uint32_t argb);
+// The colour SetBkColor gave (0 when none).
+uint32_t GetBkColor(const QWidget* control);
 
 // Options (checkable buttons).
 bool IsSelected(const QWidget* option);

@@ -96,6 +96,10 @@ protected:
     // Finds or places the profile control, gives it the kind and folders,
     // initialises it and hands its current profile to the device.
     void BuildProfilePanel();
+    // The lighting panel ("LightControlItem") takes the device's kind and
+    // mode list once, and its light settings with every refresh.
+    void BuildLightPanel();
+    void RefreshLightPanel();
 
     std::unique_ptr<devices::CNadrelUSBDevice> device_;
     QString className_;

@@ -69,7 +69,6 @@ protected:
 
 private:
     void FillPicture(controls::CSelectPanelUI* panel);
-    void RefreshLightOverview();
     void RefreshSystemSettings();
     void ShowKeysOfTheDevice();
     void SelectIndexed(const char* prefix, int count, int index);

@@ -72,7 +72,6 @@ protected:
 
 private:
     QWidget* Stage(const char* prefix, int stage) const;
-    void RefreshLightOverview();
     void RefreshLogoTip();
     void RefreshMacroOverview();
     void RefreshPointer();
