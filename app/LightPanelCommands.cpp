@@ -78,6 +78,8 @@ void Commit(CMainWnd& window, const Current& current, const std::function<void(L
     change(light);
     SetLight(device, light);
     device.SaveProfile();
+    auto* page = qobject_cast<pages::CDevicePageUI*>(FindDevicePage(window, &device));
+    if (page) page->ShowNextFramesAtOnce();
     static_cast<void>(device.ApplyLightSettings());  // the model only: nothing to fail
     if (panelUpdates) panelUpdates();
     const QSize screen = window.ScreenSize();
@@ -88,7 +90,7 @@ void Commit(CMainWnd& window, const Current& current, const std::function<void(L
         pointer::ShowWriteFailure(window, result);
     // The streaming thread sent the new effect's frame while the settings
     // went out: the picture takes it now rather than at its next tick.
-    if (auto* page = qobject_cast<pages::CDevicePageUI*>(FindDevicePage(window, &device))) page->ShowShownFrame();
+    if (page) page->ShowShownFrame();
 }
 
 void SetColour(LightSetting& light, uint32_t argb) {

@@ -259,7 +259,13 @@ bool CDevicePageUI::ShowShownFrame() {
 
 void CDevicePageUI::PostFrameShown() {
     // Streaming thread: one queued start while the picture timer is off;
-    // while it runs, its next tick takes the frame.
+    // while it runs, its next tick takes the frame, except for the frames
+    // right after a change on the page, which show at once.
+    for (int n = framesAtOnce_.load(); n > 0;) {
+        if (!framesAtOnce_.compare_exchange_weak(n, n - 1)) continue;
+        QMetaObject::invokeMethod(this, [this] { ShowShownFrame(); }, Qt::QueuedConnection);
+        break;
+    }
     if (picturePending_.exchange(true)) return;
     QMetaObject::invokeMethod(
         this,

@@ -27,6 +27,7 @@
 #include "app/MainWnd.h"
 #include "controls/DeviceKeyButton.h"
 #include "devices/NadrelKeyboardDevice.h"
+#include "devices/MouseLighting.h"
 #include "devices/NadrelMouseDevice.h"
 #include "devices/ui/KeyboardDevicePageUI.h"
 #include "devices/ui/MouseDevicePageUI.h"
@@ -566,43 +567,45 @@ TEST_F(LightPanelInWindow, FreeDpiPairIsLimited) {
 }
 
 // How long a change takes to show on the picture and to reach the device's
-// memory: measured and printed, not a pass mark.
+// memory: measured and printed, not a pass mark. The mouse renders its effect
+// every kMouseFrameIntervals[speed] ticks of 2 ms (its frame period).
 TEST_F(LightPanelInWindow, ProbeChangeToPictureAndMemory) {
     Start(SimDevice::kMouse);
     Do({A::kSelect, "light_combo_modeSelect", 3});  // static: the picture shows the colour itself
     Do({A::kSlide, "deng_light_slider", 4});
-    auto* mouse = dynamic_cast<devices::CNadrelMouseDevice*>(Device());
     controls::CDeviceKeyButtonUI* led = nullptr;
     for (auto* b : page_->LightButtons())
         if (b && b->isVisible()) led = b;
     ASSERT_NE(led, nullptr);
     const uint32_t colours[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu};
-    double worstMemory = 0, worstPicture = 0, sumPicture = 0, worstAfterWrite = 0;
-    int n = 0;
-    for (int round = 0; round < 4; ++round) {
-        for (uint32_t c : colours) {
-            const auto t0 = std::chrono::steady_clock::now();
-            Do({A::kPalette, "deng_Color_Pallet", int(c)});
-            const double memoryMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-            EXPECT_EQ(Memory(6), uint8_t(c >> 16));
-            EXPECT_EQ(Memory(8), uint8_t(c));
-            const QColor want((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
-            ASSERT_TRUE(WaitFor([&] { return led->ShownColor().rgb() == want.rgb(); }, 2000)) << std::hex << c;
-            const double pictureMs =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-            worstAfterWrite = std::max(worstAfterWrite, pictureMs - memoryMs);
-            worstMemory = std::max(worstMemory, memoryMs);
-            worstPicture = std::max(worstPicture, pictureMs);
-            sumPicture += pictureMs;
-            ++n;
+    for (int speed : {4, 0}) {
+        Do({A::kSlide, "deng_speed_slider", speed});
+        double worstMemory = 0, worstPicture = 0, sumPicture = 0, sumMemory = 0;
+        int n = 0;
+        for (int round = 0; round < 4; ++round) {
+            for (uint32_t c : colours) {
+                const auto t0 = std::chrono::steady_clock::now();
+                Do({A::kPalette, "deng_Color_Pallet", int(c)});
+                const double memoryMs =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                EXPECT_EQ(Memory(6), uint8_t(c >> 16));
+                EXPECT_EQ(Memory(8), uint8_t(c));
+                const QColor want((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+                ASSERT_TRUE(WaitFor([&] { return led->ShownColor().rgb() == want.rgb(); }, 2000)) << std::hex << c;
+                const double pictureMs =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                worstMemory = std::max(worstMemory, memoryMs);
+                worstPicture = std::max(worstPicture, pictureMs);
+                sumPicture += pictureMs;
+                sumMemory += memoryMs;
+                ++n;
+            }
         }
+        std::printf("[ probe    ] speed %d (effect frame period %d ms): change -> device memory mean %.1f ms, worst "
+                    "%.1f ms; -> picture mean %.1f ms, worst %.1f ms; %d changes\n",
+                    speed, 2 * devices::kMouseFrameIntervals[size_t(speed)], sumMemory / n, worstMemory,
+                    sumPicture / n, worstPicture, n);
     }
-    static_cast<void>(mouse);
-    std::printf("[ probe    ] panel change -> device memory: worst %.1f ms; -> picture: mean %.1f ms, worst %.1f ms, "
-                "worst %.1f ms after the write returned (picture period %d ms), %d changes\n",
-                worstMemory, sumPicture / n, worstPicture, worstAfterWrite, pages::CDevicePageUI::kPictureRefreshMs, n);
-    RecordProperty("memory_worst_ms", int(worstMemory + 0.5));
-    RecordProperty("picture_worst_ms", int(worstPicture + 0.5));
 }
 
 }  // namespace
