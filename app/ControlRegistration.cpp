@@ -4,6 +4,7 @@
 #include "controls/DeviceKeyButton.h"
 #include "controls/SelectPanel.h"
 #include "devices/ui/DeviceProfileUI.h"
+#include "panels/LightControlUI.h"
 #include "ui/ControlFactory.h"
 #include "update/ui/UpdateInfoListItemUI.h"
 
@@ -19,6 +20,7 @@ void RegisterCustomControls() {
     factory.RegistControl(QStringLiteral("CSelectPanelUI"), [] { return new controls::CSelectPanelUI; });
     factory.RegistControl(QStringLiteral("CDeviceKeyButtonUI"), [] { return new controls::CDeviceKeyButtonUI; });
     factory.RegistControl(QStringLiteral("CDeviceProfileUI"), [] { return new pages::CDeviceProfileUI; });
+    factory.RegistControl(QStringLiteral("CLightControlUI"), [] { return new panels::CLightControlUI; });
     factory.RegistControl(QStringLiteral("CUpdateInfoListItemUI"), [] {
         auto* row = new update::CUpdateInfoListItemUI;
         row->Build(nullptr);

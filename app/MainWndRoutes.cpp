@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/LightPanelCommands.h"
 #include "app/MainWnd.h"
 #include "app/ParseIndexedName.h"
 #include "app/LightingSyncCommands.h"
@@ -201,6 +202,7 @@ const NameRoute kClickNameRoutes[] = {
     {"shootdate_export_btn", H(pending::RecoilCommand)},
     {"bullet_selected_prev", H(pending::RecoilCommand)},
     {"bullet_selected_next", H(pending::RecoilCommand)},
+    {"deng_colordp_btn", H(light::PickPanelColorRoute)},
     {"custom_bright_color_btn", H(pending::LightCustomColor), 1},
     {"custom_off_color_btn", H(pending::LightCustomColor), 0},
     {"deng_same_mode", H(sync::ApplyLightingToAllDevices)},

@@ -25,8 +25,7 @@ void RefreshDeviceTexts(CMainWnd& window) { RefreshDevicePageTexts(window); }
 // Device pages, pointer and performance settings: app/PointerSettings.cpp
 // (ShowDeviceSettingsSubPage, SwitchFunctionPage, PickDpiStageColor,
 // PointerSelectionChanged, PointerValueChanged, DpiSliderMoved,
-// DpiEditKillFocus, OpenPointerSettingsPage).
-NX_PENDING_NOTIFY(ResetKeyRepeat)
+// DpiEditKillFocus, OpenPointerSettingsPage, ResetKeyRepeat).
 
 // Language: app/LanguageApply.cpp. Skins: app/SkinFrame.cpp.
 void ApplySavedLanguage(CMainWnd& window) { language::ApplySavedLanguage(window); }
@@ -59,15 +58,10 @@ NX_PENDING_NOTIFY(KeyPanelList)
 NX_PENDING_NOTIFY(KeyAssignmentApply)
 NX_PENDING_MESSAGE(KeyCaptureHook)
 
-// Lighting panel and colour picker.
-NX_PENDING_NOTIFY(LightColorPicked)
-NX_PENDING_NOTIFY(LightColorPreset)
-NX_PENDING_NOTIFY(LightCustomColor)
+// Lighting panel and colour picker: app/LightPanelCommands.cpp
+// (LightColorPicked, LightColorPreset, LightCustomColor, LightOptionChanged,
+// LightValueChanged, LightModeList, LightEditKillFocus).
 NX_PENDING_NOTIFY(LightSelectionEnd)
-NX_PENDING_NOTIFY(LightOptionChanged)
-NX_PENDING_NOTIFY(LightValueChanged)
-NX_PENDING_NOTIFY(LightModeList)
-NX_PENDING_NOTIFY(LightEditKillFocus)
 
 // Macro editor and recording.
 NX_PENDING_NOTIFY(MacroCommand)

@@ -1,6 +1,5 @@
 #include "app/PointerSettings.h"
 
-#include <QColorDialog>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -9,10 +8,13 @@
 
 #include "app/DeviceList.h"
 #include "app/DevicePages.h"
+#include "app/LightPanelCommands.h"
 #include "app/MainWnd.h"
 #include "app/ParseIndexedName.h"
 #include "app/PendingHandlers.h"
+#include "devices/NadrelKeyboardDevice.h"
 #include "devices/NadrelMouseDevice.h"
+#include "devices/ui/KeyboardDevicePageUI.h"
 #include "devices/ui/MouseDevicePageUI.h"
 #include "ui/Controls.h"
 #include "ui/PaintManager.h"
@@ -65,19 +67,6 @@ std::vector<DpiStage> StagesWith(const devices::CNadrelMouseDevice& mouse, int s
     return stages;
 }
 
-// A write the user asked for that the device did not take: said on the main
-// window's status line (the profile keeps the change; the next write or
-// re-read brings the device up to date).
-void ShowWriteFailure(CMainWnd& window, devices::DeviceResult result) {
-    QWidget* status = window.PaintManager().FindControl(QStringLiteral("status_text"));
-    if (!status) return;
-    const QString id = QString::fromLatin1(devices::DeviceResultTextId(result));
-    QString text = ui::CResourceManager::GetInstance().GetText(id);
-    if (text.isEmpty()) text = QString::fromLatin1(devices::DeviceResultText(result));
-    status->setProperty("textid", id);
-    ui::SetText(status, text);
-}
-
 void WriteSettings(CMainWnd& window, devices::CNadrelMouseDevice& mouse) {
     const QSize screen = window.ScreenSize();
     const devices::DeviceResult result =
@@ -107,7 +96,81 @@ bool Checked(const ui::TNotifyUI& msg) {
     return msg.pSender ? ui::IsSelected(msg.pSender) : msg.wParam != 0;
 }
 
+// --- Keyboard -----------------------------------------------------------------------
+
+struct CurrentKeyboard {
+    devices::CNadrelKeyboardDevice* keyboard = nullptr;
+    pages::CKeyboardDevicePageUI* page = nullptr;
+    explicit operator bool() const { return keyboard && page; }
+};
+
+CurrentKeyboard FindCurrentKeyboard(CMainWnd& window) {
+    CurrentKeyboard out;
+    devices::CNadrelUSBDevice* device = CurrentDevice(window);
+    out.keyboard = dynamic_cast<devices::CNadrelKeyboardDevice*>(device);
+    if (out.keyboard) out.page = qobject_cast<pages::CKeyboardDevicePageUI*>(FindDevicePage(window, device));
+    return out;
+}
+
+// The keyboard's system values with one changed, stored and saved; write:
+// the settings record to the keyboard as well.
+void StoreKeyboardValue(CMainWnd& window, devices::CNadrelKeyboardDevice& keyboard,
+                        void (*change)(KeyboardSystemSettings&, int), int value, bool write) {
+    KeyboardSystemSettings settings = KeyboardSystemSettings::FromWords(keyboard.GetSystemWords());
+    change(settings, value);
+    const SystemWords words = settings.ToWords();
+    keyboard.SetSystemWords(words[0], words[1], words[2]);
+    keyboard.SaveProfile();
+    if (!write) return;
+    const devices::DeviceResult result = keyboard.WriteDeviceSettings(0);
+    if (!devices::Ok(result)) ShowWriteFailure(window, result);
+}
+
+// The keyboard's choices; false when the notification is not one of them.
+bool KeyboardSelectionChanged(CMainWnd& window, ui::TNotifyUI& msg) {
+    const CurrentKeyboard current = FindCurrentKeyboard(window);
+    if (!current) return false;
+    auto& [keyboard, page] = current;
+    const Indexed name = Split(msg.senderName);
+    using Page = pages::CKeyboardDevicePageUI;
+    if (Is(name, "polling_rate_option_")) {
+        if (!Checked(msg) || name.index < 0 || name.index >= Page::kPollingCount) return true;
+        page->SelectPollingRate(name.index);
+        StoreKeyboardValue(window, *keyboard, [](KeyboardSystemSettings& s, int v) { s.pollingRate = uint16_t(v); },
+                           name.index, true);
+    } else if (Is(name, "repeat_delay_check_")) {
+        if (!Checked(msg) || name.index < 0 || name.index >= Page::kRepeatDelayCount) return true;
+        page->SelectRepeatDelay(name.index);
+        StoreKeyboardValue(window, *keyboard, [](KeyboardSystemSettings& s, int v) { s.repeatDelay = uint16_t(v); },
+                           name.index, false);
+    } else if (NameIs(msg, "winlockflag_option")) {
+        StoreKeyboardValue(window, *keyboard, [](KeyboardSystemSettings& s, int v) { s.winFlag = uint16_t(v); },
+                           page->GetWinLock() ? 1 : 0, true);
+    } else if (NameIs(msg, "wflag_option")) {
+        StoreKeyboardValue(window, *keyboard, [](KeyboardSystemSettings& s, int v) { s.wFlag = uint16_t(v); },
+                           page->GetWFlag() ? 1 : 0, true);
+    } else if (NameIs(msg, "6flag_option")) {
+        StoreKeyboardValue(window, *keyboard, [](KeyboardSystemSettings& s, int v) { s.key6Flag = uint16_t(v); },
+                           page->GetSixKeyFlag() ? 1 : 0, true);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+// The profile keeps the change; the next write or re-read brings the device
+// up to date.
+void ShowWriteFailure(CMainWnd& window, devices::DeviceResult result) {
+    QWidget* status = window.PaintManager().FindControl(QStringLiteral("status_text"));
+    if (!status) return;
+    const QString id = QString::fromLatin1(devices::DeviceResultTextId(result));
+    QString text = ui::CResourceManager::GetInstance().GetText(id);
+    if (text.isEmpty()) text = QString::fromLatin1(devices::DeviceResultText(result));
+    status->setProperty("textid", id);
+    ui::SetText(status, text);
+}
 
 int ClampFreeDpi(const QString& text) {
     bool ok = false;
@@ -116,6 +179,7 @@ int ClampFreeDpi(const QString& text) {
 }
 
 void SelectionChanged(CMainWnd& window, ui::TNotifyUI& msg) {
+    if (KeyboardSelectionChanged(window, msg)) return;
     const CurrentMouse current = FindCurrentMouse(window);
     if (!current) return;
     auto& [mouse, page] = current;
@@ -157,10 +221,16 @@ void SelectionChanged(CMainWnd& window, ui::TNotifyUI& msg) {
         mouse->SetSystemWords(words[0], words[1], words[2]);
         mouse->SaveProfile();
     }
-    // Keyboard choices (repeat delay, lock flags) wait for the keyboard page.
 }
 
 void ValueChanged(CMainWnd& window, ui::TNotifyUI& msg) {
+    if (NameIs(msg, "repeat_rate_slider")) {
+        if (const CurrentKeyboard keyboard = FindCurrentKeyboard(window))
+            StoreKeyboardValue(window, *keyboard.keyboard,
+                               [](KeyboardSystemSettings& s, int v) { s.repeat = uint16_t(v); },
+                               keyboard.page->GetRepeatRate(), false);
+        return;
+    }
     const CurrentMouse current = FindCurrentMouse(window);
     if (!current) return;
     auto& [mouse, page] = current;
@@ -229,10 +299,10 @@ void PickStageColor(CMainWnd& window, ui::TNotifyUI& msg) {
     const CurrentMouse current = FindCurrentMouse(window);
     if (!current || name.index < 0 || name.index >= pages::CMouseDevicePageUI::kStageCount) return;
     auto& [mouse, page] = current;
-    const QColor chosen = QColorDialog::getColor(QColor::fromRgb(page->GetStageColor(name.index)), &window,
-                                                 ui::CResourceManager::GetInstance().GetText(QStringLiteral("dpi_colour_tip")));
-    if (!chosen.isValid()) return;  // cancelled: nothing changes, nothing is written
-    const uint32_t argb = 0xFF000000u | chosen.rgb();
+    uint32_t argb = page->GetStageColor(name.index);
+    // Cancelled (or a picker open already): nothing changes, nothing is written.
+    if (light::RunColorPicker(window, argb, false) != 1) return;
+    argb |= 0xFF000000u;
     page->SetStageColor(name.index, argb);
     std::vector<DpiStage> stages = StagesWith(*mouse, name.index);
     DpiStage& stage = stages[size_t(name.index)];
@@ -273,6 +343,11 @@ void OpenSystemSettings(CMainWnd&, ui::TNotifyUI& msg) {
     QProcess::startDetached(program, command);
 }
 
+void ResetKeyRepeat(CMainWnd& window) {
+    const CurrentKeyboard current = FindCurrentKeyboard(window);
+    if (current) ui::SetText(current.page->FindControl(QStringLiteral("repeat_input_richedit")), QString());
+}
+
 void SwitchFunctionPage(CMainWnd& window, int page) {
     devices::CNadrelUSBDevice* device = CurrentDevice(window);
     if (!device) return;
@@ -301,5 +376,6 @@ void PointerValueChanged(CMainWnd& window, TNotifyUI& msg, int) { pointer::Value
 void DpiSliderMoved(CMainWnd& window, TNotifyUI& msg, int) { pointer::SliderMoved(window, msg); }
 void DpiEditKillFocus(CMainWnd& window, TNotifyUI& msg, int) { pointer::EditKillFocus(window, msg); }
 void OpenPointerSettingsPage(CMainWnd& window, TNotifyUI& msg, int) { pointer::OpenSystemSettings(window, msg); }
+void ResetKeyRepeat(CMainWnd& window, TNotifyUI&, int) { pointer::ResetKeyRepeat(window); }
 
 }  // namespace nx::pending

@@ -9,6 +9,7 @@
 
 #include <QStringList>
 
+#include "devices/DeviceResult.h"
 #include "ui/UiTypes.h"
 
 namespace nx {
@@ -28,6 +29,9 @@ void EditKillFocus(CMainWnd& window, ui::TNotifyUI& msg);
 // Click on "DPI_color_option_"N: the stage colour through a colour choice.
 void PickStageColor(CMainWnd& window, ui::TNotifyUI& msg);
 
+// Click on "reset_repeat_btn": the key repeat test box is emptied.
+void ResetKeyRepeat(CMainWnd& window);
+
 // The function tabs: function page `page` of the current device.
 void SwitchFunctionPage(CMainWnd& window, int page);
 // "mouse_device_seting_option_"N: picture view N of the current mouse.
@@ -39,6 +43,10 @@ void OpenSystemSettings(CMainWnd& window, ui::TNotifyUI& msg);
 // The desktop's mouse settings program and its arguments for a value of
 // XDG_CURRENT_DESKTOP (a colon-separated list); empty when unknown.
 QStringList SystemMouseSettingsCommand(const QString& desktops);
+
+// A write the user asked for that the device did not take, on the main
+// window's status line.
+void ShowWriteFailure(CMainWnd& window, devices::DeviceResult result);
 
 // The free DPI pair's edit value: the number read from text, within 200..6500.
 int ClampFreeDpi(const QString& text);

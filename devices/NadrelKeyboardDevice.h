@@ -61,6 +61,11 @@ class CNadrelKeyboardDevice : public CNadrelUSBDevice, public link::DeviceLinkOw
     // The 27-byte record of profile p from the profile's light settings and
     // system settings, at 25 x p.
     DeviceResult WriteDeviceSettings(int profile, uint8_t byte0 = 0);
+    // The same for the device base's callers; the keyboard's record has no
+    // byte 59 and no screen size.
+    DeviceResult WriteDeviceSettings(int profile, uint8_t byte0, uint8_t, uint16_t, uint16_t) override {
+        return WriteDeviceSettings(profile, byte0);
+    }
 
     // --- Custom colour tables (mode 20) ----------------------------------------
     // The profile selects group g.

@@ -60,7 +60,7 @@ class CNadrelMouseDevice : public CNadrelUSBDevice, public link::DeviceLinkOwner
     DeviceResult ReadDeviceInfo();
     // The settings block of profile p from the profile and the arguments.
     DeviceResult WriteDeviceSettings(int profile, uint8_t byte0, uint8_t byte59, uint16_t width,
-                                     uint16_t height);
+                                     uint16_t height) override;
     // kOk without writing when there are no patterns.
     DeviceResult WriteRecoilPatterns();
 

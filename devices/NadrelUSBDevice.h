@@ -88,6 +88,22 @@ class CNadrelUSBDevice {
 
     // --- Operations --------------------------------------------------------------
     virtual DeviceResult ApplyLightSettings() { return DeviceResult::kNotSupported; }
+    // The settings the device keeps, from the profile, written to on-device
+    // profile `profile` (byte0, byte59 and the screen size as the mouse's
+    // block carries them; kinds without them ignore them).
+    virtual DeviceResult WriteDeviceSettings(int profile, uint8_t byte0, uint8_t byte59, uint16_t width,
+                                             uint16_t height) {
+        return DeviceResult::kNotSupported;
+    }
+    // The synchronisation flag (the command channel's light pause): while it
+    // is set the device's own lighting computes nothing.
+    void SetLightSync(int flag) {
+        if (link::HidChannel* channel = Channel()) channel->SetLightPause(flag);
+    }
+    int GetLightSync() const {
+        const link::HidChannel* channel = Channel();
+        return channel ? channel->LightPause() : 0;
+    }
     void RenderBreathing() { WithFrame([&] { engine_.RenderBreathing(); }); }
     void RenderBreathingFourColours() { WithFrame([&] { engine_.RenderBreathingFourColours(); }); }
     void RenderStatic() { WithFrame([&] { engine_.RenderStatic(); }); }

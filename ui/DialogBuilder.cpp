@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QUiLoader>
 
+#include "ui/ColorPaletteUI.h"
 #include "ui/ControlFactory.h"
 #include "ui/PaintManager.h"
 #include "ui/ResourceManager.h"
@@ -19,6 +20,12 @@ public:
 
     QWidget* createWidget(const QString& className, QWidget* parent,
                           const QString& name) override {
+        // The toolkit's own controls.
+        if (className == QLatin1String("ColorPalette")) {
+            auto* palette = new CColorPaletteUI(parent);
+            palette->setObjectName(name);
+            return palette;
+        }
         if (!known_.contains(className)) {
             QWidget* w = callback_ ? callback_->CreateControl(className) : nullptr;
             if (!w) w = CControlFactory::GetInstance().CreateControl(className);

@@ -1,5 +1,7 @@
 #include "ui/PaintManager.h"
 
+#include "ui/ColorPaletteUI.h"
+
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QApplication>
@@ -220,6 +222,9 @@ void CPaintManagerUI::HookControl(QWidget* w) {
         const QString group = button->property("group").toString();
         if (!group.isEmpty()) SetOptionGroup(button, group);
         button->installEventFilter(this);
+    } else if (auto* palette = qobject_cast<CColorPaletteUI*>(w)) {
+        connect(palette, &CColorPaletteUI::colorChanged, this,
+                [this, palette](uint argb) { SendNotify(palette, QStringLiteral("colorchanged"), WPARAM(argb)); });
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
         connect(combo, &QComboBox::currentIndexChanged, this, [this, combo](int index) {
             SendNotify(combo, QStringLiteral("itemselect"), WPARAM(index));

@@ -21,11 +21,13 @@
 #include "devices/NadrelUSBDevice.h"
 #include "devices/ui/DeviceProfileUI.h"
 #include "devices/ui/KeyboardDevicePageUI.h"
-#include "devices/ui/MousePadDevicePageUI.h"
+#include "devices/ui/LightPanelView.h"
 #include "devices/ui/MouseDevicePageUI.h"
+#include "devices/ui/MousePadDevicePageUI.h"
 #include "devices/ui/MousePicture.h"
 #include "devices/ui/PageIndicators.h"
 #include "devices/ui/PageTexts.h"
+#include "profiles/SmallStores.h"
 #include "protocol/PowerStatusLayout.h"
 #include "ui/Controls.h"
 #include "ui/PaintManager.h"
@@ -141,8 +143,30 @@ void CDevicePageUI::BuildDevicePage() {
         layout->addWidget(ledStrip_);
     }
     BuildProfilePanel();
+    BuildLightPanel();
     UpdateLinkText();
     device_->SetPage(this);
+}
+
+void CDevicePageUI::BuildLightPanel() {
+    LightPanelView* panel = FindLightPanel(this);
+    if (!panel) return;
+    panel->SetDeviceKind(device_->GetKind());
+    // The built-in effects of the device's light index, in panel order;
+    // brightness and speed are levels 0..4.
+    const DefaultLightLists lists =
+        ReadDefaultLightLists(device_->DefaultDataDirPath() + "default_light.json", device_->GetDefaultLightIndex());
+    std::vector<QString> names;
+    for (const std::string& name : lists.names) names.push_back(QString::fromUtf8(name.c_str()));
+    panel->SetModeList(names, lists.visible, 4, 4);
+}
+
+void CDevicePageUI::RefreshLightPanel() {
+    LightPanelView* panel = FindLightPanel(this);
+    if (!panel) return;
+    const std::array<uint32_t, 4> words = device_->GetLightInfoWords();
+    panel->SetLightInfo(words[0], words[1], words[2]);
+    panel->SelectCustomGroup(int(words[3] & 0xFF));
 }
 
 void CDevicePageUI::BuildProfilePanel() {
@@ -239,7 +263,13 @@ bool CDevicePageUI::ShowShownFrame() {
 
 void CDevicePageUI::PostFrameShown() {
     // Streaming thread: one queued start while the picture timer is off;
-    // while it runs, its next tick takes the frame.
+    // while it runs, its next tick takes the frame, except for the frames
+    // right after a change on the page, which show at once.
+    for (int n = framesAtOnce_.load(); n > 0;) {
+        if (!framesAtOnce_.compare_exchange_weak(n, n - 1)) continue;
+        QMetaObject::invokeMethod(this, [this] { ShowShownFrame(); }, Qt::QueuedConnection);
+        break;
+    }
     if (picturePending_.exchange(true)) return;
     QMetaObject::invokeMethod(
         this,
@@ -280,6 +310,7 @@ void CDevicePageUI::RefreshPanels() {
     refreshPosted_.store(false);
     ++refreshCount_;
     UpdateLinkText();
+    RefreshLightPanel();
     RefreshOwnPanels();
 }
 

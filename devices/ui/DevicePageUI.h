@@ -90,6 +90,9 @@ public:
     // UI thread: shows the device's last frame when a newer one came, and
     // repaints the buttons whose colour changed; false when nothing came.
     bool ShowShownFrame();
+    // UI thread, after a change of the light settings: the next frames are
+    // shown as soon as they come, not at the picture's next tick.
+    void ShowNextFramesAtOnce() { framesAtOnce_.store(2); }
 
 protected:
     bool event(QEvent* event) override;
@@ -109,6 +112,10 @@ protected:
     // Finds or places the profile control, gives it the kind and folders,
     // initialises it and hands its current profile to the device.
     void BuildProfilePanel();
+    // The lighting panel ("LightControlItem") takes the device's kind and
+    // mode list once, and its light settings with every refresh.
+    void BuildLightPanel();
+    void RefreshLightPanel();
 
     std::unique_ptr<devices::CNadrelUSBDevice> device_;
     QString className_;
@@ -129,6 +136,7 @@ protected:
     // finds none; the streaming thread starts it again (PostFrameShown).
     class QTimer* pictureTimer_ = nullptr;
     std::atomic<bool> picturePending_{false};
+    std::atomic<int> framesAtOnce_{0};
     uint64_t shownSequence_ = 0;
     std::atomic<bool> refreshPosted_{false};
     int refreshCount_ = 0;

@@ -100,7 +100,6 @@ CKeyboardKeyButtonUI* CKeyboardDevicePageUI::KeyButton(int key) const {
 void CKeyboardDevicePageUI::RefreshOwnPanels() {
     ShowKeysOfTheDevice();
     RefreshKeyInfo();
-    RefreshLightOverview();
     RefreshSystemSettings();
 }
 
@@ -111,24 +110,6 @@ void CKeyboardDevicePageUI::ShowKeysOfTheDevice() {
     if (std::all_of(keySlots.begin(), keySlots.end(), [](uint8_t s) { return s == devices::kKeyboardNone; })) return;
     for (size_t i = 0; i < keyButtons_.size() && i < keySlots.size(); ++i)
         if (CDeviceKeyButtonUI* button = keyButtons_[i]) button->setVisible(keySlots[i] != devices::kKeyboardNone);
-}
-
-void CKeyboardDevicePageUI::RefreshLightOverview() {
-    const LightSetting light = Keyboard()->Engine().GetLightInfo();
-    ui::SetText(FindControl(QStringLiteral("light_effect_value")), Translate(KeyboardModeTextId(light.effect)));
-    if (QWidget* bar = FindControl(QStringLiteral("light_brightness_bar"))) ui::SetValue(bar, light.brightness);
-    if (QWidget* bar = FindControl(QStringLiteral("light_speed_bar"))) ui::SetValue(bar, light.speed);
-    ui::SetText(FindControl(QStringLiteral("light_direction_value")),
-                Translate(light.direction ? QStringLiteral("light_direction_rtl_text")
-                                          : QStringLiteral("light_direction_ltr_text")));
-    const QColor colour(light.red, light.green, light.blue);
-    if (QWidget* swatch = FindControl(QStringLiteral("light_color_swatch")))
-        swatch->setStyleSheet(light.multiColor
-                                  ? QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #ff2a2a, "
-                                                   "stop:0.33 #2aff6a, stop:0.66 #2a8cff, stop:1 #ff2ad4);")
-                                  : QStringLiteral("background-color: %1;").arg(colour.name()));
-    ui::SetText(FindControl(QStringLiteral("light_color_value")),
-                light.multiColor ? Translate(QStringLiteral("light_colourful_text")) : colour.name().toUpper());
 }
 
 void CKeyboardDevicePageUI::RefreshSystemSettings() {
@@ -159,7 +140,8 @@ void CKeyboardDevicePageUI::RefreshKeyInfo() {
 
 void CKeyboardDevicePageUI::RefreshOwnTexts() {
     RefreshKeyInfo();
-    RefreshLightOverview();
+    BuildLightPanel();
+    RefreshLightPanel();
     ShowRepeatTexts();
 }
 

@@ -1,8 +1,8 @@
 // The keyboard page: the drawn keyboard with one key button per logical key
-// (lit by the key's LED, following the live frame), the lighting overview,
-// the function tabs, the system settings (Windows-key lock, W flag, 6-key
-// rollover, key repeat, polling rate) and the key assignment texts on the
-// key buttons.
+// (lit by the key's LED, following the live frame), the function tabs, the
+// system settings (Windows-key lock, W flag, 6-key rollover, key repeat,
+// polling rate) and the key assignment texts on the key buttons. The
+// lighting tab holds the lighting panel (panels/LightControlUI).
 #pragma once
 
 #include <QString>
@@ -66,7 +66,6 @@ protected:
 
 private:
     void FillPicture(controls::CSelectPanelUI* panel);
-    void RefreshLightOverview();
     void RefreshSystemSettings();
     void ShowRepeatTexts();
     void ShowKeysOfTheDevice();

@@ -291,13 +291,13 @@ void CMouseDevicePageUI::RefreshOwnPanels() {
     }
     SelectPollingRate(MouseSystemSettings::FromWords(mouse->GetSystemWords()).reportRate);
     RefreshPointer();
-    RefreshLightOverview();
     RefreshKeyInfo();
     RefreshMacroOverview();
 }
 
 void CMouseDevicePageUI::RefreshOwnTexts() {
-    RefreshLightOverview();
+    BuildLightPanel();
+    RefreshLightPanel();
     RefreshKeyInfo();
 }
 
@@ -313,27 +313,6 @@ void CMouseDevicePageUI::RefreshPointer() {
     setSlider("double_click_slider", sys.doubleClickTime);
     ui::Selected(FindControl(QStringLiteral("pointer_precision_check")), sys.pointerPrecision != 0, false);
     SetScrollSettings(sys.scrollPage, sys.wheelScrollLines);
-}
-
-void CMouseDevicePageUI::RefreshLightOverview() {
-    const LightSetting light = Mouse()->Engine().GetLightInfo();
-    const int mode = light.effect;
-    const QString name = Translate(mode >= 0 && mode < kModeCount ? ModeTextId(mode)
-                                                                  : QStringLiteral("light_custom_effect_text"));
-    ui::SetText(FindControl(QStringLiteral("light_effect_value")), name);
-    if (QWidget* bar = FindControl(QStringLiteral("light_brightness_bar"))) ui::SetValue(bar, light.brightness);
-    if (QWidget* bar = FindControl(QStringLiteral("light_speed_bar"))) ui::SetValue(bar, light.speed);
-    ui::SetText(FindControl(QStringLiteral("light_direction_value")),
-                Translate(light.direction ? QStringLiteral("light_direction_btf_text")
-                                          : QStringLiteral("light_direction_ftb_text")));
-    const QColor colour(light.red, light.green, light.blue);
-    if (QWidget* swatch = FindControl(QStringLiteral("light_color_swatch")))
-        swatch->setStyleSheet(light.multiColor
-                                  ? QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #ff2a2a, "
-                                                   "stop:0.33 #2aff6a, stop:0.66 #2a8cff, stop:1 #ff2ad4);")
-                                  : QStringLiteral("background-color: %1;").arg(colour.name()));
-    ui::SetText(FindControl(QStringLiteral("light_color_value")),
-                light.multiColor ? Translate(QStringLiteral("light_colourful_text")) : colour.name().toUpper());
 }
 
 // --- Key assignment texts ------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The mouse page: two pictures (from above with the keys and the LEDs, from
-// the side with the side LEDs and the logo), the lighting overview, the DPI
-// stage area, the polling options and the pointer settings.
+// the side with the side LEDs and the logo), the DPI stage area, the polling
+// options and the pointer settings. The lighting tab holds the lighting
+// panel (panels/LightControlUI).
 #pragma once
 
 #include <QString>
@@ -73,7 +74,6 @@ protected:
 
 private:
     QWidget* Stage(const char* prefix, int stage) const;
-    void RefreshLightOverview();
     void RefreshLogoTip();
     void RefreshMacroOverview();
     void RefreshPointer();

@@ -175,6 +175,16 @@ void DrawTitleIcons() {
         p.setBrush(kDanger);
         p.drawEllipse(QRectF(10, 1, 5, 5));
     });
+    // The seven-colour mark of a colour preview.
+    Save("common/base1.png", 96, 32, 24, [](QPainter& p) {
+        QLinearGradient rainbow(QPointF(0, 0), QPointF(24, 0));
+        const QColor stops[] = {QColor(255, 0, 0), QColor(255, 160, 0), QColor(255, 255, 0), QColor(0, 220, 0),
+                                QColor(0, 200, 255), QColor(0, 60, 255), QColor(170, 0, 255)};
+        for (int i = 0; i < 7; ++i) rainbow.setColorAt(i / 6.0, stops[i]);
+        p.setPen(Qt::NoPen);
+        p.setBrush(rainbow);
+        p.drawRect(QRectF(0, 0, 24, 8));
+    });
     Icon("common/sync.png", [](QPainter& p) {
         p.setPen(Stroke(kIcon, 2));
         p.drawArc(QRectF(5, 5, 14, 14), 30 * 16, 150 * 16);

@@ -1,0 +1,81 @@
+// The lighting panel of a device page ("LightControlItem", laid out from
+// XML/CustomControlXML/LightControl.xml): the mode list, brightness, speed,
+// direction, single or multi colour, the colour edits, swatches and palette,
+// the keyboard's custom group and ZZCC lists, and the same-mode button. The
+// panel keeps no light settings of its own: its device page fills it, and
+// the main window's handlers read it, patch the device's light settings and
+// run the device's store, save, apply and write sequence. Which groups a
+// mode enables or shows, per device kind, is the table of LightModeRules.
+// Every selection the panel makes itself sends no notification.
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+
+#include "devices/ui/LightPanelView.h"
+
+namespace nx::panels {
+
+class CLightControlUI : public QWidget, public pages::LightPanelView {
+    Q_OBJECT
+public:
+    static constexpr const char* kLayout = "XML/CustomControlXML/LightControl.xml";
+
+    explicit CLightControlUI(QWidget* parent = nullptr);
+
+    // --- LightPanelView ---------------------------------------------------------
+    void SetDeviceKind(int kind) override { deviceKind_ = kind; }
+    void SetModeList(const std::vector<QString>& names, const std::vector<bool>& visible, int maxBrightness,
+                     int maxSpeed) override;
+    void SetLightInfo(uint32_t word0, uint32_t word1, uint32_t word2) override;
+    void SelectCustomGroup(int group) override;
+
+    int DeviceKind() const { return deviceKind_; }
+    void SelectMode(int mode);
+    int GetSelectedMode();
+    int GetSelectedCustomGroup();
+    void SelectZzccMode(int mode);
+    int GetSelectedZzccMode();
+    void SetBrightness(int value);
+    int GetBrightness();
+    void SetSpeed(int value);
+    int GetSpeed();
+    void SetRedText(const QString& text) { SetEditText("deng_edit_R", text); }
+    void SetGreenText(const QString& text) { SetEditText("deng_edit_G", text); }
+    void SetBlueText(const QString& text) { SetEditText("deng_edit_B", text); }
+    QString GetRedText() { return EditText("deng_edit_R"); }
+    QString GetGreenText() { return EditText("deng_edit_G"); }
+    QString GetBlueText() { return EditText("deng_edit_B"); }
+    // The three edits show the decimal components of c.
+    void ShowColorTexts(uint32_t argb);
+    void SetPaletteColor(uint32_t argb);
+    uint32_t GetPaletteColor();
+    uint32_t GetPresetColor(int n);
+    void SetColorButton(uint32_t argb);
+    void SetSevenColor(int flag);
+    int IsSevenColor();
+    void SetDirection(int flag);
+    int GetDirection();
+    void ShowSameMode(int flag);
+    void ApplyEnableRules(int kind, int mode);
+    void SetSameModeAvailable(int flag);
+
+    // A control of the panel by name, looked up once; null when the layout
+    // has none.
+    QWidget* Control(const QString& name);
+    QWidget* Control(const char* name) { return Control(QString::fromLatin1(name)); }
+
+private:
+    void BuildContent();
+    void SetEditText(const char* name, const QString& text);
+    QString EditText(const char* name);
+    void SetOptionText(const char* option, const char* textId);
+
+    int deviceKind_ = 0;
+    uint8_t sameModeAvailable_ = 0;
+    QHash<QString, QPointer<QWidget>> controls_;
+};
+
+}  // namespace nx::panels
