@@ -56,13 +56,7 @@ void LightingSyncThread(const ThreadParam& param) {
 
 // Profiles: app/ProfileCommands.cpp.
 
-// Key assignment panel.
-NX_PENDING_NOTIFY(KeyButtonClicked)
-NX_PENDING_NOTIFY(KeyPanelCommand)
-NX_PENDING_NOTIFY(KeyFunctionGroupSelected)
-NX_PENDING_NOTIFY(KeyPanelList)
-NX_PENDING_NOTIFY(KeyAssignmentApply)
-NX_PENDING_MESSAGE(KeyCaptureHook)
+// Key assignment panel: app/KeyMacroCommands.cpp.
 
 // Lighting panel and colour picker.
 NX_PENDING_NOTIFY(LightColorPicked)
@@ -74,23 +68,7 @@ NX_PENDING_NOTIFY(LightValueChanged)
 NX_PENDING_NOTIFY(LightModeList)
 NX_PENDING_NOTIFY(LightEditKillFocus)
 
-// Macro editor and recording.
-NX_PENDING_NOTIFY(MacroCommand)
-NX_PENDING_NOTIFY(MacroMouseMoveStep)
-NX_PENDING_NOTIFY(MacroNameList)
-NX_PENDING_NOTIFY(MacroActionList)
-NX_PENDING_NOTIFY(MacroDelaySave)
-void MacroMenuCommand(CMainWnd&, const QString&) {}
-void InstallInputHook(CMainWnd&) {}
-void RemoveInputHook(CMainWnd&) {}
-NX_PENDING_MESSAGE(MacroHookKbMacro)
-NX_PENDING_MESSAGE(MacroHookKbMacroSingle)
-NX_PENDING_MESSAGE(MacroHookKbMacroPrevious)
-NX_PENDING_MESSAGE(MacroHookKbMacroLater)
-NX_PENDING_MESSAGE(MacroHookMsMacro)
-NX_PENDING_MESSAGE(MacroHookMsMacroSingle)
-NX_PENDING_MESSAGE(MacroHookMsMacroPrevious)
-NX_PENDING_MESSAGE(MacroHookMsMacroLater)
+// Macro editor and recording: app/KeyMacroCommands.cpp.
 
 // Recoil pattern panel.
 NX_PENDING_NOTIFY(RecoilCommand)
