@@ -19,8 +19,11 @@ constexpr int kKindMouse = 2;
 // Puts panel at the top of area's box layout; the area's other children
 // stay below it (the mouse's key list) unless hide is set.
 void Place(QWidget* area, QWidget* panel, bool hideOthers) {
+    // The overview the editor replaces goes (the page would show it again).
     if (hideOthers)
-        for (QWidget* child : area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->hide();
+        for (QWidget* child : area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
+    // The panel takes the width the page gives it and never widens the window.
+    panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     panel->setParent(area);
     if (auto* box = qobject_cast<QBoxLayout*>(area->layout()))
         box->insertWidget(0, panel, hideOthers ? 1 : 0);

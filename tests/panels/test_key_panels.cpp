@@ -28,6 +28,7 @@
 #include "sim/DeviceSimulator.h"
 #include "ui/DialogBuilder.h"
 #include "ui/PaintManager.h"
+#include "ui/ResourceManager.h"
 
 namespace nx::panels {
 namespace {
@@ -334,6 +335,43 @@ TEST_F(Recording, ThousandKeyEventsKeepEachEventShort) {
     std::printf("recording 1000 key events: p50 %lld us, p99 %lld us, max %lld us\n",
                 static_cast<long long>(micros[micros.size() / 2]), static_cast<long long>(micros[micros.size() * 99 / 100]),
                 static_cast<long long>(micros.back()));
+}
+
+}  // namespace
+}  // namespace nx::panels
+
+namespace nx::panels {
+namespace {
+
+// Pictures of the key panel and of the macro editor during a recording, for
+// docs/screenshots (only when NXRB31_SCREENSHOT_DIR names a folder).
+TEST_F(Recording, Screenshots) {
+    const QString dir = qEnvironmentVariable("NXRB31_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "NXRB31_SCREENSHOT_DIR not set";
+    ui::CResourceManager::GetInstance().LoadLanguage(QStringLiteral(NXRB31_SOURCE_DIR "/skin/lan_en.xml"));
+    ui::CResourceManager::GetInstance().ReloadText(page.get());
+    keys->RetranslateItems();
+    page->ApplyStyle(96);
+    page->resize(1000, 760);
+    page->ShowFunctionSwitch(2);
+    RefreshKeyPanelMacros(page.get());
+    OpenKey(3);
+    keys->SetKeyName(KeyNameOf(*page, 3));
+    keys->SelectFunction(kFunctionKeyboardKey);
+    keys->SetCapturedKey({0, 0x20, 0, 0x04, 0});
+    keys->SetModifierChoice(1);
+    QApplication::processEvents();
+    EXPECT_TRUE(page->grab().save(dir + QStringLiteral("/key-panel.png")));
+
+    page->ShowFunctionSwitch(3);
+    Start(kTimeRecord, kHookAppend);
+    Key(true, 29, 1200);
+    Key(true, 30, 1340);
+    Key(false, 30, 1410);
+    Key(false, 29, 1500);
+    QApplication::processEvents();
+    EXPECT_TRUE(page->grab().save(dir + QStringLiteral("/macro-editor-recording.png")));
+    hook.Uninstall();
 }
 
 }  // namespace
