@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -81,7 +82,7 @@ void CMacroControlUI::Build() {
 
     auto* nameTab = new QWidget(this);
     nameTab->setObjectName(QStringLiteral("macro_name_tab"));
-    nameTab->setFixedWidth(230);
+    nameTab->setFixedWidth(170);
     auto* nameBox = new QVBoxLayout(nameTab);
     nameBox->setContentsMargins(0, 0, 0, 0);
     nameBox->setSpacing(6);
@@ -118,6 +119,10 @@ void CMacroControlUI::Build() {
     auto* stop = Button(right, recordRow, "macro_btn_stopredio", "macro_stop_btn_text", "primary");
     stop->setMinimumWidth(120);
     stop->setVisible(false);
+    recordRow->addStretch(1);
+    Button(right, recordRow, "macro_btn_cancel", "macro_cancel_btn_text");
+    Button(right, recordRow, "macro_btn_save", "macro_save_btn_text", "primary");
+    rightBox->addLayout(recordRow);
     auto* delayTab = new QWidget(right);
     delayTab->setObjectName(QStringLiteral("macro_tab_macrodelay_edit"));
     auto* delayLine = new QHBoxLayout(delayTab);
@@ -132,11 +137,8 @@ void CMacroControlUI::Build() {
     auto* ms = new QLabel(Text("macro_ms_text"), delayTab);
     ms->setProperty("textid", QStringLiteral("macro_ms_text"));
     delayLine->addWidget(ms);
-    recordRow->addWidget(delayTab);
-    recordRow->addStretch(1);
-    Button(right, recordRow, "macro_btn_cancel", "macro_cancel_btn_text");
-    Button(right, recordRow, "macro_btn_save", "macro_save_btn_text", "primary");
-    rightBox->addLayout(recordRow);
+    delayLine->addStretch(1);
+    rightBox->addWidget(delayTab);
 
     actions_ = new QListWidget(right);
     actions_->setObjectName(QStringLiteral("macro_action_list"));
@@ -158,10 +160,25 @@ void CMacroControlUI::Build() {
     auto* actionTabLine = new QHBoxLayout(actionTab);
     actionTabLine->setContentsMargins(0, 0, 0, 0);
     actionTabLine->setSpacing(4);
-    Button(actionTab, actionTabLine, "macro_btn_uptop", "macro_top_btn_text");
-    Button(actionTab, actionTabLine, "macro_btn_up", "macro_up_btn_text");
-    Button(actionTab, actionTabLine, "macro_btn_down", "macro_down_btn_text");
-    Button(actionTab, actionTabLine, "macro_btn_downbottom", "macro_bottom_btn_text");
+    // The moves show arrows; their words are the tool tips.
+    const struct {
+        const char* name;
+        const char* arrow;
+        const char* tipId;
+    } arrows[] = {
+        {"macro_btn_uptop", "\u2912", "macro_top_btn_text"},
+        {"macro_btn_up", "\u2191", "macro_up_btn_text"},
+        {"macro_btn_down", "\u2193", "macro_down_btn_text"},
+        {"macro_btn_downbottom", "\u2913", "macro_bottom_btn_text"},
+    };
+    for (const auto& a : arrows) {
+        auto* b = Button(actionTab, actionTabLine, a.name, a.tipId);
+        b->setText(QString::fromUtf8(a.arrow));
+        b->setProperty("textid", QVariant());
+        b->setProperty("tooltipid", QLatin1String(a.tipId));
+        b->setToolTip(Text(a.tipId));
+        b->setFixedWidth(36);
+    }
     Button(actionTab, actionTabLine, "macro_btn_delete", "macro_delete_row_btn_text");
     Button(actionTab, actionTabLine, "macro_btn_deleteall", "macro_delete_all_btn_text");
     actionLine->addWidget(actionTab);
@@ -170,12 +187,10 @@ void CMacroControlUI::Build() {
 
     auto* moveLayout = new QWidget(right);
     moveLayout->setObjectName(QStringLiteral("mouse_move_layout"));
-    auto* moveLine = new QHBoxLayout(moveLayout);
-    moveLine->setContentsMargins(0, 0, 0, 0);
-    moveLine->setSpacing(4);
-    auto* moveLabel = new QLabel(Text("macro_insert_move_text"), moveLayout);
-    moveLabel->setProperty("textid", QStringLiteral("macro_insert_move_text"));
-    moveLine->addWidget(moveLabel);
+    auto* moveGrid = new QGridLayout(moveLayout);
+    moveGrid->setContentsMargins(0, 0, 0, 0);
+    moveGrid->setSpacing(4);
+    int moveIndex = 0;
     const struct {
         const char* edit;
         const char* button;
@@ -191,10 +206,14 @@ void CMacroControlUI::Build() {
         e->setObjectName(QLatin1String(m.edit));
         e->setValidator(new QIntValidator(0, 65535, e));
         e->setFixedSize(52, kRowHeight);
-        moveLine->addWidget(e);
-        Button(moveLayout, moveLine, m.button, m.textId);
+        auto* pair = new QHBoxLayout;
+        pair->setSpacing(4);
+        pair->addWidget(e);
+        Button(moveLayout, pair, m.button, m.textId)->setMinimumWidth(100);
+        moveGrid->addLayout(pair, moveIndex / 2, moveIndex % 2);
+        ++moveIndex;
     }
-    moveLine->addStretch(1);
+    moveGrid->setColumnStretch(2, 1);
     rightBox->addWidget(moveLayout);
     outer->addWidget(right, 1);
 
@@ -513,6 +532,7 @@ void CMacroControlUI::SelectRow(int row) {
 }
 
 void CMacroControlUI::RetranslateRows() {
+    if (nameEdit_) nameEdit_->setPlaceholderText(Text("macro_new_name_text"));
     for (int i = 0; i < actions_->count() && size_t(i) < model_.Rows().size(); ++i)
         if (QWidget* w = actions_->itemWidget(actions_->item(i))) SetRowText(w, model_.Rows()[size_t(i)]);
 }

@@ -176,6 +176,23 @@ TEST_F(PanelsOnSimulatedMouse, EachFunctionChosenIsTheKeyTableCode) {
     EXPECT_FALSE(Firmware().InConfig());
 }
 
+// On a keyboard the list has no DPI and no gun key; a code of either hides
+// the panel.
+TEST(KeyPanelOnKeyboard, HasNoDpiAndNoGunKey) {
+    CKeySetControlUI panel;
+    panel.InitKeyControls();
+    panel.SetDeviceKind(1);
+    EXPECT_EQ(panel.FindFunctionItem(kFunctionDpi), -1);
+    EXPECT_EQ(panel.FindFunctionItem(kFunctionGunKey), -1);
+    EXPECT_GE(panel.FindFunctionItem(kFunctionMacro), 0);
+    panel.ShowKeyAssignment({{0, 0x13, 1, 0, 0}, {0, 0x20, 0, 4, 0}});
+    EXPECT_FALSE(panel.Control("keyset_layout")->isVisibleTo(&panel));
+    panel.ShowKeyAssignment({{0, 0x30, 0xE2, 0, 0}, {0, 0x20, 0, 4, 0}});
+    EXPECT_TRUE(panel.Control("keyset_layout")->isVisibleTo(&panel));
+    EXPECT_EQ(panel.SelectedFunction(), kFunctionMedia);
+    EXPECT_EQ(panel.ReadAssignment().Packed(), 0x30E200u);
+}
+
 TEST_F(PanelsOnSimulatedMouse, MacrosThatDoNotFitLeaveKeysAndMacrosAsTheyWere) {
     MakeMacro(2);
     OpenKey(3);
@@ -351,6 +368,8 @@ TEST_F(Recording, Screenshots) {
     ui::CResourceManager::GetInstance().LoadLanguage(QStringLiteral(NXRB31_SOURCE_DIR "/skin/lan_en.xml"));
     ui::CResourceManager::GetInstance().ReloadText(page.get());
     keys->RetranslateItems();
+    macros->RetranslateRows();
+    mouse->RefreshPanels();
     page->ApplyStyle(96);
     page->resize(1000, 760);
     page->ShowFunctionSwitch(2);
