@@ -70,10 +70,7 @@ NX_PENDING_NOTIFY(LightEditKillFocus)
 
 // Macro editor and recording: app/KeyMacroCommands.cpp.
 
-// Recoil pattern panel.
-NX_PENDING_NOTIFY(RecoilCommand)
-NX_PENDING_NOTIFY(RecoilSelectionChanged)
-NX_PENDING_NOTIFY(RecoilEditKillFocus)
+// Recoil pattern panel: app/RecoilCommands.cpp.
 
 // Headset sound panels.
 NX_PENDING_NOTIFY(HeadsetEqPresetCommand)

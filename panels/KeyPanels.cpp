@@ -9,6 +9,7 @@
 #include "devices/ui/PageTexts.h"
 #include "panels/KeySetControlUI.h"
 #include "panels/MacroControlUI.h"
+#include "panels/ShootControlUI.h"
 
 namespace nx::panels {
 namespace {
@@ -39,6 +40,12 @@ void AttachKeyPanels(pages::CDevicePageUI& page, QWidget* mainWindow) {
     const int kind = device->GetKind();
     if ((kind != kKindMouse && kind != kKindKeyboard) || KeyPanelOf(&page)) return;
 
+    // The panels are taller than the overviews they join; the function tabs
+    // take the height the window gives them and never make it grow.
+    for (const char* name : {"device_function_switch", "device_key_function_switch"})
+        if (QWidget* tabs = page.FindControl(QLatin1String(name)))
+            tabs->setSizePolicy(tabs->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+
     auto* macros = new CMacroControlUI;
     macros->Build();
     if (QWidget* area = page.FindControl(QStringLiteral("MacroControlItem"))) Place(area, macros, true);
@@ -54,7 +61,29 @@ void AttachKeyPanels(pages::CDevicePageUI& page, QWidget* mainWindow) {
     keys->ShowPanel(false);
     keys->SetMainWindow(mainWindow);
     keys->SetMacroNames(macros->GetMacroNames());
+
+    if (kind != kKindMouse) return;
+    // The recoil tab makes the mouse's tab row wider; it may be cut on a
+    // window narrower than the default rather than widen it.
+    if (QWidget* tabs = page.FindControl(QStringLiteral("device_function_tabs")))
+        tabs->setSizePolicy(QSizePolicy::Ignored, tabs->sizePolicy().verticalPolicy());
+    auto* shoot = new CShootControlUI;
+    if (QWidget* area = page.FindControl(QStringLiteral("device_key_function_spare"))) {
+        auto* box = area->layout() ? qobject_cast<QBoxLayout*>(area->layout()) : new QVBoxLayout(area);
+        if (box) box->setContentsMargins(0, 0, 0, 0);
+        Place(area, shoot, false);
+    } else {
+        shoot->setParent(&page);
+        shoot->hide();
+    }
+    if (!device->GetFolderName().empty()) shoot->SetUserFolder(device->UserDataDir());
+    shoot->SetDefaultFolder(device->DefaultDataDirPath());
+    shoot->InitShootPanel();
+    shoot->SelectGun(0);
+    shoot->SelectBullet(0);
 }
+
+CShootControlUI* ShootPanelOf(const QWidget* page) { return page ? page->findChild<CShootControlUI*>() : nullptr; }
 
 CKeySetControlUI* KeyPanelOf(const QWidget* page) { return page ? page->findChild<CKeySetControlUI*>() : nullptr; }
 CMacroControlUI* MacroPanelOf(const QWidget* page) { return page ? page->findChild<CMacroControlUI*>() : nullptr; }

@@ -15,11 +15,14 @@ namespace nx::panels {
 
 class CKeySetControlUI;
 class CMacroControlUI;
+class CShootControlUI;
 
-// Places and initialises both panels (once); nothing for pages of other kinds.
+// Places and initialises the panels (once): key panel and macro editor on
+// mice and keyboards, the recoil panel on mice; nothing for other kinds.
 void AttachKeyPanels(pages::CDevicePageUI& page, QWidget* mainWindow);
 CKeySetControlUI* KeyPanelOf(const QWidget* page);
 CMacroControlUI* MacroPanelOf(const QWidget* page);
+CShootControlUI* ShootPanelOf(const QWidget* page);
 // The key panel's macro list from the editor's library.
 void RefreshKeyPanelMacros(const QWidget* page);
 // The translated name of key `key` of the page's device.

@@ -24,6 +24,11 @@
 #include "panels/KeyPanels.h"
 #include "panels/KeySetControlUI.h"
 #include "panels/MacroControlUI.h"
+#include "panels/ShootControlUI.h"
+#include "devices/MouseMacroArea.h"
+#include "profiles/MacroLibrary.h"
+#include "profiles/SequenceArea.h"
+#include <QLabel>
 #include "profiles/DataFolders.h"
 #include "sim/DeviceSimulator.h"
 #include "ui/DialogBuilder.h"
@@ -391,6 +396,67 @@ TEST_F(Recording, Screenshots) {
     QApplication::processEvents();
     EXPECT_TRUE(page->grab().save(dir + QStringLiteral("/macro-editor-recording.png")));
     hook.Uninstall();
+}
+
+}  // namespace
+}  // namespace nx::panels
+
+namespace nx::panels {
+namespace {
+
+// The recoil panel on the mouse page: one bullet's edits in its file, the
+// ends of the bullet list, a deleted file restored, and the four patterns
+// as the recoil area of the simulated mouse.
+TEST_F(PanelsOnSimulatedMouse, RecoilBulletsReachTheirFileAndTheMouse) {
+    CShootControlUI* shoot = ShootPanelOf(page.get());
+    ASSERT_TRUE(shoot);
+    JsonFileStore store;
+    for (int g = 0; g < kRecoilGuns; ++g) ASSERT_FALSE(store.ParseJsonFile(shoot->GunFilePath(g)).isNull()) << g;
+
+    shoot->SelectGun(1);
+    shoot->SelectBullet(2);
+    qobject_cast<QAbstractButton*>(shoot->Control("bullet_x_check"))->setChecked(true);
+    qobject_cast<QLineEdit*>(shoot->Control("bullet_x_eidt"))->setText(QStringLiteral("12"));
+    qobject_cast<QLineEdit*>(shoot->Control("bullet_delay_eidt"))->setText(QStringLiteral("abc"));
+    shoot->SaveBullet();
+    const Json::Value doc = store.ParseJsonFile(shoot->GunFilePath(1));
+    const Json::Value& e = doc["Events"];
+    EXPECT_EQ(e[14]["Type"].asInt(), 4);
+    EXPECT_EQ(e[14]["Action"].asString(), "down");
+    EXPECT_EQ(e[14]["Button"].asInt(), 12);
+    EXPECT_EQ(e[14]["Delay"].asInt(), 5);
+    EXPECT_EQ(e[16]["Button"].asInt(), 0);
+    EXPECT_EQ(e[16]["Action"].asString(), "down");
+    EXPECT_EQ(e[15]["Delay"].asInt(), 0);
+    EXPECT_EQ(e.size(), 180u);
+
+    shoot->SelectBullet(-5);
+    EXPECT_EQ(shoot->CurrentBullet(), 0);
+    shoot->SelectBullet(shoot->CurrentBullet() + 1 + 40);
+    EXPECT_EQ(shoot->CurrentBullet(), 29);
+    EXPECT_EQ(qobject_cast<QLabel*>(shoot->Control("bullet_select_index"))->text(), QStringLiteral("30"));
+
+    // A deleted pattern comes back from the default folder.
+    std::filesystem::remove(shoot->GunFilePath(3));
+    shoot->InitShootPanel();
+    EXPECT_EQ(store.ParseJsonFile(shoot->GunFilePath(3)), store.ParseJsonFile(DefaultDataDir() + RecoilFileName(3)));
+
+    ASSERT_EQ(mouse->WriteRecoilPatterns(), devices::DeviceResult::kOk);
+    std::array<devices::EventSequence, devices::kRecoilPatternCount> patterns;
+    for (int g = 0; g < kRecoilGuns; ++g) patterns[size_t(g)] = PackEventsOfFile(shoot->GunFilePath(g));
+    const std::vector<uint8_t> expected = devices::BuildRecoilArea(patterns);
+    ASSERT_FALSE(expected.empty());
+    std::vector<uint8_t> area(expected.size());
+    ASSERT_TRUE(Firmware().ReadArea(SimArea::kRecoil, 0, area.data(), area.size()));
+    EXPECT_EQ(area, expected);
+    // Bullet 2 of gun 1 as the mouse holds it: a move left of 12 after 5 ms.
+    const auto sequences = ParseSequenceArea(area.data(), area.size());
+    ASSERT_TRUE(sequences);
+    const PackedMacroEvent move = (*sequences)[1][14];
+    EXPECT_EQ(move.Delay(), 5);
+    EXPECT_EQ(move.typeAndAction, 0x84);
+    EXPECT_EQ(move.button, 12);
+    EXPECT_FALSE(Firmware().InConfig());
 }
 
 }  // namespace
