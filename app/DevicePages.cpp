@@ -7,6 +7,7 @@
 #include "app/MainWnd.h"
 #include "devices/NadrelUSBDevice.h"
 #include "devices/ui/DevicePageUI.h"
+#include "panels/KeyPanels.h"
 #include "platform/Diagnostics.h"
 #include "ui/DialogBuilder.h"
 #include "ui/PaintManager.h"
@@ -62,6 +63,7 @@ DeviceObject GetDeviceObject(CMainWnd& window, size_t entryRow) {
     device->SetUp(*model, int(entryRow));
     page->ApplyStyle(window.PaintManager().GetDPI());
     page->BuildDevicePage();
+    panels::AttachKeyPanels(*page, &window);
     // Controls the page placed itself report to the window as well.
     window.PaintManager().AttachSubTree(page);
 

@@ -50,41 +50,16 @@ ui::WindowImplBase* CreateSettingsWindow(CMainWnd& window) { return CreateSetWnd
 
 // Profiles: app/ProfileCommands.cpp.
 
-// Key assignment panel.
-NX_PENDING_NOTIFY(KeyButtonClicked)
-NX_PENDING_NOTIFY(KeyPanelCommand)
-NX_PENDING_NOTIFY(KeyFunctionGroupSelected)
-NX_PENDING_NOTIFY(KeyPanelList)
-NX_PENDING_NOTIFY(KeyAssignmentApply)
-NX_PENDING_MESSAGE(KeyCaptureHook)
+// Key assignment panel: app/KeyMacroCommands.cpp.
 
 // Lighting panel and colour picker: app/LightPanelCommands.cpp
 // (LightColorPicked, LightColorPreset, LightCustomColor, LightOptionChanged,
 // LightValueChanged, LightModeList, LightEditKillFocus).
 NX_PENDING_NOTIFY(LightSelectionEnd)
 
-// Macro editor and recording.
-NX_PENDING_NOTIFY(MacroCommand)
-NX_PENDING_NOTIFY(MacroMouseMoveStep)
-NX_PENDING_NOTIFY(MacroNameList)
-NX_PENDING_NOTIFY(MacroActionList)
-NX_PENDING_NOTIFY(MacroDelaySave)
-void MacroMenuCommand(CMainWnd&, const QString&) {}
-void InstallInputHook(CMainWnd&) {}
-void RemoveInputHook(CMainWnd&) {}
-NX_PENDING_MESSAGE(MacroHookKbMacro)
-NX_PENDING_MESSAGE(MacroHookKbMacroSingle)
-NX_PENDING_MESSAGE(MacroHookKbMacroPrevious)
-NX_PENDING_MESSAGE(MacroHookKbMacroLater)
-NX_PENDING_MESSAGE(MacroHookMsMacro)
-NX_PENDING_MESSAGE(MacroHookMsMacroSingle)
-NX_PENDING_MESSAGE(MacroHookMsMacroPrevious)
-NX_PENDING_MESSAGE(MacroHookMsMacroLater)
+// Macro editor and recording: app/KeyMacroCommands.cpp.
 
-// Recoil pattern panel.
-NX_PENDING_NOTIFY(RecoilCommand)
-NX_PENDING_NOTIFY(RecoilSelectionChanged)
-NX_PENDING_NOTIFY(RecoilEditKillFocus)
+// Recoil pattern panel: app/RecoilCommands.cpp.
 
 // Headset sound panels.
 NX_PENDING_NOTIFY(HeadsetEqPresetCommand)

@@ -70,8 +70,10 @@ std::array<SimModel, kSimDeviceCount> BuildModels() {
     using MS = MouseSettingsLayout;
     using KS = KeyboardSettingsLayout;
     using LS = LightingSettingsLayout;
+    // The mouse's recoil area holds four full patterns (4 x 30 bullets of six
+    // events: 2920 bytes).
     std::array<SimModel, kSimDeviceCount> models = {
-        MakeModel(SimDevice::kMouse, "mouse", kKindMouse, 16, 16, 2, kMouseProfiles,
+        MakeModel(SimDevice::kMouse, "mouse", kKindMouse, 16, 24, 2, kMouseProfiles,
                   {MS::kBlockStride, MS::kBlockStride, MS::kReadLength, MS::DpiStage::kOffset,
                    uint16_t(MS::kBlockStride * kMouseProfiles)}),
         MakeModel(SimDevice::kKeyboard, "keyboard", kKindKeyboard, 32, 0, 4, kKeyboardProfiles,
