@@ -1,14 +1,18 @@
 // Captures what the computer plays: the monitor of the audio server's default
 // output, through libpulse (PulseAudio, and PipeWire through its PulseAudio
-// server). A thread of its own exists only while capturing; it reads one
-// 20 ms hop at a time and hands each hop to the callback. Sound stays in
+// server). A thread of its own exists only while capturing; it runs a
+// libpulse main loop that receives 20 ms fragments and hands each 20 ms hop
+// to the callback. Sound stays in
 // memory: nothing is stored or sent anywhere but to the callback.
 #pragma once
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
+
+struct pa_mainloop;
 
 namespace nx::audio {
 
@@ -38,6 +42,8 @@ private:
     HopFn hop_;
     FailureFn failure_;
     std::atomic<bool> stop_{false};
+    std::mutex loopMutex_;  // the loop pointer against its freeing
+    std::atomic<pa_mainloop*> loop_{nullptr};
     std::thread thread_;
 };
 
