@@ -67,20 +67,15 @@ NX_PENDING_NOTIFY(HeadsetSelectionChanged)
 NX_PENDING_NOTIFY(HeadsetValueChanged)
 NX_PENDING_NOTIFY(HeadsetEqPresetList)
 
-// Audio-reactive lighting.
+// Audio-reactive lighting: the lighting panel's audio controls (the audio
+// side itself is app/AudioLighting.cpp).
 NX_PENDING_NOTIFY(AudioColorPicked)
 NX_PENDING_NOTIFY(AudioColorPreset)
 NX_PENDING_NOTIFY(AudioBkColorClose)
 NX_PENDING_NOTIFY(OpenMusicWindow)
 NX_PENDING_NOTIFY(AudioSelectionChanged)
-NX_PENDING_NOTIFY(AudioValueChanged)
 NX_PENDING_NOTIFY(AudioModeList)
 NX_PENDING_NOTIFY(AudioEditKillFocus)
-void LoadAudioStyles(CMainWnd&) {}
-void ConnectAudioCapture(CMainWnd&) {}
-void StopAudioCapture(CMainWnd&) {}
-void AudioSpectrumStep(CMainWnd&, const uint8_t*, size_t) {}
-void AudioLevels(CMainWnd&, const uint8_t*, size_t) {}
 
 QWidget* CreatePendingControl(const QString& className) {
     auto* control = new QWidget;

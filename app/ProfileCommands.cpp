@@ -6,6 +6,7 @@
 
 #include "app/DeviceList.h"
 #include "app/DevicePages.h"
+#include "app/AudioLighting.h"
 #include "app/MainWnd.h"
 #include "app/MsgWnd.h"
 #include "devices/NadrelKeyboardDevice.h"
@@ -97,7 +98,11 @@ void Export(CMainWnd& window, CDeviceProfileUI& panel) {
 
 void Reset(CMainWnd& window, const Current& current) {
     if (!Ask(window, QStringLiteral("message_text_22"))) return;
-    if (current.panel->ResetProfile()) ReloadDevice(window, *current.device, *current.panel);
+    if (current.panel->ResetProfile()) {
+        ReloadDevice(window, *current.device, *current.panel);
+        // The audio styles go back to their defaults with the profile.
+        CAudioLighting::Of(window).ResetAudioStyles();
+    }
 }
 
 void Rename(CMainWnd& window, CDeviceProfileUI& panel) {

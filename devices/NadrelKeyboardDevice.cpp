@@ -199,6 +199,18 @@ void CNadrelKeyboardDevice::SetLightInfo(uint32_t word0, uint32_t word1, uint32_
 void CNadrelKeyboardDevice::StartMode(uint8_t modeIndex) {
     lighting_.Start(modeIndex);
     if (modeIndex == kKbCustomColours) static_cast<void>(LoadCustomLightGroup());
+    inAudioMode_.store(modeIndex == kKbAudio);
+    std::function<void(bool)> observer;
+    {
+        std::lock_guard lock(audioObserverMutex_);
+        observer = audioModeObserver_;
+    }
+    if (observer) observer(modeIndex == kKbAudio);
+}
+
+void CNadrelKeyboardDevice::SetAudioModeObserver(std::function<void(bool)> observer) {
+    std::lock_guard lock(audioObserverMutex_);
+    audioModeObserver_ = std::move(observer);
 }
 
 DeviceResult CNadrelKeyboardDevice::ApplyLightSettings() {

@@ -11,6 +11,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -87,6 +89,11 @@ class CNadrelKeyboardDevice : public CNadrelUSBDevice, public link::DeviceLinkOw
     void OnAudioLevels(const int* values, size_t n);
     void SetAudioLightInfo(const AudioLightSetting& audio);
     AudioLightSetting GetAudioLightInfo() const;
+    // Told whenever the lighting mode starts, with whether it is the audio
+    // mode (on the thread that changed the mode); the audio side starts and
+    // stops the sound capture by it.
+    void SetAudioModeObserver(std::function<void(bool inAudioMode)> observer);
+    bool InAudioMode() const { return inAudioMode_.load(); }
 
     // A key went down or up (its device key slot).
     void KeyEvent(uint8_t keySlot, uint8_t action);
@@ -140,6 +147,9 @@ class CNadrelKeyboardDevice : public CNadrelUSBDevice, public link::DeviceLinkOw
     SystemWords systemWords_{};
     KeyboardModeCodes modeCodes_;
     AudioLightSetting audioLight_{};
+    std::mutex audioObserverMutex_;
+    std::function<void(bool)> audioModeObserver_;
+    std::atomic<bool> inAudioMode_{false};
     std::vector<std::string> macroNames_;
     CKeyboardProfiledata profile_;
     KeyboardLighting lighting_;

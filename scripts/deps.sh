@@ -8,6 +8,10 @@ PACKAGES=(
   qt6-base-dev qt6-tools-dev libqt6opengl6-dev fonts-dejavu-core fonts-noto-cjk
   libjsoncpp-dev libcurl4-openssl-dev libudev-dev libevdev-dev libdbus-1-dev
   dbus xvfb xauth umockdev libumockdev-dev clang libclang-rt-14-dev
+  # The audio capture program: libpulse for the capture, KissFFT for the
+  # spectrum; its end-to-end test runs a private PulseAudio server and plays
+  # a tone with pacat.
+  libpulse-dev libkissfft-dev pulseaudio pulseaudio-utils
 )
 
 missing=()

@@ -103,6 +103,16 @@ bool MessageBus::CopyData(const QString& title, quint64 kind, const QByteArray& 
     return connection_.send(call);
 }
 
+bool MessageBus::CopyDataTo(const QString& busName, quint64 kind, const QByteArray& data) {
+    if (!connection_.isConnected() || busName.isEmpty()) return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        busName, QString::fromLatin1(kBusObjectPath), QString::fromLatin1(kBusInterface),
+        QStringLiteral("CopyData"));
+    call << title_ << qulonglong(kind) << data;
+    call.setAutoStartService(false);
+    return connection_.send(call);
+}
+
 void MessageBus::Flush() {
     // Messages leave in order: once a round trip to the bus daemon has
     // completed, everything queued before it has been written.
@@ -114,6 +124,7 @@ void MessageBus::OnBroadcast(const QString& name, qulonglong wParam, qlonglong l
 }
 
 void MessageBusObject::Post(const QString& name, qulonglong wParam, qlonglong lParam) {
+    if (calledFromDBus()) emit bus_->PostArrivedFrom(message().service(), name, wParam, lParam);
     emit bus_->MessageArrived(name, wParam, lParam);
 }
 

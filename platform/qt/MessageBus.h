@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 #include <QString>
 
@@ -51,6 +52,9 @@ public:
     bool Post(const QString& title, const QString& name, quint64 wParam, qint64 lParam);
     // A data block to the program with this window title; false when absent.
     bool CopyData(const QString& title, quint64 kind, const QByteArray& data);
+    // A data block to one connection by its bus name (unique or well-known),
+    // without asking the bus first; false when there is no bus.
+    bool CopyDataTo(const QString& busName, quint64 kind, const QByteArray& data);
     // Waits until everything sent so far has left the process.
     void Flush();
 
@@ -60,6 +64,10 @@ signals:
     // Broadcasts and posts, on the thread that owns this object.
     void MessageArrived(const QString& name, quint64 wParam, qint64 lParam);
     void CopyDataArrived(const QString& sender, quint64 kind, const QByteArray& data);
+    // A post, with the unique bus name of the connection that sent it (the
+    // window that gave a command, where the answers go).
+    void PostArrivedFrom(const QString& senderBusName, const QString& name, quint64 wParam,
+                         qint64 lParam);
 
 private slots:
     void OnBroadcast(const QString& name, qulonglong wParam, qlonglong lParam);
@@ -74,7 +82,7 @@ private:
 };
 
 // The object exported on the bus; forwards calls to its MessageBus.
-class MessageBusObject : public QObject {
+class MessageBusObject : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.nxrb31.Messages")
 public:
