@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-tools-dev libqt6opengl6-dev fonts-dejavu-core fonts-noto-cjk
   libjsoncpp-dev libcurl4-openssl-dev libudev-dev libevdev-dev libdbus-1-dev
   dbus xvfb xauth umockdev libumockdev-dev clang libclang-rt-14-dev
+  libasound2-dev
 )
 
 missing=()
