@@ -11,6 +11,19 @@
 
 namespace nx::devices {
 
+// The command channel as the frame's link, through the kind's WriteFrameTo.
+class CNadrelUSBDevice::DeviceFrameLink final : public LightFrameLink {
+  public:
+    DeviceFrameLink(CNadrelUSBDevice& device, link::HidChannel& channel) : device_(device), channel_(channel) {}
+    link::LinkResult WriteLightFrame(std::span<const uint8_t> frame) override {
+        return device_.WriteFrameTo(channel_, frame);
+    }
+
+  private:
+    CNadrelUSBDevice& device_;
+    link::HidChannel& channel_;
+};
+
 CNadrelUSBDevice::CNadrelUSBDevice() = default;
 CNadrelUSBDevice::~CNadrelUSBDevice() {
     // The link outlives its device (the device list owns it) and its threads
@@ -77,7 +90,7 @@ LightFrameSender::Outcome CNadrelUSBDevice::SendLightFrameAt(uint32_t nowMs) {
     if (!channel) {
         outcome = frameSender_.Send(engine_, nullptr, false, nowMs, shown, placed);
     } else {
-        ChannelFrameLink frameLink(*channel);
+        DeviceFrameLink frameLink(*this, *channel);
         outcome = frameSender_.Send(engine_, &frameLink, OnReceiver(), nowMs, shown, placed);
     }
     // The page takes the words on the UI thread when it next repaints.

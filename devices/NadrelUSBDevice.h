@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,11 @@ class CNadrelUSBDevice {
     // Any thread: the streaming thread sends the next frame now (new light
     // settings, host lighting given back).
     void KickStream();
+    // Streaming thread: puts one frame's bytes (3 per LED) on the command
+    // channel; CMD_LIGHT_FRAME unless the kind takes its frames another way.
+    virtual link::LinkResult WriteFrameTo(link::HidChannel& channel, std::span<const uint8_t> frame) {
+        return channel.WriteLightFrame(frame);
+    }
     // Points the profile data at the model's files and loads them: the
     // default profile, the current profile's file in the user folder (none
     // while the identifier is missing or not a safe file name: the default
@@ -237,6 +243,7 @@ class CNadrelUSBDevice {
     std::map<int, int> thirdIndexMap_;
 
   private:
+    class DeviceFrameLink;
     bool streamsLightFrames_ = false;
     const DeviceModelRow* model_ = nullptr;
     int kind_ = 0;

@@ -12,6 +12,7 @@ PACKAGES=(
   # spectrum; its end-to-end test runs a private PulseAudio server and plays
   # a tone with pacat.
   libpulse-dev libkissfft-dev pulseaudio pulseaudio-utils
+  libasound2-dev
 )
 
 missing=()

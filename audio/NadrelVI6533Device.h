@@ -1,0 +1,124 @@
+// The headset: its lighting over the HID command channel of its interface 3
+// (settings record, live frames as 17-byte output reports, its own wave,
+// marquee and reactive effects on the streaming worker) and its sound
+// settings over the audio chip configuration library (HeadsetAudio).
+//
+// Threads: the UI thread runs every command, every library call and every
+// profile change; the streaming worker renders and sends light frames
+// (StreamFrame); the reader thread's re-read code reaches the entry's timer
+// through the link (the model row's notification policy).
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "audio/AudioConfLibrary.h"
+#include "audio/HeadsetAudio.h"
+#include "audio/HeadsetLighting.h"
+#include "devices/MouseModeCodes.h"
+#include "devices/NadrelUSBDevice.h"
+#include "link/DeviceLinkHost.h"
+#include "profiles/Vi6533ProfileData.h"
+
+namespace nx::audio {
+
+// The main window's messages: the profile number read (0xD00) and the power
+// status (0xD01, wParam = byte 4).
+inline constexpr uint32_t kHeadsetProfileMessage = 0x0D00;
+inline constexpr uint32_t kHeadsetPowerMessage = 0x0D01;
+
+// The headset's record in the settings block.
+inline constexpr size_t kHeadsetHeadSize = 21;
+using HeadsetHead = std::array<uint8_t, kHeadsetHeadSize>;
+enum HeadsetHeadByte : size_t {
+    kHeadProfile = 0,
+    kHeadMode = 1,
+    kHeadBrightness = 2,
+    kHeadSpeed = 3,
+    kHeadDirection = 4,
+    kHeadMultiColor = 5,
+    kHeadRed = 6,
+    kHeadGreen = 7,
+    kHeadBlue = 8,
+};
+
+// The library the program loads once; every headset object uses it.
+AudioConfLibrary& SharedAudioConfLibrary();
+
+class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::DeviceLinkOwner {
+  public:
+    using MessageFn = HeadsetAudio::MessageFn;
+    // library: the loaded (or absent) configuration library; the program's
+    // shared one unless a test gives its own.
+    explicit CNadrelVI6533Device(AudioConfLibrary* library = nullptr);
+    ~CNadrelVI6533Device() override;
+
+    // --- Audio -------------------------------------------------------------------
+    // Once, after the page is built: loads the library from libraryPath (when
+    // not loaded yet), chooses the devices, writes the missing defaults and
+    // reads the audio state into the working settings.
+    HeadsetAudio::StartUp StartAudio(const std::string& libraryPath, MessageFn showMessage);
+    void ReadAudioState();
+    HeadsetAudio* Audio() { return audio_.get(); }
+
+    // --- Operations of the device base ------------------------------------------
+    void OnDeviceConnected() override;
+    // The record of the current profile. On a failed read the head is kept as
+    // it was and the failure returned; nothing is reported to the window.
+    devices::DeviceResult ReadDeviceSettings() override;
+    void QueryPowerStatus() override;
+    devices::DeviceResult WriteDeviceSettings(int profile);
+    devices::DeviceResult ApplyLightSettings() override;
+    devices::DeviceResult LoadProfile() override;
+    void RefreshPanels() override;
+    void LoadDefaultProfile() override;
+    void FillPanelLists() override;
+    void OpenProfileFiles() override;
+    std::string GetProfileName() const override;
+    void SaveProfile() override;
+    void SetDefaultLightIndex(int n) override;
+    void SetLightInfo(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) override;
+
+    // --- Sound settings ---------------------------------------------------------------
+    HeadsetSettings GetHeadsetSettings() const { return headsetSettings_; }
+    // The working copy into the profile, and the profile saved.
+    void SetHeadsetSettings(const HeadsetSettings& settings);
+    const std::vector<int>& EqBands() const { return eqBands_; }
+    const std::vector<std::string>& CustomEqNames() const { return customEqNames_; }
+
+    HeadsetHead GetSettingsHead() const;
+    HeadsetHead GetPreviousHead() const;
+    CVi6533Profiledata& Profile() { return profile_; }
+    HeadsetLighting& Lighting() { return lighting_; }
+
+    // --- DeviceLinkOwner ----------------------------------------------------------
+    bool PowerStatusSupported() const override { return GetPowerSupported() != 0; }
+    int DeviceRow() const override { return GetDeviceRow(); }
+    uint32_t StreamFrame(uint32_t nowMs) override { return CNadrelUSBDevice::StreamFrame(nowMs); }
+
+  protected:
+    void AdvanceLightingTo(uint32_t nowMs) override;
+    // Twelve output reports on endpoint A instead of CMD_LIGHT_FRAME.
+    link::LinkResult WriteFrameTo(link::HidChannel& channel, std::span<const uint8_t> frame) override;
+
+  private:
+    void LoadModeCodes();
+
+    AudioConfLibrary& library_;
+    std::unique_ptr<HeadsetAudio> audio_;
+    CVi6533Profiledata profile_;
+    HeadsetLighting lighting_;
+    devices::MouseModeCodes modeCodes_;
+    mutable std::mutex headMutex_;
+    HeadsetHead head_{};
+    HeadsetHead previousHead_{};
+    HeadsetSettings headsetSettings_{};
+    std::vector<int> eqBands_;
+    std::vector<std::string> customEqNames_;
+};
+
+}  // namespace nx::audio
