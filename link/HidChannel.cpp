@@ -15,6 +15,7 @@ using L = CommandReportLayout;
 
 constexpr const char* kTraceRequest = "命令";
 constexpr const char* kTraceReply = "返回";
+constexpr const char* kTraceStaleReply = "discarded late reply";
 constexpr const char* kTraceFrameDropped = "放弃灯光数据";
 
 constexpr const char* kHexLineFormat =
@@ -92,6 +93,16 @@ HidEndpoint& HidChannel::ActiveEndpoint(uint32_t* timeoutMs) {
     return endpointA_;
 }
 
+void HidChannel::DiscardQueuedReplies(HidEndpoint& ep) {
+    // Bounded: a device that floods the interface cannot hold the exchange.
+    constexpr int kMostDiscarded = 16;
+    uint8_t stale[kCommandReportSize];
+    uint32_t got = 0;
+    for (int i = 0; i < kMostDiscarded && ep.ReadReport(stale, sizeof stale, &got, 0); ++i) {
+        if (DiagnosticsEnabled()) TraceReport(kTraceStaleReply, stale);
+    }
+}
+
 LinkResult HidChannel::Exchange(std::span<const uint8_t> request, std::span<uint8_t> reply,
                                 uint32_t* replyBytes) {
     busy_.store(1);
@@ -113,6 +124,10 @@ LinkResult HidChannel::Exchange(std::span<const uint8_t> request, std::span<uint
         std::lock_guard lock(ioLock_);
         uint32_t timeoutMs;
         HidEndpoint& ep = ActiveEndpoint(&timeoutMs);
+        // A reply that came after its exchange had given up still waits in
+        // the queue; it carries the same code as a later request of its kind
+        // and would be taken for that one's reply.
+        DiscardQueuedReplies(ep);
         uint32_t bytes = 0;
         if (!ep.WriteReport(buffer, kCommandReportSize, &bytes, timeoutMs)) {
             busy_.store(0);

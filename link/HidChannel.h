@@ -117,6 +117,8 @@ class HidChannel {
                         ExchangeKind kind = ExchangeKind::kFull);
     std::recursive_mutex* LockFor(Lock lock);
     HidEndpoint& ActiveEndpoint(uint32_t* timeoutMs);
+    // Reads away the replies already queued on the endpoint, without waiting.
+    static void DiscardQueuedReplies(HidEndpoint& ep);
 
     std::atomic<uint16_t> blockSize_{kMaxBlockSize};
     std::atomic<uint8_t> busy_{0};

@@ -353,6 +353,24 @@ TEST_F(ChannelTest, ALateReplyIsSkippedByTheNextExchange) {
     EXPECT_EQ(status[0], 80);
 }
 
+TEST_F(ChannelTest, AReplyLateBeyondBothReadsIsNotTakenForTheNextReadsReply) {
+    Attach(SimDevice::kKeyboard, SimLink::kCable);
+    uint8_t first[27], second[27];
+    for (size_t i = 0; i < sizeof first; ++i) {
+        first[i] = uint8_t(0x10 + i);
+        second[i] = uint8_t(0x80 + i);
+    }
+    ASSERT_EQ(channel_.WriteSettingsBlock(first, 0), LinkResult::kOk);
+    ASSERT_EQ(channel_.WriteSettingsBlock(second, 50), LinkResult::kOk);
+    simulator_.InjectFault(SimDevice::kKeyboard, SimLink::kCable,
+                           {SimFaultKind::kLateReply, CMD_READ_SETTINGS, 0, 1, 2300});
+    uint8_t back[27] = {};
+    EXPECT_EQ(channel_.ReadSettingsBlock(back, 0), LinkResult::kNoAnswer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the late reply is queued now
+    ASSERT_EQ(channel_.ReadSettingsBlock(back, 50), LinkResult::kOk);
+    EXPECT_EQ(0, std::memcmp(back, second, sizeof second)) << "the late reply of the first read was taken";
+}
+
 TEST_F(ChannelTest, SettingsAndCustomLightsLandAtTheirOffsets) {
     Attach(SimDevice::kKeyboard, SimLink::kCable);
     uint8_t block[27];
