@@ -73,10 +73,18 @@ protected:
         window_->SetQuitFunction([] {});
         ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 1000, 640));
         window_->show();
-        // The window settles (fitted to the screen) before the frame is placed.
-        for (QElapsedTimer t; !t.isValid() || t.elapsed() < 400;) {
-            if (!t.isValid()) t.start();
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        // The window settles (initialised and fitted to the screen) before
+        // the frame is placed.
+        QElapsedTimer t;
+        t.start();
+        while (window_->LanguageIndex() == -1 && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (QPoint last = window_->pos(); t.elapsed() < 5000;) {
+            for (QElapsedTimer quiet; !quiet.isValid() || quiet.elapsed() < 200;) {
+                if (!quiet.isValid()) quiet.start();
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
+            if (window_->pos() == last) break;
+            last = window_->pos();
         }
         ini_ = home_.path().toStdString() + "/NX-RB31/main.ini";
         // The user's own lines stay.
@@ -97,7 +105,7 @@ protected:
         button->click();
         QApplication::processEvents();
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* frame = qobject_cast<CSkinFrame*>(w); frame && frame->isVisible()) return frame;
+            if (auto* frame = qobject_cast<CSkinFrame*>(w); frame && frame->isVisible() && !frame->IsDestroyed()) return frame;
         return nullptr;
     }
     std::vector<QAbstractButton*> Buttons(CSkinFrame* frame, const char* name) {
@@ -119,13 +127,19 @@ protected:
 };
 
 TEST_F(SkinChooser, EveryChoiceReachesTheMainPageAndOnlyListedImagesAndTheResetAreRemembered) {
+    {
+        // Under the button, right edges in line.
+        QWidget* anchor = window_->PaintManager().FindControl("skinbtn");
+        ASSERT_NE(anchor, nullptr);
+        auto* placed = new CSkinFrame(window_.get(), anchor);
+        const QPoint anchorBottomRight = anchor->mapToGlobal(QPoint(anchor->width(), anchor->height()));
+        EXPECT_TRUE(placed->isVisible());
+        EXPECT_EQ(placed->geometry().right() + 1, anchorBottomRight.x());
+        EXPECT_EQ(placed->geometry().top(), anchorBottomRight.y());
+        placed->Close();
+    }
     CSkinFrame* frame = OpenFrame();
     ASSERT_NE(frame, nullptr);
-    // Under the button, right edges in line.
-    QWidget* anchor = window_->PaintManager().FindControl("skinbtn");
-    const QPoint anchorBottomRight = anchor->mapToGlobal(QPoint(anchor->width(), anchor->height()));
-    EXPECT_EQ(frame->geometry().right() + 1, anchorBottomRight.x());
-    EXPECT_EQ(frame->geometry().top(), anchorBottomRight.y());
 
     const auto images = Buttons(frame, "skin_image_btn");
     const auto colours = Buttons(frame, "skin_color_btn");
