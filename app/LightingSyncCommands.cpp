@@ -106,6 +106,15 @@ void StoreLight(CMainWnd& window, devices::CNadrelUSBDevice& device, const Light
     });
 }
 
+// The mode a game event remembers. The keyboard's mode 0 is its hidden custom
+// effect and its modes past 20 need the music program or a custom table: it
+// comes back to its wave (1). The other kinds' mode 0 is a mode of their list
+// (the wave) and comes back as it was.
+uint8_t ModeToRestore(const devices::CNadrelUSBDevice& device, uint8_t active) {
+    if (device.GetKind() == kKindKeyboard) return (active > 20 || active == 0) ? 1 : active;
+    return active;
+}
+
 constexpr uint16_t kSyncOrder[] = {kKindKeyboard, kKindMouse, kKindMousePad, kKindHeadset};
 
 }  // namespace
@@ -161,8 +170,7 @@ void GameEventOverride(CMainWnd& window, ui::WPARAM wParam, ui::LPARAM lParam) {
         const LightSetting before = light;
         // The mode to come back to is the one before the events: while an
         // event's mode shows, a further start keeps it.
-        if (wParam == 0 && state.overridden != device)
-            light.oldMode = (light.effect > 20 || light.effect == 0) ? 1 : light.effect;
+        if (wParam == 0 && state.overridden != device) light.oldMode = ModeToRestore(*device, light.effect);
         light.effect = uint8_t(lParam);
         if (std::memcmp(&light, &before, sizeof light) != 0) StoreLight(window, *device, light);
         state.overridden = device;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <thread>
+#include <chrono>
 #include <vector>
 
 #include "devices/NadrelMousePadDevice.h"
@@ -132,25 +134,37 @@ TEST_F(PadOnSimulator, AFailedReadKeepsTheHeadAndEndsNoSynchronisationSilently) 
         SimFaultKind kind;
         uint32_t skip;  // 0: the profile number's read, 1: the record's
         DeviceResult expected;
+        uint32_t delayMs = 0;
     };
     const Fault faults[] = {
         {SimFaultKind::kStatusFF, 0, DeviceResult::kRefusedFF},
         {SimFaultKind::kStatusFE, 1, DeviceResult::kRefusedFE},
         {SimFaultKind::kLostWrite, 0, DeviceResult::kNoAnswer},
         {SimFaultKind::kNoReply, 1, DeviceResult::kNoAnswer},
+        {SimFaultKind::kLateReply, 1, DeviceResult::kNoAnswer, 2300},  // later than the cable's reads
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(int(f.kind));
         link->CommandChannel().SetLightPause(1);
-        simulator.InjectFault(SimDevice::kPad, SimLink::kCable, {f.kind, 0x05, f.skip, 1, 0});
+        simulator.InjectFault(SimDevice::kPad, SimLink::kCable, {f.kind, 0x05, f.skip, 1, f.delayMs});
         EXPECT_EQ(pad->ReadDeviceSettings(), f.expected);
         EXPECT_EQ(pad->GetSettingsHead(), before);
         // The read still ends the synchronisation, as every read does.
         EXPECT_EQ(link->CommandChannel().LightPause(), 0);
         EXPECT_FALSE(Firmware().InConfig());
     }
+    // The late reply is taken by the next exchange of another command (the
+    // channel tells replies apart by their command code); then reads are
+    // answered right again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_EQ(pad->WriteDeviceSettings(3), DeviceResult::kOk);
     ASSERT_EQ(pad->ReadDeviceSettings(), DeviceResult::kOk);
     EXPECT_EQ(pad->GetSettingsHead()[1], 8);
+    // With the cable gone nothing is read and the head stays.
+    link->DetachCommandLink();
+    EXPECT_EQ(pad->ReadDeviceSettings(), DeviceResult::kNoDevice);
+    EXPECT_EQ(pad->GetSettingsHead()[1], 8);
+    EXPECT_EQ(pad->WriteDeviceSettings(0), DeviceResult::kNoDevice);
 }
 
 TEST_F(PadOnSimulator, WritesTheHeadAtSixtyFourTimesTheProfile) {

@@ -245,13 +245,21 @@ TEST_F(Discovery, NothingPluggedListsHiddenEntriesAndTheNotice) {
 // A kind whose lighting has no model of its own yet gets no frames: frames of
 // its unset LED words would switch the device's own lighting off.
 TEST_F(Discovery, OnlyKindsWithALightingModelStreamFrames) {
-    // The mouse and the keyboard have their lighting models; the pad not yet.
-    constexpr size_t kPadRow = 2;
-    Start({{SimDevice::kMouse, SimLink::kCable}, {SimDevice::kKeyboard, SimLink::kCable}, {SimDevice::kPad, SimLink::kCable}});
-    ASSERT_TRUE(WaitFor([&] { return Shown(kMouse) && Shown(kKeyboard) && Shown(kPadRow) && Entry(kPadRow).link->CommandLinkOpen(); }));
+    // The mouse, the keyboard and the pad have their lighting models; the headset not yet.
+    Start({{SimDevice::kMouse, SimLink::kCable},
+           {SimDevice::kKeyboard, SimLink::kCable},
+           {SimDevice::kPad, SimLink::kCable},
+           {SimDevice::kHeadset, SimLink::kCable}});
+    auto open = [&](uint16_t kind) {
+        for (size_t i = 0; i < List().Entries().size(); ++i)
+            if (Entry(i).kind == kind) return Shown(i) && Entry(i).link->CommandLinkOpen();
+        return false;
+    };
+    ASSERT_TRUE(WaitFor([&] { return Shown(kMouse) && Shown(kKeyboard) && open(kKindMousePad) && open(kKindHeadset); }));
     EXPECT_TRUE(Streaming(SimDevice::kMouse));
     EXPECT_TRUE(Streaming(SimDevice::kKeyboard));
-    EXPECT_EQ(Frames(SimDevice::kPad), 0u);
+    EXPECT_TRUE(Streaming(SimDevice::kPad));
+    EXPECT_EQ(Frames(SimDevice::kHeadset), 0u);
 }
 
 TEST_F(Discovery, MouseMovesBetweenCableAndReceiverWithoutLeavingTheList) {

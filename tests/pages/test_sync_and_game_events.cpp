@@ -197,7 +197,7 @@ TEST_F(SyncAndGameEvents, AGameEventFromTheBusShowsItsModeForFiveSecondsThenTheO
 }
 
 TEST_F(SyncAndGameEvents, ABurstOfEventsWritesOnceAndEndsOnTheModeFromBefore) {
-    PadMode(1);
+    PadMode(0);  // the pad's wave: remembered as it is
     const uint32_t writes = Firmware(SimDevice::kPad).CommandCount(0x06);
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(peer_->Broadcast(QStringLiteral("Game_Start"), 0, 4));
     peer_->Flush();
@@ -206,9 +206,9 @@ TEST_F(SyncAndGameEvents, ABurstOfEventsWritesOnceAndEndsOnTheModeFromBefore) {
     WaitFor([] { return false; }, 500);
     EXPECT_EQ(Firmware(SimDevice::kPad).CommandCount(0x06) - writes, 1u);
     EXPECT_EQ(sync::PendingLightWrites(*window_), 0);
-    EXPECT_EQ(Pad()->Profile().GetLightInfo().oldMode, 1);
+    EXPECT_EQ(Pad()->Profile().GetLightInfo().oldMode, 0);
     window_->SendMessage(ui::WM_TIMER, sync::kGameEventTimer);
-    ASSERT_TRUE(WaitFor([&] { return Memory(SimDevice::kPad, 1) == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return Memory(SimDevice::kPad, 1) == 0; }));
     EXPECT_EQ(Firmware(SimDevice::kPad).CommandCount(0x06) - writes, 2u);
 }
 
