@@ -93,6 +93,16 @@ QWidget* CLightControlUI::Control(const QString& name) {
     return found;
 }
 
+void CLightControlUI::ReloadTexts() {
+    for (QComboBox* combo : findChildren<QComboBox*>()) {
+        QSignalBlocker block(combo);
+        for (int i = 0; i < combo->count(); ++i) {
+            const QString key = combo->itemData(i).toString();
+            if (!key.isEmpty()) combo->setItemText(i, Translate(key));
+        }
+    }
+}
+
 // --- Modes ----------------------------------------------------------------------
 
 void CLightControlUI::SetModeList(const std::vector<QString>& names, const std::vector<bool>& visible,

@@ -33,6 +33,7 @@ public:
                      int maxSpeed) override;
     void SetLightInfo(uint32_t word0, uint32_t word1, uint32_t word2) override;
     void SelectCustomGroup(int group) override;
+    void ReloadTexts() override;
 
     int DeviceKind() const { return deviceKind_; }
     void SelectMode(int mode);

@@ -23,6 +23,8 @@ public:
     // The keyboard's audio light record: word0 = audio mode, background R,
     // G, B; word1 = foreground R, G, B, seven-colour flag.
     virtual bool SetAudioLightInfo(uint32_t word0, uint32_t word1, int colourType) = 0;
+    // The list items again in the current language (they keep their keys).
+    virtual void ReloadTexts() = 0;
 };
 
 // The lighting panel of a page, or null.
