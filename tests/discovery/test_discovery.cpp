@@ -179,7 +179,15 @@ TEST_F(Discovery, ScanWakesOnlyForChanges) {
     simulator_->SetPlugged(SimDevice::kMouse, SimLink::kCable, false);
     ASSERT_TRUE(WaitFor([&] { return !Shown(kMouse); }, 1000));
     EXPECT_LT(unplugged.elapsed(), kScanPeriodMs);
-    for (const DeviceSlot& slot : window_->DeviceSlots()) EXPECT_TRUE(slot.IsFree());
+    // The entry goes with the command interface; the notification interface's
+    // removal is the scan's next message.
+    const auto allFree = [this] {
+        for (const DeviceSlot& slot : window_->DeviceSlots())
+            if (!slot.IsFree()) return false;
+        return true;
+    };
+    EXPECT_TRUE(WaitFor(allFree, 1000));
+    EXPECT_LT(unplugged.elapsed(), kScanPeriodMs);
     EXPECT_TRUE(NoticeShown());
 }
 
