@@ -4,12 +4,14 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QListView>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStandardItemModel>
 
 #include "panels/ColorEditValue.h"
 #include "panels/LightModeRules.h"
+#include "platform/Diagnostics.h"
 #include "ui/ColorPaletteUI.h"
 #include "ui/Controls.h"
 #include "ui/DialogBuilder.h"
@@ -53,7 +55,16 @@ void CLightControlUI::BuildContent() {
     if (!content) return;
     auto* box = new QHBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(content);
+    // The panel scrolls rather than making the page (and the window) larger
+    // than the window's own size.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("light_control_scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    box->addWidget(scroll);
     ApplyLayoutSwatches(content);
     // The lists of the layout name their items by language keys.
     for (QComboBox* combo : content->findChildren<QComboBox*>()) {
@@ -80,6 +91,16 @@ QWidget* CLightControlUI::Control(const QString& name) {
     QWidget* found = findChild<QWidget*>(name);
     if (found) controls_.insert(name, found);
     return found;
+}
+
+void CLightControlUI::ReloadTexts() {
+    for (QComboBox* combo : findChildren<QComboBox*>()) {
+        QSignalBlocker block(combo);
+        for (int i = 0; i < combo->count(); ++i) {
+            const QString key = combo->itemData(i).toString();
+            if (!key.isEmpty()) combo->setItemText(i, Translate(key));
+        }
+    }
 }
 
 // --- Modes ----------------------------------------------------------------------
@@ -263,6 +284,72 @@ void CLightControlUI::ApplyEnableRules(int kind, int mode) {
     if (row.showCustom) ui::SetVisible(Control("lightcustom_layout"), true);
     if (row.showAudio) ui::SetVisible(Control("light_combo_AudiomodeSelectLayout"), true);
     if (row.colourPage != 0) ui::SelectItem(Control("light_color_tablayout"), row.colourPage);
+}
+
+// --- Audio colours -----------------------------------------------------------------------
+
+bool CLightControlUI::SetAudioLightInfo(uint32_t word0, uint32_t word1, int colourType) {
+    auto byte = [](uint32_t word, int n) { return uint8_t((word >> (8 * n)) & 0xFF); };
+    audioLight_ = {byte(word0, 0), byte(word0, 1), byte(word0, 2), byte(word0, 3), byte(word1, 0),
+                   byte(word1, 1), byte(word1, 2), byte(word1, 3), uint8_t(colourType != 0)};
+    QWidget* modes = Control("light_combo_audiomodeSelect");
+    QWidget* shown = Control("deng_audiocolordp_btn");
+    if (!modes || !shown) {
+        DebugLine(" SetAudioLightInfo control is NULL");
+        return false;
+    }
+    ui::SelectListItem(modes, audioLight_.audioMode, false);
+    QWidget* seven = Control("deng_7audiocolor_check");
+    uint32_t colour = 0;
+    if (colourType != 0) {
+        ui::Selected(Control("audio_BkColor_check"), false, false);
+        ui::Selected(Control("audio_FgColor_check"), true, false);
+        ui::SetEnabled(seven, true);
+        ui::Selected(seven, audioLight_.sevenColor != 0, false);
+        colour = ColorOf(audioLight_.fgRed, audioLight_.fgGreen, audioLight_.fgBlue);
+    } else {
+        ui::Selected(Control("audio_BkColor_check"), true, false);
+        ui::Selected(Control("audio_FgColor_check"), false, false);
+        ui::SetEnabled(seven, false);
+        colour = ColorOf(audioLight_.bkRed, audioLight_.bkGreen, audioLight_.bkBlue);
+    }
+    const char* edits[] = {"deng_audioedit_R", "deng_audioedit_G", "deng_audioedit_B"};
+    const int parts[] = {int((colour >> 16) & 0xFF), int((colour >> 8) & 0xFF), int(colour & 0xFF)};
+    for (int i = 0; i < 3; ++i) SetEditText(edits[i], QString::number(parts[i]));
+    if (auto* palette = qobject_cast<ui::CColorPaletteUI*>(Control("deng_audioColor_Pallet"))) palette->SelectColor(colour);
+    ui::SetBkColor(shown, colour);
+    const bool colours = audioLight_.audioMode != 3;
+    ui::SetEnabled(Control("light_audiocolor_layout"), colours);
+    ui::SetEnabled(Control("audiocolorpallet_layout"), colours);
+    return true;
+}
+
+std::optional<AudioLightSetting> CLightControlUI::GetAudioLightInfo(int storeColour) {
+    QWidget* modes = Control("light_combo_audiomodeSelect");
+    QWidget* shown = Control("deng_audiocolordp_btn");
+    QWidget* seven = Control("deng_7audiocolor_check");
+    QWidget* background = Control("audio_BkColor_check");
+    QWidget* foreground = Control("audio_FgColor_check");
+    if (!modes || !shown || !seven || !background || !foreground) {
+        DebugLine("GetAudioLightInfo control is NULL");
+        return std::nullopt;
+    }
+    audioLight_.audioMode = uint8_t(ui::GetCurSel(modes));
+    audioLight_.sevenColor = ui::IsSelected(seven) ? 1 : 0;
+    const bool onBackground =
+        ui::IsSelected(background) && (audioLight_.colorType != 0 || !ui::IsSelected(foreground));
+    audioLight_.colorType = onBackground ? 0 : 1;
+    if (storeColour) {
+        const uint32_t c = ui::GetBkColor(shown);
+        const uint8_t r = uint8_t(c >> 16), g = uint8_t(c >> 8), b = uint8_t(c);
+        if (audioLight_.colorType == 1) {
+            audioLight_.fgRed = r, audioLight_.fgGreen = g, audioLight_.fgBlue = b;
+        } else {
+            audioLight_.bkRed = r, audioLight_.bkGreen = g, audioLight_.bkBlue = b;
+        }
+    }
+    audioLight_.audioMode = uint8_t(ui::GetCurSel(modes));
+    return audioLight_;
 }
 
 }  // namespace nx::panels

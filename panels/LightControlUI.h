@@ -13,8 +13,10 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 
 #include "devices/ui/LightPanelView.h"
+#include "profiles/ProfileRecords.h"
 
 namespace nx::panels {
 
@@ -31,6 +33,7 @@ public:
                      int maxSpeed) override;
     void SetLightInfo(uint32_t word0, uint32_t word1, uint32_t word2) override;
     void SelectCustomGroup(int group) override;
+    void ReloadTexts() override;
 
     int DeviceKind() const { return deviceKind_; }
     void SelectMode(int mode);
@@ -62,6 +65,15 @@ public:
     void ApplyEnableRules(int kind, int mode);
     void SetSameModeAvailable(int flag);
 
+    // The audio light record: word0 = audio mode, background R, G, B; word1
+    // = foreground R, G, B, seven-colour flag. False (and a diagnostic line)
+    // when the layout lacks the audio controls.
+    bool SetAudioLightInfo(uint32_t word0, uint32_t word1, int colourType) override;
+    // The record as the audio controls show it; storeColour: the colour of
+    // "deng_audiocolordp_btn" becomes the edited colour (foreground or
+    // background). Empty when the layout lacks the audio controls.
+    std::optional<AudioLightSetting> GetAudioLightInfo(int storeColour);
+
     // A control of the panel by name, looked up once; null when the layout
     // has none.
     QWidget* Control(const QString& name);
@@ -75,6 +87,7 @@ private:
 
     int deviceKind_ = 0;
     uint8_t sameModeAvailable_ = 0;
+    AudioLightSetting audioLight_{};
     QHash<QString, QPointer<QWidget>> controls_;
 };
 

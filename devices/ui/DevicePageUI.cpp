@@ -166,6 +166,7 @@ void CDevicePageUI::BuildLightPanel() {
 void CDevicePageUI::RefreshLightPanel() {
     LightPanelView* panel = FindLightPanel(this);
     if (!panel) return;
+    panel->ReloadTexts();
     const std::array<uint32_t, 4> words = device_->GetLightInfoWords();
     panel->SetLightInfo(words[0], words[1], words[2]);
     panel->SelectCustomGroup(int(words[3] & 0xFF));

@@ -11,6 +11,7 @@
 #include "devices/KeyTexts.h"
 #include "devices/NadrelKeyboardDevice.h"
 #include "devices/ui/KeyboardPicture.h"
+#include "devices/ui/LightPanelView.h"
 #include "devices/ui/PageTexts.h"
 #include "profiles/SmallStores.h"
 #include "ui/Controls.h"
@@ -98,6 +99,14 @@ CKeyboardKeyButtonUI* CKeyboardDevicePageUI::KeyButton(int key) const {
 // --- Refresh ------------------------------------------------------------------------
 
 void CKeyboardDevicePageUI::RefreshOwnPanels() {
+    if (LightPanelView* panel = FindLightPanel(this)) {
+        const AudioLightSetting a = Keyboard()->GetAudioLightInfo();
+        panel->SetAudioLightInfo(uint32_t(a.audioMode) | uint32_t(a.bkRed) << 8 | uint32_t(a.bkGreen) << 16 |
+                                     uint32_t(a.bkBlue) << 24,
+                                 uint32_t(a.fgRed) | uint32_t(a.fgGreen) << 8 | uint32_t(a.fgBlue) << 16 |
+                                     uint32_t(a.sevenColor) << 24,
+                                 a.colorType);
+    }
     ShowKeysOfTheDevice();
     RefreshKeyInfo();
     RefreshSystemSettings();

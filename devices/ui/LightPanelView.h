@@ -20,6 +20,11 @@ public:
     // Bytes 0..3, 4..7 and 8..11 of a light setting, least significant first.
     virtual void SetLightInfo(uint32_t word0, uint32_t word1, uint32_t word2) = 0;
     virtual void SelectCustomGroup(int group) = 0;
+    // The keyboard's audio light record: word0 = audio mode, background R,
+    // G, B; word1 = foreground R, G, B, seven-colour flag.
+    virtual bool SetAudioLightInfo(uint32_t word0, uint32_t word1, int colourType) = 0;
+    // The list items again in the current language (they keep their keys).
+    virtual void ReloadTexts() = 0;
 };
 
 // The lighting panel of a page, or null.

@@ -24,6 +24,7 @@
 #include "profiles/DataFolders.h"
 #include "sim/DeviceSimulator.h"
 #include "ui/Controls.h"
+#include "panels/LightControlUI.h"
 #include "ui/DialogBuilder.h"
 #include "ui/PaintManager.h"
 #include "ui/ResourceManager.h"
@@ -39,6 +40,7 @@ public:
     QWidget* CreateControl(const QString& className) override {
         if (className == QLatin1String("SelectPanel")) return new controls::CSelectPanelUI;
         if (className == QLatin1String("DeviceKeyButton")) return new CDeviceKeyButtonUI;
+        if (className == QLatin1String("LightControl")) return new panels::CLightControlUI;
         if (className.startsWith(QLatin1String("Nadrel"))) return CreateDevicePage(QLatin1Char('C') + className);
         return nullptr;
     }

@@ -205,6 +205,24 @@ TEST_F(LightPanelRules, HiddenModeKeepsTheIndexesOfTheOthersAndLightInfoShowsEve
     EXPECT_EQ(panel.IsSevenColor(), 0);
 }
 
+TEST_F(LightPanelRules, AudioColoursShowTheEditedOneAndTheColourTypeFlipsWithBothOptionsChosen) {
+    // Mode 1, background 10 20 30 | foreground 40 50 60, seven-colour.
+    ASSERT_TRUE(panel.SetAudioLightInfo(0x1E140A01u, 0x013C3228u, 1));
+    EXPECT_EQ(ui::GetText(C("deng_audioedit_R")), QStringLiteral("40"));
+    EXPECT_TRUE(ui::IsSelected(C("deng_7audiocolor_check")));
+    EXPECT_TRUE(OwnEnabled(C("deng_7audiocolor_check")));
+    EXPECT_EQ(ui::GetBkColor(C("deng_audiocolordp_btn")), 0xFF28323Cu);
+    ASSERT_TRUE(panel.SetAudioLightInfo(0x1E140A03u, 0x013C3228u, 0));
+    EXPECT_EQ(ui::GetText(C("deng_audioedit_B")), QStringLiteral("30"));
+    EXPECT_FALSE(OwnEnabled(C("deng_7audiocolor_check")));
+    EXPECT_FALSE(OwnEnabled(C("light_audiocolor_layout")));  // audio mode 3 has no colours
+    auto read = panel.GetAudioLightInfo(1);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->audioMode, 3);
+    EXPECT_EQ(read->colorType, 0);
+    EXPECT_EQ(read->bkRed, 10);
+}
+
 // --- Colour picker -------------------------------------------------------------------------------
 
 class ColorPicker : public ::testing::Test {
