@@ -1,5 +1,9 @@
 #include "app/BackendSelection.h"
 
+#include <stdlib.h>
+
+#include <algorithm>
+
 #include "link/HidReplayBackend.h"
 #include "sim/DeviceSimulator.h"
 
@@ -19,6 +23,12 @@ bool InstallHidBackend(const CommandLine& commandLine, std::string& error) {
                                                error))
         return false;
     options.usbTiming = true;  // rates seen on the simulator are those of the hardware
+    // The simulated headset comes with its simulated audio chip: the audio
+    // configuration library picks it at its start (unless the user chose).
+    const bool headset = options.devices.empty() ||
+                         std::find(options.devices.begin(), options.devices.end(), sim::SimDevice::kHeadset) !=
+                             options.devices.end();
+    if (headset) ::setenv("NXRB31_AUDIOCONF", "sim", 0);
     sim::InstallSimulator(std::move(options));
     return true;
 }

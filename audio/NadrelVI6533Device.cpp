@@ -1,6 +1,7 @@
 #include "audio/NadrelVI6533Device.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "audio/HeadsetLightReports.h"
 #include "platform/Diagnostics.h"
@@ -44,7 +45,10 @@ HeadsetAudio::StartUp CNadrelVI6533Device::StartAudio(const std::string& library
 }
 
 void CNadrelVI6533Device::ReadAudioState() {
-    if (audio_) audio_->ReadState(headsetSettings_);
+    if (!audio_) return;
+    audio_->ReadState(headsetSettings_);
+    micMuted_ = headsetSettings_.micInSelect == 0;
+    monitorMuted_ = headsetSettings_.micMonitorSelect == 0;
 }
 
 // --- Connection and reading -----------------------------------------------------
@@ -217,6 +221,213 @@ HeadsetHead CNadrelVI6533Device::GetSettingsHead() const {
 HeadsetHead CNadrelVI6533Device::GetPreviousHead() const {
     std::lock_guard lock(headMutex_);
     return previousHead_;
+}
+
+}  // namespace nx::audio
+
+// --- Sound panels ------------------------------------------------------------------
+
+namespace nx::audio {
+
+const int kEqPresetBands[12][kEqBandCount] = {
+    {7, 11, 2, -3, -1, 4, 9, 12, 9, 5},      {7, 11, 6, -3, -11, -1, 6, 13, 6, 13},
+    {10, 4, 0, -3, -4, -3, -2, -1, 0, 0},    {2, 1, -2, -3, -5, -7, 0, 4, 9, 8},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},          {7, 14, -13, -6, -1, 8, 13, 7, 2, 6},
+    {14, 10, 4, 0, -4, -3, -1, 1, 2, 3},     {2, 1, -2, -3, -5, -1, 7, 11, 15, 13},
+    {8, 2, -4, -8, 1, 3, 8, 11, 14, 16},     {-3, 4, 10, 0, -11, 3, 9, 13, 6, 0},
+    {18, 14, 8, 2, -3, -6, -1, 2, 5, 6},     {2, 1, -2, -4, -8, 4, 12, 16, 18, 15},
+};
+
+namespace {
+
+std::string BandProperty(size_t band) { return "EQ_Slider" + std::to_string(band + 1); }
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
+}
+
+}  // namespace
+
+int32_t CNadrelVI6533Device::WritePlayback(const std::string& name, int32_t value) {
+    const AudioConfDeviceRecord record = audio_ ? audio_->Playback().record : AudioConfDeviceRecord{};
+    return library_.WriteInt(record, name, value);
+}
+
+int32_t CNadrelVI6533Device::WriteRecording(const std::string& name, int32_t value) {
+    const AudioConfDeviceRecord record = audio_ ? audio_->Recording().record : AudioConfDeviceRecord{};
+    return library_.WriteInt(record, name, value);
+}
+
+void CNadrelVI6533Device::WriteBands() {
+    for (size_t i = 0; i < eqBands_.size(); ++i) static_cast<void>(WritePlayback(BandProperty(i), eqBands_[i]));
+}
+
+void CNadrelVI6533Device::ShowBands(SoundPanelView& view) {
+    for (size_t i = 0; i < eqBands_.size(); ++i) view.SetBandSlider(int(i), eqBands_[i]);
+}
+
+void CNadrelVI6533Device::SaveHeadsetSettings() {
+    profile_.SetHeadsetSettings(headsetSettings_);
+    SaveProfile();
+}
+
+void CNadrelVI6533Device::SelectEqPreset(int n, SoundPanelView& view) {
+    if (n <= 0 || n > kCustomEqPreset) return;
+    if (n == kCustomEqPreset) {
+        headsetSettings_.eqType = kCustomEqPreset;
+        view.SelectEqOption(kCustomEqPreset);
+        view.ShowCustomEqLayout(true);
+        ApplyCustomEq(view);
+        SaveProfile();
+        return;
+    }
+    static_cast<void>(WritePlayback("Enable_EQ_GFX", 1));
+    // A profile whose custom equaliser had no bands would leave the preset
+    // without any: a preset always has its ten.
+    eqBands_.resize(kEqBandCount, 0);
+    for (size_t i = 0; i < eqBands_.size(); ++i) {
+        const int v = kEqPresetBands[n - 1][i];
+        view.SetBandSlider(int(i), v);
+        eqBands_[i] = v;
+        static_cast<void>(WritePlayback(BandProperty(i), v));
+    }
+    headsetSettings_.eqType = n;
+    view.SelectEqOption(n);
+    view.ShowCustomEqLayout(false);
+    profile_.SetHeadsetSettings(headsetSettings_);
+    profile_.SetEqBands(n, eqBands_);
+    SaveProfile();
+}
+
+void CNadrelVI6533Device::SetEqBand(int band, SoundPanelView& view) {
+    if (band < 0 || band >= kEqBandCount) return;
+    if (headsetSettings_.eqType != kCustomEqPreset) {
+        headsetSettings_.eqType = kCustomEqPreset;  // kept by SaveCustomEq
+        view.SelectEqOption(kCustomEqPreset);
+        view.SelectCustomEq(-1);
+        view.ShowCustomEqLayout(true);
+    }
+    static_cast<void>(WritePlayback(BandProperty(size_t(band)), view.GetBandSlider(band)));
+}
+
+void CNadrelVI6533Device::ApplyCustomEq(SoundPanelView& view) {
+    const int k = view.CustomEqSelection();
+    if (k < 0) return;
+    eqBands_ = profile_.GetCustomEqBands(k);
+    static_cast<void>(WritePlayback("Enable_EQ_GFX", 1));
+    ShowBands(view);
+    WriteBands();
+    headsetSettings_.customEqSelectIndex = k;
+    SaveHeadsetSettings();
+}
+
+int CNadrelVI6533Device::SaveCustomEq(SoundPanelView& view) {
+    const std::string name = view.CustomEqNameEdit();
+    const auto takeSliders = [&] {
+        eqBands_.assign(kEqBandCount, 0);
+        for (int i = 0; i < kEqBandCount; ++i) eqBands_[size_t(i)] = view.GetBandSlider(i);
+    };
+    if (name.empty()) {
+        const int selected = view.CustomEqSelection();
+        if (selected < 0) return -1;
+        takeSliders();
+        headsetSettings_.customEqSelectIndex = selected;
+        profile_.SetHeadsetSettings(headsetSettings_);
+        profile_.SetCustomEqBands(selected, eqBands_);
+        SaveProfile();
+        return 1;
+    }
+    const int count = view.CustomEqCount();
+    if (count >= kMaxCustomEqs) return -1;
+    for (int i = 0; i < count; ++i)
+        if (SameIgnoringCase(view.CustomEqText(i), name)) return 0;
+    view.AddCustomEq(name);
+    customEqNames_.push_back(name);
+    takeSliders();
+    const int index = view.CustomEqCount() - 1;
+    headsetSettings_.customEqSelectIndex = index;
+    view.SelectCustomEq(index);
+    profile_.SetHeadsetSettings(headsetSettings_);
+    profile_.SetCustomEqBands(index, eqBands_);
+    profile_.SetCustomEqNames(customEqNames_);
+    SaveProfile();
+    return 1;
+}
+
+void CNadrelVI6533Device::DeleteCustomEq(SoundPanelView& view) {
+    const int k = view.CustomEqSelection();
+    if (k < 0) return;
+    view.RemoveCustomEq(k);
+    if (view.CustomEqCount() == 0) {
+        view.SelectEqOption(1);
+        headsetSettings_.eqType = 1;
+        profile_.SetHeadsetSettings(headsetSettings_);
+        eqBands_ = profile_.GetEqBands(1);
+        ShowBands(view);
+        view.ShowCustomEqLayout(false);
+        customEqNames_.clear();
+        profile_.SetCustomEqNames(customEqNames_);
+    } else {
+        customEqNames_.clear();
+        for (int i = 0; i < view.CustomEqCount(); ++i) customEqNames_.push_back(view.CustomEqText(i));
+        headsetSettings_.customEqSelectIndex = 0;
+        view.SelectCustomEq(0);
+        profile_.SetHeadsetSettings(headsetSettings_);
+        eqBands_ = profile_.GetCustomEqBands(0);
+        ShowBands(view);
+        profile_.SetCustomEqNames(customEqNames_);
+    }
+    SaveProfile();
+}
+
+void CNadrelVI6533Device::ToggleMicIn(SoundPanelView& view) {
+    micMuted_ = !micMuted_;
+    view.SetMicInOption(!micMuted_);
+    if (WriteRecording("MuteControl", micMuted_ ? 1 : 0) != 0) return;
+    headsetSettings_.micInSelect = micMuted_ ? 0 : 1;
+    SaveHeadsetSettings();
+}
+
+void CNadrelVI6533Device::SetMicInLevel(SoundPanelView& view) {
+    const int level = view.GetMicInSlider();
+    const AudioConfDeviceRecord record = audio_ ? audio_->Recording().record : AudioConfDeviceRecord{};
+    if (library_.WriteFloat(record, "VolumeScalarControl", float(level) / 100.0f, {-1}) != 0) return;
+    headsetSettings_.micInValue = level;
+    SaveHeadsetSettings();
+}
+
+void CNadrelVI6533Device::ToggleMicMonitor(SoundPanelView& view) {
+    monitorMuted_ = !monitorMuted_;
+    view.SetMicMonitorOption(!monitorMuted_);
+    if (WriteRecording("AAMuteControl", monitorMuted_ ? 1 : 0) != 0) return;
+    headsetSettings_.micMonitorSelect = monitorMuted_ ? 0 : 1;
+    SaveHeadsetSettings();
+}
+
+void CNadrelVI6533Device::SetMicMonitorLevel(SoundPanelView& view) {
+    const int level = view.GetMicMonitorSlider();
+    const AudioConfDeviceRecord record = audio_ ? audio_->Recording().record : AudioConfDeviceRecord{};
+    if (library_.WriteFloat(record, "AAVolumeScalarControl", float(level) / 100.0f, {0}) != 0) return;
+    headsetSettings_.micMonitorValue = level;
+    SaveHeadsetSettings();
+}
+
+void CNadrelVI6533Device::ToggleVoiceEffect(SoundPanelView& view) {
+    const bool on = view.VoiceEffectOption();
+    view.ShowVoiceEffectChoices(on);
+    static_cast<void>(WriteRecording("Enable_MAGICVOICE", on ? 1 : 0));
+    if (on) static_cast<void>(WriteRecording("Enable_MICECHO", 0));
+    headsetSettings_.magicEnable = on ? 1 : 0;
+    SaveHeadsetSettings();
+}
+
+void CNadrelVI6533Device::SelectVoiceEffect(int n, SoundPanelView& view) {
+    if (n == 0) return;
+    static_cast<void>(WriteRecording("MagicVoice_Selection", n - 1));
+    headsetSettings_.magicType = n;
+    view.SelectVoiceEffect(n);
+    SaveHeadsetSettings();
 }
 
 }  // namespace nx::audio

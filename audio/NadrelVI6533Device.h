@@ -19,6 +19,7 @@
 #include "audio/AudioConfLibrary.h"
 #include "audio/HeadsetAudio.h"
 #include "audio/HeadsetLighting.h"
+#include "audio/SoundPanelView.h"
 #include "devices/MouseModeCodes.h"
 #include "devices/NadrelUSBDevice.h"
 #include "link/DeviceLinkHost.h"
@@ -90,6 +91,22 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
     const std::vector<int>& EqBands() const { return eqBands_; }
     const std::vector<std::string>& CustomEqNames() const { return customEqNames_; }
 
+    // --- The sound panels' operations (UI thread) ----------------------------------
+    // Each change goes to the chip and, where it is kept, into the profile.
+    void SelectEqPreset(int n, SoundPanelView& view);
+    void SetEqBand(int band, SoundPanelView& view);
+    void ApplyCustomEq(SoundPanelView& view);
+    // 1 saved, 0 the name is taken (the caller shows its message), -1 nothing to do.
+    int SaveCustomEq(SoundPanelView& view);
+    void DeleteCustomEq(SoundPanelView& view);
+    void ToggleMicIn(SoundPanelView& view);
+    void SetMicInLevel(SoundPanelView& view);
+    void ToggleMicMonitor(SoundPanelView& view);
+    void SetMicMonitorLevel(SoundPanelView& view);
+    void ToggleVoiceEffect(SoundPanelView& view);
+    void SelectVoiceEffect(int n, SoundPanelView& view);
+    static constexpr int kMaxCustomEqs = 20;
+
     HeadsetHead GetSettingsHead() const;
     HeadsetHead GetPreviousHead() const;
     CVi6533Profiledata& Profile() { return profile_; }
@@ -107,6 +124,12 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
 
   private:
     void LoadModeCodes();
+    int32_t WritePlayback(const std::string& name, int32_t value);
+    int32_t WriteRecording(const std::string& name, int32_t value);
+    void WriteBands();
+    void ShowBands(SoundPanelView& view);
+    // The working settings into the profile, and the profile saved.
+    void SaveHeadsetSettings();
 
     AudioConfLibrary& library_;
     std::unique_ptr<HeadsetAudio> audio_;
@@ -119,6 +142,12 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
     HeadsetSettings headsetSettings_{};
     std::vector<int> eqBands_;
     std::vector<std::string> customEqNames_;
+    // The switches as last read or written: true = muted.
+    bool micMuted_ = false;
+    bool monitorMuted_ = false;
 };
+
+// The band levels of the equaliser presets 1..12, band 0 first.
+extern const int kEqPresetBands[12][kEqBandCount];
 
 }  // namespace nx::audio

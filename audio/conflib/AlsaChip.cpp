@@ -223,12 +223,11 @@ int32_t AlsaChip::Read(const AudioConfDeviceRecord& device, const std::string& n
         if (const auto it = mapping_.find(name); it != mapping_.end() && ctl_) {
             double value = 0;
             const int32_t status = ReadControl(it->second, extra, value);
-            if (status == 0) text = FormatValue(info->kind == ValueKind::kScalar ? ValueKind::kScalar
-                                                : it->second.use == MappedControl::Use::kInvertedSwitch
-                                                    ? ValueKind::kInteger
-                                                    : ValueKind::kScalar,
-                                                value);
-            return status;
+            if (status != 0) return status;
+            // Switches read as 0 or 1; levels and decibels as real text.
+            const bool whole = it->second.use == MappedControl::Use::kInvertedSwitch;
+            text = FormatValue(whole ? ValueKind::kInteger : ValueKind::kScalar, value);
+            return 0;
         }
         // The monitor's range exists only with a monitor control.
         if (name == kMonitorRangeProperty) return kAudioConfFailed;

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/NadrelVI6533Device.h"
 #include "devices/NadrelKeyboardDevice.h"
 #include "devices/NadrelMousePadDevice.h"
 #include "devices/NadrelMouseDevice.h"
@@ -63,6 +64,7 @@ struct KindRow {
     std::function<std::unique_ptr<CNadrelUSBDevice>()> make;
     std::vector<LiteralWrite> writes;
     std::vector<NoticeCase> notices;
+    bool hasReceiver = true;  // reached through a 2.4 GHz receiver too
 };
 
 // --- The mouse --------------------------------------------------------------------
@@ -166,6 +168,60 @@ const KindRow kMouse{
         {0x1004, Reaches::kStateChange},
         {0x0300, Reaches::kNothing},
     },
+};
+
+// --- The headset ------------------------------------------------------------------
+
+std::unique_ptr<CNadrelUSBDevice> MakeHeadset() {
+    // No audio library in this suite: the headset's lighting side only.
+    static audio::AudioConfLibrary noLibrary;
+    auto headset = std::make_unique<audio::CNadrelVI6533Device>(&noLibrary);
+    headset->SetLedCount(13);
+    headset->SetDeviceRow(3);
+    headset->SetProfileName("Profile1");
+    headset->SetFolderName("HD");
+    headset->SetDefaultLightIndex(3);
+    headset->SetConfigName("zorat_light");
+    return headset;
+}
+
+// Profile 1's record: records are written every 64 bytes.
+DeviceResult WriteHeadsetSettings(CNadrelUSBDevice& device) {
+    auto& headset = dynamic_cast<audio::CNadrelVI6533Device&>(device);
+    LightSetting light = headset.Profile().GetLightInfo();
+    light.effect = 7;
+    light.brightness = 2;
+    light.speed = 3;
+    light.multiColor = 1;
+    light.red = 0x12;
+    light.green = 0x34;
+    light.blue = 0x56;
+    headset.Profile().SetLightInfo(light);
+    static_cast<void>(headset.ApplyLightSettings());
+    return headset.WriteDeviceSettings(1);
+}
+
+const KindRow kHeadset{
+    "headset",
+    SimDevice::kHeadset,
+    7,
+    MakeHeadset,
+    {
+        {"settings of profile 1", 0x06, WriteHeadsetSettings, SimArea::kSettings,
+         {
+             {64 + 1, 7},                                       // marquee's code
+             {64 + 2, 2},                                       // brightness
+             {64 + 3, 1},                                       // 4 - speed 3
+             {64 + 5, 1},                                       // MultiColor
+             {64 + 6, 0x12}, {64 + 7, 0x34}, {64 + 8, 0x56},    // R G B
+         }},
+    },
+    {
+        {0x0401, Reaches::kReread, 500},
+        {0x0403, Reaches::kNothing},
+        {0x1123, Reaches::kNothing},
+    },
+    false,
 };
 
 // --- The keyboard -----------------------------------------------------------------
@@ -493,7 +549,7 @@ TEST_P(DeviceKind, NotificationsReachWhatTheKindDoesWithThem) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DeviceKind, ::testing::Values(&kMouse, &kKeyboard, &kPad),
+INSTANTIATE_TEST_SUITE_P(Kinds, DeviceKind, ::testing::Values(&kMouse, &kKeyboard, &kPad, &kHeadset),
                          [](const ::testing::TestParamInfo<const KindRow*>& info) { return std::string(info.param->name); });
 
 }  // namespace
