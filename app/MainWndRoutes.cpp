@@ -259,7 +259,7 @@ const NameRoute kSelectNameRoutes[] = {
     {"6533_voice_Op_tab", H(own::SwitchFunctionPage), 6},
     {"magic_Op_tab", H(own::SwitchFunctionPage), 7},
     {"Virtual7.1_Op_tab", H(own::SwitchFunctionPage), 8},
-    {"shoot_Op_tab", H(own::SwitchFunctionPage), 9},
+    {"shoot_Op_tab", H(own::SwitchFunctionPage), 10},
 };
 
 // ---- "valuechanged" and "movevaluechanged" ----
