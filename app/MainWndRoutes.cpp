@@ -497,7 +497,8 @@ void Dispatch(CMainWnd& w, TNotifyUI& msg, const PrefixRoute (&prefixes)[P],
         return;
     }
     int index = 0;
-    Run(w, msg, FindPrefix(prefixes, msg.senderName, index), index);
+    const PrefixRoute* prefix = FindPrefix(prefixes, msg.senderName, index);
+    Run(w, msg, prefix, index);
 }
 
 }  // namespace
@@ -527,8 +528,11 @@ void MainWndRoutes::Click(CMainWnd& w, TNotifyUI& msg) {
         if (sender && sender == w.skinBtn_) Run(w, msg, "pending::OpenSkinChooser", pending::OpenSkinChooser);
         else if (sender && sender == w.setBtn_) Run(w, msg, "CMainWnd::OpenSettingsWindow", own::OpenSettingsAnchored);
     }
+    // The index is known only once the prefix was found: two statements, as
+    // the order in which a call's arguments are evaluated is not fixed.
     int index = 0;
-    Run(w, msg, FindPrefix(kClickPrefixRoutes, msg.senderName, index), index);
+    const PrefixRoute* prefix = FindPrefix(kClickPrefixRoutes, msg.senderName, index);
+    Run(w, msg, prefix, index);
     Run(w, msg, FindName(kClickNameRoutes, msg.senderName));
 }
 
@@ -542,7 +546,8 @@ void MainWndRoutes::ValueChanged(CMainWnd& w, TNotifyUI& msg) {
 
 void MainWndRoutes::MoveValueChanged(CMainWnd& w, TNotifyUI& msg) {
     int index = 0;
-    Run(w, msg, FindPrefix(kMoveValuePrefixRoutes, msg.senderName, index), index);
+    const PrefixRoute* prefix = FindPrefix(kMoveValuePrefixRoutes, msg.senderName, index);
+    Run(w, msg, prefix, index);
 }
 
 void MainWndRoutes::ItemSelect(CMainWnd& w, TNotifyUI& msg) {
