@@ -12,15 +12,11 @@
 
 #include "panels/MacroEditorModel.h"
 #include "panels/RecoilPatterns.h"
+#include "profiles/JsonFileStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    Json::Value doc;
-    std::string errors;
-    const char* begin = reinterpret_cast<const char*>(data);
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(begin, begin + size, &doc, &errors)) return 0;
+    // Parsed as the program's stores parse every file (depth limited).
+    Json::Value doc = nx::ParseJsonText(std::string(reinterpret_cast<const char*>(data), size));
 
     std::vector<Json::Value> events;
     const Json::Value& list = doc.isObject() ? doc["Events"] : Json::Value::nullSingleton();
