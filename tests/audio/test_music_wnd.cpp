@@ -8,7 +8,9 @@
 #include <QSlider>
 #include <QTimer>
 
+#include "audio/CAudioRecordUI.h"
 #include "audio/MusicWnd.h"
+#include "ui/ControlFactory.h"
 #include "tests/support/ShellTestSetup.h"
 #include "ui/Controls.h"
 
@@ -158,6 +160,31 @@ TEST_F(MusicWndTest, Screenshots) {
     }
     resources.ResetLanguage();
     resources.LoadLanguage(QStringLiteral("lan_en.xml"));
+}
+
+}  // namespace
+}  // namespace nx::audio
+
+namespace nx::audio {
+namespace {
+
+TEST(AudioRecordControl, DrawsItsStartingSamplesAsBarsEverySecondPixel) {
+    test::PrepareShellResources();
+    QWidget* made = ui::CControlFactory::GetInstance().CreateControl(QStringLiteral("CAudioRecordUI"));
+    auto* control = qobject_cast<CAudioRecordUI*>(made);
+    ASSERT_NE(control, nullptr) << "the factory makes the real class";
+    EXPECT_EQ(control->Samples()[255], 255);
+    EXPECT_EQ(control->Samples()[256], 0);
+    control->resize(1200, 64);
+    const QImage image = control->grab().toImage();
+    // Sample 255: 255 x 64 / 8192 = 1 pixel high; sample 300 (0): no bar; odd columns stay white.
+    EXPECT_EQ(image.pixelColor(2 * 255, 63), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(2 * 255, 62), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(0, 63), QColor(Qt::white)) << "sample 0 draws nothing";
+    EXPECT_EQ(image.pixelColor(2 * 300, 63), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(2 * 255 + 1, 63), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(1100, 63), QColor(Qt::white)) << "no sample beyond 500";
+    delete made;
 }
 
 }  // namespace
