@@ -32,6 +32,7 @@
 #include "profiles/DataFolders.h"
 #include "profiles/JsonFileStore.h"
 #include "sim/DeviceSimulator.h"
+#include "ui/ColorPaletteUI.h"
 #include "ui/Controls.h"
 
 namespace nx {
@@ -167,43 +168,42 @@ TEST_F(AudioPanelInWindow, AudioControlsReachTheRecordTheSavedProfileAndTheFrame
     ASSERT_TRUE(WaitFor([&] { return simulator_->Firmware(SimDevice::kKeyboard)->LightFrameCount() > 0; }));
     // Brightness at its top: a colour reaches the frame as c x 255 / 256.
     qobject_cast<QSlider*>(Control("deng_light_slider"))->setValue(4);
-    QPushButton closeBackground;  // the layout offers no such button; its notification is what counts
-    closeBackground.setObjectName(QStringLiteral("Close_bkColor_btn"));
-
-    enum class Act { kMode, kClick, kCheck, kType, kCloseBackground };
+    enum class Act { kMode, kClick, kCheck, kType, kPalette };
     const struct {
         Act act;
         const char* control;
         int value;
         const char* text;
-        std::vector<int> record;  // mode, bk R G B, fg R G B, seven-colour, colour type
+        std::vector<int> record;  // mode, bk R G B, fg R G B, seven-colour, colour type; -1 unchanged
         const char* shownEdit;    // the edit's text afterwards
     } cases[] = {
         {Act::kMode, "light_combo_audiomodeSelect", 2, nullptr, {2, -1, -1, -1, -1, -1, -1, -1, -1}, nullptr},
         {Act::kMode, "light_combo_audiomodeSelect", 0, nullptr, {0, -1, -1, -1, -1, -1, -1, -1, -1}, nullptr},
         {Act::kClick, "audio_BkColor_check", 0, nullptr, {0, -1, -1, -1, -1, -1, -1, -1, 0}, nullptr},
-        // The background is edited: a swatch, then an edit.
+        // The background is edited: a swatch, then edits.
         {Act::kClick, "audiocolor_option_0", 0, nullptr, {0, 255, 0, 0, -1, -1, -1, -1, 0}, nullptr},
         {Act::kType, "deng_audioedit_B", 0, "300", {0, 255, 0, 255, -1, -1, -1, -1, 0}, "255"},
         {Act::kType, "deng_audioedit_R", 0, "", {0, 0, 0, 255, -1, -1, -1, -1, 0}, "0"},
         // To the foreground: the edits show it.
         {Act::kClick, "audio_FgColor_check", 0, nullptr, {0, 0, 0, 255, -1, -1, -1, -1, 1}, nullptr},
         {Act::kCheck, "deng_7audiocolor_check", 1, nullptr, {0, 0, 0, 255, -1, -1, -1, 1, 1}, nullptr},
-        // A swatch or a typed value ends the seven colours.
+        // A swatch or a typed value ends the seven colours; the palette keeps them.
         {Act::kClick, "audiocolor_option_0", 0, nullptr, {0, 0, 0, 255, 255, 0, 0, 0, 1}, nullptr},
         {Act::kCheck, "deng_7audiocolor_check", 1, nullptr, {0, 0, 0, 255, 255, 0, 0, 1, 1}, nullptr},
-        {Act::kType, "deng_audioedit_G", 0, "300", {0, 0, 0, 255, 255, 255, 0, 0, 1}, "255"},
-        {Act::kType, "deng_audioedit_B", 0, "12abc", {0, 0, 0, 255, 255, 255, 12, 0, 1}, "12"},
-        // Back to the background, then the button that turns it black.
-        {Act::kClick, "audio_BkColor_check", 0, nullptr, {0, 0, 0, 255, 255, 255, 12, 0, 0}, nullptr},
-        {Act::kCloseBackground, nullptr, 0, nullptr, {0, 0, 0, 0, 255, 255, 12, 0, 0}, nullptr},
-        {Act::kType, "deng_audioedit_G", 0, "64", {0, 0, 64, 0, 255, 255, 12, 0, 0}, "64"},
+        {Act::kPalette, "deng_audioColor_Pallet", int(0xFF102030), nullptr, {0, 0, 0, 255, 16, 32, 48, 1, 1}, nullptr},
+        {Act::kType, "deng_audioedit_G", 0, "300", {0, 0, 0, 255, 16, 255, 48, 0, 1}, "255"},
+        {Act::kType, "deng_audioedit_B", 0, "12abc", {0, 0, 0, 255, 16, 255, 12, 0, 1}, "12"},
+        // Back to the background: the palette, the button that turns it black, an edit.
+        {Act::kClick, "audio_BkColor_check", 0, nullptr, {0, 0, 0, 255, 16, 255, 12, 0, 0}, nullptr},
+        {Act::kPalette, "deng_audioColor_Pallet", int(0xFF0A0B0C), nullptr, {0, 10, 11, 12, 16, 255, 12, 0, 0}, nullptr},
+        {Act::kClick, "Close_bkColor_btn", 0, nullptr, {0, 0, 0, 0, 16, 255, 12, 0, 0}, nullptr},
+        {Act::kType, "deng_audioedit_G", 0, "64", {0, 0, 64, 0, 16, 255, 12, 0, 0}, "64"},
     };
     std::vector<int> before = Bytes(Keyboard()->Profile().GetAudioLightInfo());
     int n = 0;
     for (const auto& c : cases) {
-        const std::string at = std::to_string(n++) + ": " + (c.control ? c.control : "Close_bkColor_btn");
-        QWidget* w = c.control ? Control(c.control) : &closeBackground;
+        const std::string at = std::to_string(n++) + ": " + c.control;
+        QWidget* w = Control(c.control);
         ASSERT_NE(w, nullptr) << at;
         switch (c.act) {
             case Act::kMode: qobject_cast<QComboBox*>(w)->setCurrentIndex(c.value); break;
@@ -213,7 +213,10 @@ TEST_F(AudioPanelInWindow, AudioControlsReachTheRecordTheSavedProfileAndTheFrame
                 ui::SetText(w, QString::fromLatin1(c.text));
                 Notify("killfocus", w, w->objectName());
                 break;
-            case Act::kCloseBackground: Notify("click", w, w->objectName()); break;
+            case Act::kPalette:
+                qobject_cast<ui::CColorPaletteUI*>(w)->SelectColor(uint32_t(c.value));
+                Notify("colorchanged", w, w->objectName());
+                break;
         }
         const std::vector<int> record = Bytes(Keyboard()->Profile().GetAudioLightInfo());
         for (size_t i = 0; i < record.size(); ++i) {
@@ -240,9 +243,17 @@ TEST_F(AudioPanelInWindow, AudioControlsReachTheRecordTheSavedProfileAndTheFrame
     EXPECT_TRUE(WaitFor([&] { return MostKeysShow(0, 63, 0); })) << "the background never reached the keyboard";
     qobject_cast<QPushButton*>(Control("audiocolor_option_0"))->click();  // red
     EXPECT_TRUE(WaitFor([&] { return MostKeysShow(254, 0, 0); }));
-    Notify("click", &closeBackground, closeBackground.objectName());
+    qobject_cast<QPushButton*>(Control("Close_bkColor_btn"))->click();
     EXPECT_TRUE(WaitFor([&] { return MostKeysShow(0, 0, 0); }));
     EXPECT_FALSE(simulator_->Firmware(SimDevice::kKeyboard)->InConfig());
+
+    const QByteArray folder = qgetenv("NXRB31_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        ui::Selected(page_->findChild<QWidget*>(QStringLiteral("deng_Op_tab")), true);
+        qobject_cast<QAbstractButton*>(Control("audio_FgColor_check"))->click();
+        WaitFor([] { return false; }, 600);
+        window_->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/keyboard-audio-lighting-panel.png"));
+    }
 }
 
 TEST_F(AudioPanelInWindow, CaptureFollowsTheKeyboardInAndOutOfItsAudioMode) {
