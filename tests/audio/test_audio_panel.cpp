@@ -225,7 +225,9 @@ TEST_F(AudioPanelInWindow, AudioControlsReachTheRecordTheSavedProfileAndTheFrame
         }
         // The keyboard renders with what its profile holds.
         EXPECT_EQ(Bytes(Keyboard()->GetAudioLightInfo()), record) << at;
-        if (c.shownEdit) EXPECT_EQ(ui::GetText(w), QLatin1String(c.shownEdit)) << at;
+        if (c.shownEdit) {
+            EXPECT_EQ(ui::GetText(w), QLatin1String(c.shownEdit)) << at;
+        }
         before = record;
     }
     // The last record is in the saved profile file.
