@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "app/DeviceList.h"
+#include "app/DeviceOptionUI.h"
 #include "app/MainWnd.h"
 #include "app/MsgWnd.h"
 #include "app/PendingHandlers.h"
@@ -29,6 +30,10 @@ CAudioLighting& CAudioLighting::Of(CMainWnd& window) {
     if (auto* existing = window.findChild<CAudioLighting*>(QString(), Qt::FindDirectChildrenOnly))
         return *existing;
     return *new CAudioLighting(window);
+}
+
+CAudioLighting* CAudioLighting::Find(CMainWnd& window) {
+    return window.findChild<CAudioLighting*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 CAudioLighting::CAudioLighting(CMainWnd& window)
@@ -108,6 +113,9 @@ void CAudioLighting::OnCaptureSlider(int component, int value) {
 
 void CAudioLighting::ApplyAudioLight(devices::CNadrelKeyboardDevice& keyboard, const AudioLightSetting& info) {
     keyboard.SetAudioLightInfo(info);
+    // Into the profile as well: applying takes the record from there, and
+    // the saved file keeps it.
+    keyboard.Profile().SetAudioLightInfo(info);
     keyboard.SaveProfile();
     static_cast<void>(keyboard.ApplyLightSettings());
 }
@@ -116,16 +124,19 @@ void CAudioLighting::WatchKeyboards() {
     DeviceList& list = DeviceList::Of(window_);
     for (int e : list.Family(1)) {
         DeviceEntry* d = list.Entry(e);
-        auto* keyboard = d ? dynamic_cast<devices::CNadrelKeyboardDevice*>(d->device) : nullptr;
-        if (!keyboard) continue;
-        // The mode may change on any thread: the wish is worked out on the UI thread.
-        QPointer<CAudioLighting> self(this);
-        keyboard->SetAudioModeObserver([self](bool) {
-            if (self) QMetaObject::invokeMethod(self.data(), [self] { if (self) self->UpdateCaptureWanted(); },
-                                                Qt::QueuedConnection);
-        });
+        if (auto* keyboard = d ? dynamic_cast<devices::CNadrelKeyboardDevice*>(d->device) : nullptr)
+            WatchKeyboard(*keyboard);
     }
     UpdateCaptureWanted();
+}
+
+void CAudioLighting::WatchKeyboard(devices::CNadrelKeyboardDevice& keyboard) {
+    // The mode may change on any thread: the wish is worked out on the UI thread.
+    QPointer<CAudioLighting> self(this);
+    keyboard.SetAudioModeObserver([self](bool) {
+        if (self) QMetaObject::invokeMethod(self.data(), [self] { if (self) self->UpdateCaptureWanted(); },
+                                            Qt::QueuedConnection);
+    });
 }
 
 void CAudioLighting::UpdateCaptureWanted() {
@@ -134,7 +145,7 @@ void CAudioLighting::UpdateCaptureWanted() {
     for (int e : list.Family(1))
         if (DeviceEntry* d = list.Entry(e))
             if (auto* keyboard = dynamic_cast<devices::CNadrelKeyboardDevice*>(d->device))
-                wanted = wanted || keyboard->InAudioMode();
+                wanted = wanted || (d->entry && d->entry->IsVisibleFlag() && keyboard->InAudioMode());
     link_.SetCaptureWanted(wanted);
 }
 

@@ -31,6 +31,8 @@ class CAudioLighting : public QObject {
     Q_OBJECT
 public:
     static CAudioLighting& Of(CMainWnd& window);
+    // The window's, when it has been made already; else null.
+    static CAudioLighting* Find(CMainWnd& window);
 
     // Main page initialisation: the style set from "AudioFile.json".
     void LoadAudioStyles();
@@ -64,6 +66,10 @@ public:
 
     // Watches every keyboard's audio mode and sets the capture wish from them.
     void WatchKeyboards();
+    // One keyboard, also one made after the first look-up.
+    void WatchKeyboard(devices::CNadrelKeyboardDevice& keyboard);
+    // Capture is wanted while a shown (attached and answering) keyboard is
+    // in its audio mode: a keyboard unplugged in that mode stops it.
     void UpdateCaptureWanted();
 
     audio::AudioCaptureLink& Link() { return link_; }

@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 #include <map>
 
+#include "app/AudioLighting.h"
 #include "app/DevicePages.h"
 #include "app/MainWnd.h"
 #include "app/PendingHandlers.h"
@@ -12,6 +13,7 @@
 #include "app/DeviceOptionUI.h"
 #include "app/MpDevicePowerUI.h"
 #include "devices/DevicePage.h"
+#include "devices/NadrelKeyboardDevice.h"
 #include "devices/NadrelUSBDevice.h"
 #include "link/DeviceLink.h"
 #include "platform/Diagnostics.h"
@@ -222,6 +224,9 @@ bool CreateDeviceEntry(CMainWnd& window, size_t s, uint16_t subKind) {
     record.link = deviceLink;
     record.record = deviceSlots[s];
     list.entries_.push_back(record);
+    // A keyboard made after the audio side looked for keyboards is watched too.
+    if (auto* keyboard = dynamic_cast<devices::CNadrelKeyboardDevice*>(device))
+        if (CAudioLighting* audio = CAudioLighting::Find(window)) audio->WatchKeyboard(*keyboard);
     return true;
 }
 
@@ -293,6 +298,8 @@ void ShowDeviceEntry(CMainWnd& window, int e, bool visible, bool select) {
     if (shown <= 1)
         for (const DeviceEntry& d : list.Entries())
             if (d.device && d.device->IsSynchronised()) d.device->SetSynchronised(false);
+    // A keyboard that went in its audio mode no longer wants the sound.
+    if (CAudioLighting* audio = CAudioLighting::Find(window)) audio->UpdateCaptureWanted();
 }
 
 void EntryWentOffline(CMainWnd& window, int e) {

@@ -67,14 +67,8 @@ NX_PENDING_NOTIFY(HeadsetSelectionChanged)
 NX_PENDING_NOTIFY(HeadsetValueChanged)
 NX_PENDING_NOTIFY(HeadsetEqPresetList)
 
-// Audio-reactive lighting: the lighting panel's audio controls (the audio
-// side itself is app/AudioLighting.cpp).
-NX_PENDING_NOTIFY(AudioColorPicked)
-NX_PENDING_NOTIFY(AudioColorPreset)
-NX_PENDING_NOTIFY(AudioBkColorClose)
-NX_PENDING_NOTIFY(AudioSelectionChanged)
-NX_PENDING_NOTIFY(AudioModeList)
-NX_PENDING_NOTIFY(AudioEditKillFocus)
+// Audio-reactive lighting: app/AudioLighting.cpp; the lighting panel's audio
+// controls: app/AudioPanelCommands.cpp.
 
 QWidget* CreatePendingControl(const QString& className) {
     auto* control = new QWidget;

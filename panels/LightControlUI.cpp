@@ -311,6 +311,9 @@ bool CLightControlUI::SetAudioLightInfo(uint32_t word0, uint32_t word1, int colo
         ui::Selected(Control("audio_BkColor_check"), true, false);
         ui::Selected(Control("audio_FgColor_check"), false, false);
         ui::SetEnabled(seven, false);
+        // Kept as the record holds it: the record is read back from the
+        // option, so a background edit must not drop the foreground's flag.
+        ui::Selected(seven, audioLight_.sevenColor != 0, false);
         colour = ColorOf(audioLight_.bkRed, audioLight_.bkGreen, audioLight_.bkBlue);
     }
     const char* edits[] = {"deng_audioedit_R", "deng_audioedit_G", "deng_audioedit_B"};
@@ -350,6 +353,29 @@ std::optional<AudioLightSetting> CLightControlUI::GetAudioLightInfo(int storeCol
     }
     audioLight_.audioMode = uint8_t(ui::GetCurSel(modes));
     return audioLight_;
+}
+
+uint32_t CLightControlUI::GetLightAudioColor(int n) {
+    const QString name = QStringLiteral("audiocolor_option_") + QString::number(n);
+    DebugLine(name.toStdString());
+    DebugLine("GetLightAudioColor");
+    return ui::GetBkColor(Control(name));
+}
+
+uint32_t CLightControlUI::GetAudioPaletteColor() {
+    auto* palette = qobject_cast<ui::CColorPaletteUI*>(Control("deng_audioColor_Pallet"));
+    return palette ? palette->GetSelectColor() : 0xFF000000u;
+}
+
+std::optional<QString> CLightControlUI::GetAudioColorText(int component) {
+    const char* edits[] = {"deng_audioedit_R", "deng_audioedit_G", "deng_audioedit_B"};
+    for (const char* name : edits)
+        if (!Control(name)) {
+            DebugLine("GetLightAudioColor control is NULL");
+            return std::nullopt;
+        }
+    if (component < 0 || component > 2) return QString();
+    return EditText(edits[component]);
 }
 
 }  // namespace nx::panels

@@ -73,6 +73,14 @@ public:
     // "deng_audiocolordp_btn" becomes the edited colour (foreground or
     // background). Empty when the layout lacks the audio controls.
     std::optional<AudioLightSetting> GetAudioLightInfo(int storeColour);
+    // The colour of "audiocolor_option_"n; 0 without it.
+    uint32_t GetLightAudioColor(int n);
+    // The audio palette's colour; 0xFF000000 without it.
+    uint32_t GetAudioPaletteColor();
+    // The text of "deng_audioedit_R" (0), "deng_audioedit_G" (1) or
+    // "deng_audioedit_B" (2); "" for other components. Empty (and a
+    // diagnostic line) when the layout lacks one of the three edits.
+    std::optional<QString> GetAudioColorText(int component);
 
     // A control of the panel by name, looked up once; null when the layout
     // has none.
