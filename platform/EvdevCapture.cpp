@@ -188,6 +188,7 @@ void EvdevCapture::Run() {
     };
     rebuild();
     input_event events[64];
+    std::vector<std::pair<uint64_t, EvdevInput>> batch;
     for (;;) {
         const int ready = ::poll(fds.data(), fds.size(), -1);
         wakes_.fetch_add(1);
@@ -197,6 +198,9 @@ void EvdevCapture::Run() {
         }
         if (fds[0].revents) return;
         bool lost = false;
+        // Events of several nodes read in one wake go out in the order they
+        // happened.
+        batch.clear();
         for (size_t i = 1; i < fds.size(); ++i) {
             if (!fds[i].revents) continue;
             Node& node = nodes_[owner[i - 1]];
@@ -217,14 +221,19 @@ void EvdevCapture::Run() {
                 if (ev.type != EV_KEY) continue;
                 if (node.grabbed && forwardLock_ && IsLockKey(ev.code) && ev.value != 2)
                     forwardLock_(ev.code, ev.value);
+                const uint64_t micros = uint64_t(ev.input_event_sec) * 1000000 + uint64_t(ev.input_event_usec);
                 EvdevInput input;
                 input.code = ev.code;
                 input.value = ev.value;
-                input.timeMs = uint32_t(uint64_t(ev.input_event_sec) * 1000 + uint64_t(ev.input_event_usec) / 1000);
+                input.timeMs = uint32_t(micros / 1000);
                 input.fromPointer = node.kind == kEvdevPointer;
-                if (handler_) handler_(input);
+                batch.emplace_back(micros, input);
             }
         }
+        std::stable_sort(batch.begin(), batch.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (handler_)
+            for (const auto& [micros, input] : batch) handler_(input);
         if (lost) {
             nodes_.erase(std::remove_if(nodes_.begin(), nodes_.end(), [](const Node& n) { return n.fd < 0; }),
                          nodes_.end());

@@ -134,6 +134,29 @@ TEST_F(EvdevCaptureTest, TheReaderSleepsWhileNoInputComes) {
     EXPECT_LE(capture.Wakes(), 2u);
 }
 
+// Nodes read in one wake hand over their events in time order: the first
+// event holds the reader until both nodes have input waiting.
+TEST_F(EvdevCaptureTest, EventsOfSeveralNodesComeInTimeOrder) {
+    EvdevCapture capture(fake.Ops());
+    std::mutex gate;
+    std::unique_lock hold(gate);
+    EvdevCapture::Handler record = received.Handler();
+    ASSERT_EQ(capture.Start([&](const EvdevInput& in) {
+        record(in);
+        std::lock_guard wait(gate);
+    }), 2);
+    fake.Key("/dev/input/event3", KEY_X, 1, 1000);
+    ASSERT_TRUE(received.WaitFor(1));
+    fake.Key("/dev/input/event3", KEY_A, 1, 4000);
+    fake.Key("/dev/input/event4", BTN_LEFT, 1, 3000);
+    hold.unlock();
+    ASSERT_TRUE(received.WaitFor(3));
+    capture.Stop();
+    std::vector<uint16_t> codes;
+    for (const EvdevInput& in : received.inputs) codes.push_back(in.code);
+    EXPECT_EQ(codes, (std::vector<uint16_t>{KEY_X, BTN_LEFT, KEY_A}));
+}
+
 TEST_F(EvdevCaptureTest, AnUnpluggedKeyboardLeavesTheOthersReading) {
     EvdevCapture capture(fake.Ops());
     ASSERT_EQ(capture.Start(received.Handler()), 2);
