@@ -188,7 +188,8 @@ void EvdevCapture::Run() {
     };
     rebuild();
     input_event events[64];
-    std::vector<std::pair<uint64_t, EvdevInput>> batch;
+    std::vector<std::vector<std::pair<uint64_t, EvdevInput>>> batch;  // per pollfd
+    std::vector<size_t> heads;
     for (;;) {
         const int ready = ::poll(fds.data(), fds.size(), -1);
         wakes_.fetch_add(1);
@@ -199,8 +200,9 @@ void EvdevCapture::Run() {
         if (fds[0].revents) return;
         bool lost = false;
         // Events of several nodes read in one wake go out in the order they
-        // happened.
-        batch.clear();
+        // happened; each node's own events keep their order.
+        for (auto& queue : batch) queue.clear();
+        batch.resize(fds.size());
         for (size_t i = 1; i < fds.size(); ++i) {
             if (!fds[i].revents) continue;
             Node& node = nodes_[owner[i - 1]];
@@ -227,13 +229,20 @@ void EvdevCapture::Run() {
                 input.value = ev.value;
                 input.timeMs = uint32_t(micros / 1000);
                 input.fromPointer = node.kind == kEvdevPointer;
-                batch.emplace_back(micros, input);
+                batch[i].emplace_back(micros, input);
             }
         }
-        std::stable_sort(batch.begin(), batch.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        if (handler_)
-            for (const auto& [micros, input] : batch) handler_(input);
+        heads.assign(batch.size(), 0);
+        for (;;) {
+            size_t next = batch.size();
+            for (size_t q = 0; q < batch.size(); ++q)
+                if (heads[q] < batch[q].size() &&
+                    (next == batch.size() || batch[q][heads[q]].first < batch[next][heads[next]].first))
+                    next = q;
+            if (next == batch.size()) break;
+            if (handler_) handler_(batch[next][heads[next]].second);
+            ++heads[next];
+        }
         if (lost) {
             nodes_.erase(std::remove_if(nodes_.begin(), nodes_.end(), [](const Node& n) { return n.fd < 0; }),
                          nodes_.end());
