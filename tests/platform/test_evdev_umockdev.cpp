@@ -32,7 +32,6 @@ constexpr const char* kMouse = "/dev/input/event8";
 struct Grabs {
     std::mutex mutex;
     std::map<std::string, UMockdevIoctlClient*> holder;
-    std::map<std::string, int> taken;
 };
 Grabs grabs;
 
@@ -107,7 +106,6 @@ gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) 
             }
             holder = client;
             g_object_ref(client);
-            ++grabs.taken[node];
         } else {
             if (holder != client) {
                 umockdev_ioctl_client_complete(client, -1, EINVAL);
@@ -168,6 +166,12 @@ std::string Record(const char* node, const char* name, bool keyboard) {
 class EvdevUmockdev : public ::testing::Test {
 protected:
     void SetUp() override {
+        {
+            std::lock_guard lock(grabs.mutex);
+            for (auto& [node, holder] : grabs.holder)
+                if (holder) g_object_unref(holder);
+            grabs.holder.clear();
+        }
         // The ioctls are answered on a thread of their own, so that the code
         // under test may call them from any thread.
         std::promise<void> ready;
