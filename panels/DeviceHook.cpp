@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -14,6 +15,14 @@ namespace {
 
 // X11 and Wayland report the evdev code plus 8 as the native scan code.
 constexpr quint32 kNativeScanOffset = 8;
+
+// The evdev mouse buttons (BTN_LEFT ...) and the back and forward buttons.
+constexpr uint16_t kBtnLeft = 0x110, kBtnRight = 0x111, kBtnMiddle = 0x112, kBtnSide = 0x113,
+                   kBtnExtra = 0x114, kBtnForward = 0x115, kBtnBack = 0x116;
+
+bool IsLockKey(const std::optional<HookKey>& key) {
+    return key && (key->virtualKey == kVkCapital || key->virtualKey == kVkNumLock || key->virtualKey == kVkScroll);
+}
 
 }  // namespace
 
@@ -54,12 +63,65 @@ int CDeviceHook::Install(int value, int mode, QWidget* window, bool withKeyboard
     if (keyboard_) window->grabKeyboard();
     if (mouse_) window->grabMouse();
     installed_ = true;
+    ++generation_;
+    if (mode != kHookSingleKey) StartEvdev();
     return 1;
+}
+
+bool CDeviceHook::EvdevReadable() const {
+    return evdevOps_.list && platform::EvdevCapture::ReadableNodes(evdevOps_) > 0;
+}
+
+void CDeviceHook::StartEvdev() {
+    if (!evdevOps_.list) return;
+    evdev_ = std::make_unique<platform::EvdevCapture>(evdevOps_);
+    const uint64_t generation = generation_;
+    // The reader thread only queues the event; the message is sent on the
+    // UI thread, as the window grab sends its own.
+    const int nodes = evdev_->Start([this, generation](const platform::EvdevInput& input) {
+        QMetaObject::invokeMethod(this, [this, input, generation] { OnEvdev(input, generation); },
+                                  Qt::QueuedConnection);
+    });
+    if (nodes == 0) evdev_.reset();
+}
+
+void CDeviceHook::OnEvdev(const platform::EvdevInput& input, uint64_t generation) {
+    if (!installed_ || generation != generation_) return;
+    uint32_t xButton = 0;
+    uint32_t message = 0;
+    const bool down = input.value != 0;
+    switch (input.code) {
+        case kBtnLeft: message = down ? kWmLButtonDown : kWmLButtonUp; break;
+        case kBtnRight: message = down ? kWmRButtonDown : kWmRButtonUp; break;
+        case kBtnMiddle: message = down ? kWmMButtonDown : kWmMButtonUp; break;
+        case kBtnSide:
+        case kBtnBack: message = down ? kWmXButtonDown : kWmXButtonUp; xButton = 1; break;
+        case kBtnExtra:
+        case kBtnForward: message = down ? kWmXButtonDown : kWmXButtonUp; xButton = 2; break;
+        default: break;
+    }
+    if (message) {
+        if (mouse_ && input.value != 2) SendMouse(message, xButton, QCursor::pos());
+        return;
+    }
+    if (!keyboard_) return;
+    const std::optional<HookKey> key = HookKeyOfEvdev(input.code);
+    if (!key) return;
+    HookKeyboardRecord record;
+    record.scanCode = key->scanCode;
+    record.flags = key->extended ? 1 : 0;
+    record.virtualKey = key->virtualKey;
+    record.time = input.timeMs;
+    // An auto-repeat is a further down, as the system's hook reports it.
+    if (sink_)
+        sink_(KeyboardHookMessageName(mode_), down ? kWmKeyDown : kWmKeyUp, reinterpret_cast<intptr_t>(&record));
 }
 
 int CDeviceHook::Uninstall() {
     if (!installed_) return 0;
     installed_ = false;
+    ++generation_;
+    evdev_.reset();  // releases the grabs
     if (qApp) qApp->removeEventFilter(this);
     if (window_) {
         if (keyboard_) window_->releaseKeyboard();
@@ -105,12 +167,13 @@ bool CDeviceHook::OnKey(QKeyEvent* event, bool down) {
         record.scanCode = 0xFFFF;
     }
     record.time = uint32_t(event->timestamp());
-    if (sink_ && key)
+    // With keyboards grabbed through /dev/input a lock key that reaches the
+    // window is the one re-sent for them, already reported.
+    const bool echo = IsLockKey(key) && evdev_ && evdev_->Keyboards() > 0;
+    if (sink_ && key && !echo)
         sink_(KeyboardHookMessageName(mode_), down ? kWmKeyDown : kWmKeyUp, reinterpret_cast<intptr_t>(&record));
     // The lock keys go on; every other key stays with the hook.
-    const bool lockKey = key && (key->virtualKey == kVkCapital || key->virtualKey == kVkNumLock ||
-                                 key->virtualKey == kVkScroll);
-    return !lockKey;
+    return !IsLockKey(key);
 }
 
 bool CDeviceHook::OnMouse(QMouseEvent* event, bool down) {
@@ -131,13 +194,10 @@ bool CDeviceHook::OnMouse(QMouseEvent* event, bool down) {
         default: return false;
     }
     const QPoint global = event->globalPosition().toPoint();
-    HookMouseRecord record;
-    record.x = global.x();
-    record.y = global.y();
-    record.buttonData = xButton << 16;
     // The message may stop the recording and remove this hook.
     QPointer<QWidget> window = window_;
-    if (sink_) sink_(MouseHookMessageName(mode_), message, reinterpret_cast<intptr_t>(&record));
+    // Mice read through /dev/input report their buttons from there.
+    if (!(evdev_ && evdev_->Pointers() > 0)) SendMouse(message, xButton, global);
     if (!down && event->button() == Qt::LeftButton && window) {
         // The grab keeps the click from the stop button: it is clicked here.
         QWidget* under = QApplication::widgetAt(global);
@@ -150,6 +210,14 @@ bool CDeviceHook::OnMouse(QMouseEvent* event, bool down) {
         }
     }
     return true;
+}
+
+void CDeviceHook::SendMouse(uint32_t message, uint32_t xButton, QPoint global) {
+    HookMouseRecord record;
+    record.x = global.x();
+    record.y = global.y();
+    record.buttonData = xButton << 16;
+    if (sink_) sink_(MouseHookMessageName(mode_), message, reinterpret_cast<intptr_t>(&record));
 }
 
 }  // namespace nx::panels

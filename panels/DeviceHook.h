@@ -9,13 +9,22 @@
 // extended flag of the keyboard record. Caps Lock, Num Lock and Scroll Lock
 // go on to the window; every other key is swallowed. A left click released
 // over the recording's stop button still clicks it.
+//
+// Where the user may read /dev/input (the input group or a uaccess rule),
+// the recording modes also capture input sent to other windows: keyboards
+// are grabbed and mice read through the evdev capture, whose reader thread
+// hands each event to the UI thread, where it becomes the same message.
+// Single-key capture (mode 1) stays with the window: its edit has the focus.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "platform/EvdevCapture.h"
 
 class QWidget;
 class QKeyEvent;
@@ -64,8 +73,13 @@ public:
     bool Installed() const { return installed_; }
     int Mode() const { return mode_; }
 
-    // Which way captures input, for the settings window and README.
-    static const char* WayName() { return "window grab"; }
+    // The steps of the /dev/input capture (the real ones by default); ops
+    // without a list turn that capture off.
+    void SetEvdevOps(platform::EvdevOps ops) { evdevOps_ = std::move(ops); }
+    // The capture through /dev/input while a recording runs, else null.
+    const platform::EvdevCapture* Evdev() const { return evdev_.get(); }
+    // Whether recording would also capture through /dev/input now.
+    bool EvdevReadable() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -73,6 +87,9 @@ protected:
 private:
     bool OnKey(QKeyEvent* event, bool down);
     bool OnMouse(QMouseEvent* event, bool down);
+    void StartEvdev();
+    void OnEvdev(const platform::EvdevInput& input, uint64_t generation);
+    void SendMouse(uint32_t message, uint32_t xButton, QPoint global);
 
     Sink sink_;
     QPointer<QWidget> window_;
@@ -81,6 +98,9 @@ private:
     bool mouse_ = false;
     int mode_ = 0;
     int value_ = 0;
+    platform::EvdevOps evdevOps_ = platform::RealEvdevOps();
+    std::unique_ptr<platform::EvdevCapture> evdev_;
+    uint64_t generation_ = 0;  // events of an earlier installation are dropped
 };
 
 }  // namespace nx::panels

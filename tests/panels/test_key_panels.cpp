@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 
 #include "controls/DeviceKeyButton.h"
@@ -31,6 +33,7 @@
 #include <QLabel>
 #include "profiles/DataFolders.h"
 #include "sim/DeviceSimulator.h"
+#include "tests/support/FakeEvdev.h"
 #include "ui/DialogBuilder.h"
 #include "ui/PaintManager.h"
 #include "ui/ResourceManager.h"
@@ -264,6 +267,7 @@ protected:
     void SetUp() override {
         PanelsOnSimulatedMouse::SetUp();
         macros->AddMacro();
+        hook.SetEvdevOps({});  // the window grab alone, whatever this machine lets us read
         hook.SetSink([this](const std::string& message, uintptr_t wParam, intptr_t lParam) {
             const int mode = message.find("PREVIOUS") != std::string::npos ? kHookBefore
                              : message.find("LATER") != std::string::npos  ? kHookAfter
@@ -334,6 +338,76 @@ TEST_F(Recording, TheStopButtonsClickIsLeftOutAndStopsTheRecording) {
     QApplication::processEvents();
     EXPECT_EQ(macros->RowCount(), 2);
     EXPECT_EQ(stops, 1);
+    hook.Uninstall();
+}
+
+// Input read from /dev/input (fake nodes) arrives on the UI thread as the
+// same messages; Qt's copies of what evdev already reported are left out;
+// the keyboard's grab ends with the recording.
+TEST_F(Recording, InputFromDevInputBecomesTheSameRows) {
+    test::FakeEvdev fake;
+    const std::string keyboard = "/dev/input/event3", mouseNode = "/dev/input/event4";
+    fake.Add(keyboard, platform::kEvdevKeyboard);
+    fake.Add(mouseNode, platform::kEvdevPointer);
+    hook.SetEvdevOps(fake.Ops());
+    page->ShowFunctionSwitch(3);
+    Start(kTimeIgnore, kHookAppend);
+    ASSERT_TRUE(hook.Evdev());
+    EXPECT_TRUE(fake.Grabbed(keyboard));
+    EXPECT_FALSE(fake.Grabbed(mouseNode));
+
+    fake.Key(keyboard, KEY_A, 1, 100);
+    fake.Key(keyboard, KEY_A, 2, 110);  // repeat: no second row
+    fake.Key(keyboard, KEY_A, 0, 120);
+    fake.Key(mouseNode, BTN_SIDE, 1, 130);
+    fake.Key(mouseNode, BTN_SIDE, 0, 140);
+    fake.Key(keyboard, KEY_CAPSLOCK, 1, 150);
+    fake.Key(keyboard, KEY_CAPSLOCK, 0, 160);
+    for (int i = 0; i < 500 && macros->RowCount() < 6; ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(macros->RowCount(), 6);
+    // The re-sent Caps Lock coming back to the window, and a click the mouse
+    // node already reported, add nothing; a key of a keyboard not read does.
+    Key(true, 58, 1200);
+    Click(Find<QWidget>("macro_name_list"), true, 1210);
+    Click(Find<QWidget>("macro_name_list"), false, 1220);
+    Key(true, 48, 1300);
+    Key(false, 48, 1350);
+    EXPECT_EQ(macros->RowCount(), 8);
+
+    hook.Uninstall();
+    EXPECT_FALSE(hook.Evdev());
+    EXPECT_FALSE(fake.Grabbed(keyboard));
+    EXPECT_EQ(fake.OpenFds(), 0);
+    macros->StopRecording();
+    const std::vector<Json::Value> saved = macros->Library().LoadMacro(0);
+    struct Want {
+        int type;
+        int button;
+        const char* action;
+    };
+    const Want want[] = {{10, 0x04, "down"}, {10, 0x04, "up"}, {1, 0x08, "down"}, {1, 0x08, "up"},
+                         {10, 0x39, "down"}, {10, 0x39, "up"}, {10, 0x05, "down"}, {10, 0x05, "up"}};
+    ASSERT_EQ(saved.size(), std::size(want));
+    for (size_t i = 0; i < saved.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(saved[i]["Type"].asInt(), want[i].type);
+        EXPECT_EQ(saved[i]["Button"].asInt(), want[i].button);
+        EXPECT_EQ(saved[i]["Action"].asString(), want[i].action);
+    }
+}
+
+// Single-key capture stays with the window: no node is opened.
+TEST_F(Recording, KeyCaptureLeavesDevInputAlone) {
+    test::FakeEvdev fake;
+    fake.Add("/dev/input/event3", platform::kEvdevKeyboard);
+    hook.SetEvdevOps(fake.Ops());
+    ASSERT_EQ(hook.Install(0, kHookSingleKey, page.get(), true, true), 1);
+    EXPECT_FALSE(hook.Evdev());
+    EXPECT_EQ(fake.Grabs("/dev/input/event3"), 0);
+    EXPECT_TRUE(hook.EvdevReadable());
     hook.Uninstall();
 }
 
