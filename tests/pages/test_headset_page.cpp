@@ -165,6 +165,26 @@ TEST_F(HeadsetPage, ThePictureFollowsTheLightReportsAndThePanelHasTheHeadsetsMod
     Screenshot("headset-lighting.png");
 }
 
+// The lighting panel's changes reach the headset's settings record (mode
+// code, brightness, speed stored as 4 - speed) and leave configuration mode.
+TEST_F(HeadsetPage, LightingPanelChangesReachTheHeadsetsRecord) {
+    sim::SimFirmware& firmware = *simulator_->Firmware(SimDevice::kHeadset);
+    auto byte = [&](size_t offset) {
+        uint8_t b = 0;
+        EXPECT_TRUE(firmware.ReadArea(sim::SimArea::kSettings, offset, &b, 1));
+        return int(b);
+    };
+    Control<QSlider>("deng_light_slider")->setValue(2);
+    EXPECT_EQ(byte(2), 2);
+    Control<QSlider>("deng_speed_slider")->setValue(1);
+    EXPECT_EQ(byte(3), 3);
+    auto* modes = Control<QComboBox>("light_combo_modeSelect");
+    modes->setCurrentIndex(3);  // static
+    emit modes->activated(3);
+    EXPECT_EQ(byte(1), 3);  // the headset's mode codes are its indexes
+    EXPECT_FALSE(firmware.InConfig());
+}
+
 TEST_F(HeadsetPage, TheTabsShowTheSoundPages) {
     auto* functions = Control<QStackedWidget>("device_function_switch");
     auto* keyFunctions = Control<QStackedWidget>("device_key_function_switch");
@@ -267,6 +287,7 @@ TEST_F(HeadsetPage, CustomEqualisersAreNamedSavedChosenAndDeleted) {
     EXPECT_TRUE(edit->text().isEmpty());
     EXPECT_EQ(Saved().GetCustomEqBands(night), (std::vector<int>{-4, -3, -2, -1, 0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(Saved().GetHeadsetSettings().customEqSelectIndex, night);
+    Screenshot("headset-sound-custom.png");
 
     // The same name in other letters is refused with the message.
     edit->setText(QStringLiteral("NIGHT"));
