@@ -3,6 +3,7 @@
 #include "app/MainWnd.h"
 #include "app/MsgWnd.h"
 #include "app/PendingHandlers.h"
+#include "audio/CAudioRecordUI.h"
 #include "app/ProgramFolder.h"
 #include "app/WindowMessages.h"
 #include "audio/ui/HeadsetDevicePageUI.h"
@@ -24,6 +25,7 @@ void RegisterCustomControls() {
     }
     // The classes that exist already take the place of their stand-ins.
     factory.RegistControl(QStringLiteral("CSelectPanelUI"), [] { return new controls::CSelectPanelUI; });
+    factory.RegistControl(QStringLiteral("CAudioRecordUI"), [] { return new audio::CAudioRecordUI; });
     factory.RegistControl(QStringLiteral("CDeviceKeyButtonUI"), [] { return new controls::CDeviceKeyButtonUI; });
     factory.RegistControl(QStringLiteral("CDeviceProfileUI"), [] { return new pages::CDeviceProfileUI; });
     factory.RegistControl(QStringLiteral("CLightControlUI"), [] { return new panels::CLightControlUI; });
