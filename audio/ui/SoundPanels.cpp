@@ -133,11 +133,15 @@ CVoice6533ControlUI::CVoice6533ControlUI(QWidget* parent) : QWidget(parent) {
     save->setObjectName(QStringLiteral("hs_EQ_btn_save"));
     save->setProperty("textid", QStringLiteral("hs_eq_save_text"));
     save->setFocusPolicy(Qt::NoFocus);
+    save->setProperty("role", QStringLiteral("segment"));
+    save->setMinimumSize(72, 28);
     connect(save, &QPushButton::clicked, this, &CVoice6533ControlUI::SaveCustomEqClicked);
     auto* remove = new QPushButton(QStringLiteral("Delete"), customLayout_);
     remove->setObjectName(QStringLiteral("hs_EQ_btn_delete"));
     remove->setProperty("textid", QStringLiteral("hs_eq_delete_text"));
     remove->setFocusPolicy(Qt::NoFocus);
+    remove->setProperty("role", QStringLiteral("segment"));
+    remove->setMinimumSize(72, 28);
     connect(remove, &QPushButton::clicked, this, &CVoice6533ControlUI::DeleteCustomEqClicked);
     customRow->addWidget(names_, 2);
     customRow->addWidget(nameEdit_, 2);
