@@ -1,7 +1,13 @@
 #include "app/ControlRegistration.h"
 
+#include "app/MainWnd.h"
+#include "app/MsgWnd.h"
 #include "app/PendingHandlers.h"
 #include "audio/CAudioRecordUI.h"
+#include "app/ProgramFolder.h"
+#include "app/WindowMessages.h"
+#include "audio/ui/HeadsetDevicePageUI.h"
+#include "audio/ui/SoundPanels.h"
 #include "controls/DeviceKeyButton.h"
 #include "controls/SelectPanel.h"
 #include "devices/ui/DeviceProfileUI.h"
@@ -23,6 +29,15 @@ void RegisterCustomControls() {
     factory.RegistControl(QStringLiteral("CDeviceKeyButtonUI"), [] { return new controls::CDeviceKeyButtonUI; });
     factory.RegistControl(QStringLiteral("CDeviceProfileUI"), [] { return new pages::CDeviceProfileUI; });
     factory.RegistControl(QStringLiteral("CLightControlUI"), [] { return new panels::CLightControlUI; });
+    factory.RegistControl(QStringLiteral("CVoice6533ControlUI"), [] { return new audio::CVoice6533ControlUI; });
+    factory.RegistControl(QStringLiteral("CMagicControlUI"), [] { return new audio::CMagicControlUI; });
+    // The headset's page with its sound side; the library lies in the
+    // program folder's SDK/, and its messages show over the main window.
+    pages::CHeadsetDevicePageUI::Configure(ProgramFolder(), [](const QString& text, bool textIsId) {
+        CMainWnd* window = g_mainWindow.load();
+        ShowMessageBox(window, QString(), text, window ? window->DisplayScale() : 96, textIsId, kMessageNotice);
+    });
+    pages::CHeadsetDevicePageUI::Register();
     factory.RegistControl(QStringLiteral("CUpdateInfoListItemUI"), [] {
         auto* row = new update::CUpdateInfoListItemUI;
         row->Build(nullptr);

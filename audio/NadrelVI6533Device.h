@@ -73,6 +73,11 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
     devices::DeviceResult ReadDeviceSettings() override;
     void QueryPowerStatus() override;
     devices::DeviceResult WriteDeviceSettings(int profile);
+    // The lighting panel's write: only the profile number means anything to
+    // the headset.
+    devices::DeviceResult WriteDeviceSettings(int profile, uint8_t, uint8_t, uint16_t, uint16_t) override {
+        return WriteDeviceSettings(profile);
+    }
     devices::DeviceResult ApplyLightSettings() override;
     devices::DeviceResult LoadProfile() override;
     void RefreshPanels() override;

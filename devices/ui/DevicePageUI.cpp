@@ -396,9 +396,25 @@ constexpr PageFactory kPageFactories[] = {
     {"CNadrelVI6533Device", MakePage<CDevicePageUI, devices::CNadrelUSBDevice>},
 };
 
+std::vector<std::pair<QString, DevicePageMaker>>& RegisteredPages() {
+    static std::vector<std::pair<QString, DevicePageMaker>> pages;
+    return pages;
+}
+
 }  // namespace
 
+void RegisterDevicePage(const QString& className, DevicePageMaker make) {
+    for (auto& [name, maker] : RegisteredPages())
+        if (name.compare(className, Qt::CaseInsensitive) == 0) {
+            maker = make;
+            return;
+        }
+    RegisteredPages().emplace_back(className, make);
+}
+
 CDevicePageUI* CreateDevicePage(const QString& className) {
+    for (const auto& [name, make] : RegisteredPages())
+        if (name.compare(className, Qt::CaseInsensitive) == 0 && make) return make();
     for (const PageFactory& factory : kPageFactories)
         if (className.compare(QLatin1String(factory.className), Qt::CaseInsensitive) == 0)
             return factory.make(factory.className);

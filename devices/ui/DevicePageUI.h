@@ -152,6 +152,11 @@ FunctionSwitchPages FunctionSwitchFor(int page, int kind);
 
 // A page for a device class named in a page layout; null for other names.
 CDevicePageUI* CreateDevicePage(const QString& className);
+// A page class that lives above this folder (the headset's, with its sound
+// side) is registered at start-up; it takes the place of the table's entry
+// for the same device class.
+using DevicePageMaker = CDevicePageUI* (*)();
+void RegisterDevicePage(const QString& className, DevicePageMaker make);
 
 // The style of the device pages, scaled for a display scale (96 = 100 %).
 QString DevicePageStyleSheet(int dpi);

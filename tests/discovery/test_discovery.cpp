@@ -245,7 +245,7 @@ TEST_F(Discovery, NothingPluggedListsHiddenEntriesAndTheNotice) {
 // A kind whose lighting has no model of its own yet gets no frames: frames of
 // its unset LED words would switch the device's own lighting off.
 TEST_F(Discovery, OnlyKindsWithALightingModelStreamFrames) {
-    // The mouse, the keyboard and the pad have their lighting models; the headset not yet.
+    // Every kind has its lighting model now, the headset included.
     Start({{SimDevice::kMouse, SimLink::kCable},
            {SimDevice::kKeyboard, SimLink::kCable},
            {SimDevice::kPad, SimLink::kCable},
@@ -259,7 +259,7 @@ TEST_F(Discovery, OnlyKindsWithALightingModelStreamFrames) {
     EXPECT_TRUE(Streaming(SimDevice::kMouse));
     EXPECT_TRUE(Streaming(SimDevice::kKeyboard));
     EXPECT_TRUE(Streaming(SimDevice::kPad));
-    EXPECT_EQ(Frames(SimDevice::kHeadset), 0u);
+    EXPECT_TRUE(WaitFor([&] { return Frames(SimDevice::kHeadset) > 0; }));
 }
 
 TEST_F(Discovery, MouseMovesBetweenCableAndReceiverWithoutLeavingTheList) {

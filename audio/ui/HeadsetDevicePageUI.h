@@ -1,0 +1,54 @@
+// The headset page: the drawn headset with its thirteen LEDs lit by the live
+// frame, the profile control, the lighting panel, and the two sound panels
+// (voice and voice effect) whose user actions run the headset's sound
+// operations. The audio start-up (library, devices, defaults, state) runs
+// once the page is built.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "audio/ui/SoundPanels.h"
+#include "devices/ui/DevicePageUI.h"
+
+namespace nx::audio {
+class CNadrelVI6533Device;
+}
+
+namespace nx::pages {
+
+class CHeadsetDevicePageUI : public CDevicePageUI {
+    Q_OBJECT
+public:
+    // A message box with a language text id, or with a text as it stands.
+    using MessageFn = std::function<void(const QString& text, bool textIsId)>;
+    // Set once at start-up by the program: the folder the library's SDK/
+    // lies in (ends in "/") and how messages are shown.
+    static void Configure(const QString& programFolder, MessageFn showMessage);
+    // Makes the page class the one for "CNadrelVI6533Device".
+    static void Register();
+
+    explicit CHeadsetDevicePageUI(std::unique_ptr<audio::CNadrelVI6533Device> headset);
+    ~CHeadsetDevicePageUI() override;
+
+    audio::CNadrelVI6533Device* Headset() const;
+    audio::CVoice6533ControlUI* VoicePanel() const { return voice_; }
+    audio::CMagicControlUI* MagicPanel() const { return magic_; }
+
+    void BuildDevicePage() override;
+
+protected:
+    void RefreshOwnPanels() override;
+
+private:
+    void FillPicture(controls::CSelectPanelUI* panel);
+    void ConnectSoundPanels();
+    void StartAudio();
+
+    audio::CVoice6533ControlUI* voice_ = nullptr;
+    audio::CMagicControlUI* magic_ = nullptr;
+    std::unique_ptr<audio::HeadsetSoundView> view_;
+};
+
+}  // namespace nx::pages

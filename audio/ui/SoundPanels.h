@@ -1,0 +1,135 @@
+// The headset's two sound panels: the voice panel (equaliser presets, ten
+// bands, named custom equalisers, microphone input and monitor) and the
+// voice-effect panel. They hold the controls under the names the page's
+// commands use, and report what the user does as signals; changes made from
+// code (SetXxx) never report back. HeadsetSoundView gives the headset's
+// operations their plain accessors over both.
+#pragma once
+
+#include <QWidget>
+#include <array>
+
+#include "audio/SoundPanelView.h"
+
+class QAbstractButton;
+class QComboBox;
+class QLineEdit;
+class QSlider;
+
+namespace nx::audio {
+
+class CVoice6533ControlUI : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kPresetOptions = 13;  // 12 presets, 13 = custom
+    static constexpr int kBands = 10;
+    // The band sliders' range; the presets use -13..18.
+    static constexpr int kBandMin = -20, kBandMax = 20;
+
+    explicit CVoice6533ControlUI(QWidget* parent = nullptr);
+
+    void SetDeviceKind(int kind) { kind_ = kind; }
+    int DeviceKind() const { return kind_; }
+
+    void SelectEqOption(int n);
+    int SelectedEqOption() const { return selectedOption_; }
+    void ShowCustomEqLayout(bool shown);
+    void SetBandSlider(int band, int value);
+    int GetBandSlider(int band) const;
+    void AddCustomEq(const QString& name);
+    void RemoveCustomEq(int index);
+    void RemoveAllCustomEqs();
+    int CustomEqCount() const;
+    int CustomEqSelection() const;
+    QString CustomEqText(int index) const;
+    void SelectCustomEq(int index);
+    QString CustomEqNameEdit() const;
+    void SetCustomEqNameEdit(const QString& text);
+    void SetMicInOption(bool on);
+    void SetMicInSlider(int value);
+    int GetMicInSlider() const;
+    void SetMicMonitorOption(bool on);
+    void SetMicMonitorSlider(int value);
+    int GetMicMonitorSlider() const;
+
+signals:
+    void EqPresetChosen(int n);
+    void EqBandMoved(int band);
+    void CustomEqChosen();
+    void SaveCustomEqClicked();
+    void DeleteCustomEqClicked();
+    void MicInToggled();
+    void MicInLevelMoved();
+    void MicMonitorToggled();
+    void MicMonitorLevelMoved();
+
+private:
+    int kind_ = 0;
+    int selectedOption_ = 0;
+    std::array<QAbstractButton*, kPresetOptions> options_{};
+    std::array<QSlider*, kBands> bands_{};
+    QWidget* customLayout_ = nullptr;
+    QComboBox* names_ = nullptr;
+    QLineEdit* nameEdit_ = nullptr;
+    QAbstractButton* micIn_ = nullptr;
+    QSlider* micInLevel_ = nullptr;
+    QAbstractButton* monitor_ = nullptr;
+    QSlider* monitorLevel_ = nullptr;
+};
+
+class CMagicControlUI : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kEffects = 4;
+    explicit CMagicControlUI(QWidget* parent = nullptr);
+
+    void SetDeviceKind(int kind) { kind_ = kind; }
+    // The option and the choices' visibility together.
+    void ShowEnable(bool on);
+    bool EnableOption() const;
+    void ShowChoices(bool shown);
+    void SelectEffect(int n);
+    int SelectedEffect() const { return selected_; }
+
+signals:
+    void EnableToggled();
+    void EffectChosen(int n);
+
+private:
+    int kind_ = 0;
+    int selected_ = 0;
+    QAbstractButton* enable_ = nullptr;
+    QWidget* choices_ = nullptr;
+    std::array<QAbstractButton*, kEffects> effects_{};
+};
+
+// The headset's operations see the two panels through this.
+class HeadsetSoundView : public SoundPanelView {
+public:
+    HeadsetSoundView(CVoice6533ControlUI* voice, CMagicControlUI* magic) : voice_(voice), magic_(magic) {}
+
+    void SelectEqOption(int n) override;
+    void ShowCustomEqLayout(bool shown) override;
+    void SetBandSlider(int band, int value) override;
+    int GetBandSlider(int band) const override;
+    int CustomEqCount() const override;
+    int CustomEqSelection() const override;
+    std::string CustomEqText(int index) const override;
+    void AddCustomEq(const std::string& name) override;
+    void RemoveCustomEq(int index) override;
+    void SelectCustomEq(int index) override;
+    std::string CustomEqNameEdit() const override;
+    void SetMicInOption(bool on) override;
+    int GetMicInSlider() const override;
+    void SetMicMonitorOption(bool on) override;
+    int GetMicMonitorSlider() const override;
+    bool VoiceEffectOption() const override;
+    void ShowVoiceEffectChoices(bool shown) override;
+    void SelectVoiceEffect(int n) override;
+
+private:
+    CVoice6533ControlUI* voice_;
+    CMagicControlUI* magic_;
+};
+
+}  // namespace nx::audio

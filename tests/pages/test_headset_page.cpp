@@ -1,0 +1,324 @@
+// The headset page in the main window with the simulated headset and the
+// simulated audio chip behind it (the built library, loaded from the SDK/
+// folder as the program loads it): the picture follows the light reports,
+// and every sound control reaches the chip and the profile.
+#include <gtest/gtest.h>
+
+#include "tests/support/ShellTestSetup.h"
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+#include "app/DeviceList.h"
+#include "app/DevicePages.h"
+#include "app/MainWnd.h"
+#include "app/MsgWnd.h"
+#include "audio/NadrelVI6533Device.h"
+#include "audio/ui/HeadsetDevicePageUI.h"
+#include "controls/DeviceKeyButton.h"
+#include "panels/LightControlUI.h"
+#include "profiles/DataFolders.h"
+#include "sim/DeviceSimulator.h"
+
+namespace nx {
+namespace {
+
+using sim::SimDevice;
+using sim::SimLink;
+
+bool WaitFor(const std::function<bool()>& done, int ms = 4000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+std::vector<QString> g_messages;
+int Answer(const QString&, const QString& text, int) {
+    g_messages.push_back(text);
+    return 1;
+}
+
+class HeadsetPage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+        ::setenv("NXRB31_AUDIOCONF", "sim", 1);
+        SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
+        test::PrepareShellResources();
+        // The library lies in the build tree's SDK/, as beside the program.
+        pages::CHeadsetDevicePageUI::Configure(QStringLiteral(NXRB31_BINARY_DIR "/"),
+                                               [](const QString& text, bool) { g_messages.push_back(text); });
+        SetMessageBoxResponder(Answer);
+    }
+
+    void SetUp() override {
+        g_systemAwake = true;
+        g_messages.clear();
+        ::setenv("NXRB31_AUDIOCONF_FAULTS", "", 1);
+        simulator_ = sim::InstallSimulator({{}, true});
+        for (size_t d = 0; d < sim::kSimDeviceCount; ++d)
+            for (SimLink l : {SimLink::kCable, SimLink::kReceiver}) simulator_->SetPlugged(SimDevice(d), l, false);
+        simulator_->SetPlugged(SimDevice::kHeadset, SimLink::kCable, true);
+        window_ = std::make_unique<CMainWnd>(nullptr);
+        window_->SetQuitFunction([] {});
+        ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 1000, 640));
+        window_->show();
+        // Connected: its profile is open and its light reports come.
+        sim::SimFirmware& firmware = *simulator_->Firmware(SimDevice::kHeadset);
+        ASSERT_TRUE(WaitFor([&] {
+            return Headset() && !Headset()->Profile().GetProfilePath().empty() && firmware.LightFrameCount() > 2;
+        })) << "the headset never connected";
+        page_ = qobject_cast<pages::CHeadsetDevicePageUI*>(FindDevicePage(*window_, Headset()));
+        ASSERT_NE(page_, nullptr);
+        ASSERT_NE(page_->VoicePanel(), nullptr);
+        ASSERT_NE(page_->MagicPanel(), nullptr);
+        ASSERT_NE(Headset()->Audio(), nullptr) << "the audio start-up did not run";
+        Writes();  // the start-up's defaults are not the controls'
+    }
+
+    void TearDown() override {
+        window_.reset();
+        simulator_.reset();
+        link::SetDefaultHidBackend(nullptr);
+    }
+
+    audio::CNadrelVI6533Device* Headset() {
+        return dynamic_cast<audio::CNadrelVI6533Device*>(CurrentDevice(*window_));
+    }
+    template <typename T = QWidget>
+    T* Control(const char* name) {
+        T* w = page_->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    void Tab(const char* name) {
+        auto* tab = Control<QPushButton>(name);
+        QTest::mouseClick(tab, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    // The chip's writes since the last call.
+    std::vector<std::string> Writes() {
+        using LogFn = int32_t (*)(char*, int32_t);
+        void* h = ::dlopen(NXRB31_BINARY_DIR "/SDK/libnx-audioconf.so", RTLD_NOW | RTLD_NOLOAD);
+        if (!h) return {};
+        auto fn = reinterpret_cast<LogFn>(::dlsym(h, "AudioConfSimWriteLog"));
+        std::string buf(65536, '\0');
+        fn(buf.data(), int32_t(buf.size()));
+        ::dlclose(h);
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t nl; (nl = buf.find('\n', start)) != std::string::npos; start = nl + 1)
+            lines.push_back(buf.substr(start, nl - start));
+        std::vector<std::string> fresh(lines.begin() + long(std::min(seen_, lines.size())), lines.end());
+        seen_ = lines.size();
+        return fresh;
+    }
+    // The profile as it is on disk.
+    CVi6533Profiledata Saved() {
+        CVi6533Profiledata p;
+        p.SetDefaultPath(Headset()->DefaultProfilePath());
+        p.LoadDeviceSection(Headset()->Profile().GetProfilePath());
+        return p;
+    }
+    void Screenshot(const char* name) {
+        const QByteArray folder = qgetenv("NXRB31_SCREENSHOT_DIR");
+        if (folder.isEmpty()) return;
+        WaitFor([] { return false; }, 600);
+        window_->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromLatin1(name));
+    }
+
+    std::shared_ptr<sim::DeviceSimulator> simulator_;
+    std::unique_ptr<CMainWnd> window_;
+    pages::CHeadsetDevicePageUI* page_ = nullptr;
+    static inline size_t seen_ = 0;
+};
+
+TEST_F(HeadsetPage, ThePictureFollowsTheLightReportsAndThePanelHasTheHeadsetsModes) {
+    ASSERT_EQ(page_->LightButtons().size(), 13u);
+    for (auto* led : page_->LightButtons()) {
+        ASSERT_NE(led, nullptr);
+        EXPECT_TRUE(led->isVisible());
+    }
+    auto* first = page_->LightButtons()[0];
+    const QColor before = first->ShownColor();
+    EXPECT_TRUE(WaitFor([&] { return first->ShownColor() != before; })) << "the picture never changed";
+    auto* modes = Control<QComboBox>("light_combo_modeSelect");
+    ASSERT_NE(modes, nullptr);
+    EXPECT_EQ(modes->count(), 9);
+    EXPECT_EQ(modes->itemData(7).toString(), QStringLiteral("Marquee"));
+    Screenshot("headset-lighting.png");
+}
+
+// The lighting panel's changes reach the headset's settings record (mode
+// code, brightness, speed stored as 4 - speed) and leave configuration mode.
+TEST_F(HeadsetPage, LightingPanelChangesReachTheHeadsetsRecord) {
+    sim::SimFirmware& firmware = *simulator_->Firmware(SimDevice::kHeadset);
+    auto byte = [&](size_t offset) {
+        uint8_t b = 0;
+        EXPECT_TRUE(firmware.ReadArea(sim::SimArea::kSettings, offset, &b, 1));
+        return int(b);
+    };
+    Control<QSlider>("deng_light_slider")->setValue(2);
+    EXPECT_EQ(byte(2), 2);
+    Control<QSlider>("deng_speed_slider")->setValue(1);
+    EXPECT_EQ(byte(3), 3);
+    auto* modes = Control<QComboBox>("light_combo_modeSelect");
+    modes->setCurrentIndex(3);  // static
+    emit modes->activated(3);
+    EXPECT_EQ(byte(1), 3);  // the headset's mode codes are its indexes
+    EXPECT_FALSE(firmware.InConfig());
+}
+
+TEST_F(HeadsetPage, TheTabsShowTheSoundPages) {
+    auto* functions = Control<QStackedWidget>("device_function_switch");
+    auto* keyFunctions = Control<QStackedWidget>("device_key_function_switch");
+    Tab("6533_voice_Op_tab");
+    EXPECT_EQ(functions->currentIndex(), 0);
+    EXPECT_EQ(keyFunctions->currentWidget(), page_->VoicePanel());
+    Screenshot("headset-sound.png");
+    Tab("magic_Op_tab");
+    EXPECT_EQ(keyFunctions->currentWidget(), page_->MagicPanel());
+    Tab("Virtual7.1_Op_tab");
+    EXPECT_EQ(functions->currentIndex(), 1);
+    Tab("deng_Op_tab");
+    EXPECT_EQ(keyFunctions->currentWidget(), Control("LightControlItem"));
+}
+
+// Each control as the user works it: what reaches the chip and what the
+// profile keeps.
+TEST_F(HeadsetPage, EveryControlReachesTheChipAndTheProfile) {
+    Tab("6533_voice_Op_tab");
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> writes;
+        std::function<bool(CVi6533Profiledata)> kept;
+    };
+    auto click = [this](const char* name) { return [this, name] { QTest::mouseClick(Control<QAbstractButton>(name), Qt::LeftButton); }; };
+    auto slide = [this](const char* name, int v) { return [this, name, v] { Control<QSlider>(name)->setValue(v); }; };
+    auto settings = [](CVi6533Profiledata p) { return p.GetHeadsetSettings(); };
+    const bool micWasOn = page_->findChild<QCheckBox*>(QStringLiteral("6533_MicIn_option"))->isChecked();
+    const bool monitorWasOn = page_->findChild<QCheckBox*>(QStringLiteral("6533_MicMoniter_option"))->isChecked();
+    std::vector<std::string> preset9 = {"P Enable_EQ_GFX=1"};
+    const int levels9[] = {8, 2, -4, -8, 1, 3, 8, 11, 14, 16};
+    for (int i = 0; i < 10; ++i) preset9.push_back("P EQ_Slider" + std::to_string(i + 1) + "=" + std::to_string(levels9[i]));
+
+    const Case cases[] = {
+        {"preset 9", click("6533_eq_option_9"), preset9,
+         [&](CVi6533Profiledata p) {
+             return settings(p).eqType == 9 && p.GetEqBands(9) == std::vector<int>(levels9, levels9 + 10);
+         }},
+        {"band 3 moved", slide("6533_eq_hz_slider_3", 5), {"P EQ_Slider4=5"},
+         [&](CVi6533Profiledata p) { return settings(p).eqType == 9; }},  // not saved until named
+        {"microphone switch", click("6533_MicIn_option"), {micWasOn ? "R MuteControl=1" : "R MuteControl=0"},
+         [&](CVi6533Profiledata p) { return settings(p).micInSelect == (micWasOn ? 0 : 1); }},
+        {"microphone level", slide("6533_MicIn_slider", 75), {"R VolumeScalarControl=0.75"},
+         [&](CVi6533Profiledata p) { return settings(p).micInValue == 75; }},
+        {"monitor switch", click("6533_MicMoniter_option"), {monitorWasOn ? "R AAMuteControl=1" : "R AAMuteControl=0"},
+         [&](CVi6533Profiledata p) { return settings(p).micMonitorSelect == (monitorWasOn ? 0 : 1); }},
+        {"monitor level", slide("6533_MicMoniter_slider", 40), {"R AAVolumeScalarControl=0.4"},
+         [&](CVi6533Profiledata p) { return settings(p).micMonitorValue == 40; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        EXPECT_EQ(Writes(), c.writes);
+        EXPECT_TRUE(c.kept(Saved())) << Headset()->Profile().GetProfilePath();
+    }
+    // The band move switched the page to custom mode, nothing selected.
+    EXPECT_EQ(page_->VoicePanel()->SelectedEqOption(), 13);
+    EXPECT_TRUE(Control("custom_eq_option_layout")->isVisible());
+}
+
+TEST_F(HeadsetPage, VoiceEffectSwitchAndChoices) {
+    Tab("magic_Op_tab");
+    auto* enable = Control<QCheckBox>("magic_enable_option");
+    if (enable->isChecked()) {
+        QTest::mouseClick(enable, Qt::LeftButton);
+        Writes();
+    }
+    QTest::mouseClick(enable, Qt::LeftButton);
+    EXPECT_EQ(Writes(), (std::vector<std::string>{"R Enable_MAGICVOICE=1", "R Enable_MICECHO=0"}));
+    EXPECT_TRUE(Control("magic_option_layout")->isVisible());
+    QTest::mouseClick(Control<QPushButton>("magic_option_3"), Qt::LeftButton);
+    EXPECT_EQ(Writes(), std::vector<std::string>{"R MagicVoice_Selection=2"});
+    EXPECT_EQ(page_->MagicPanel()->SelectedEffect(), 3);
+    Screenshot("headset-voice-effect.png");
+    const HeadsetSettings s = Saved().GetHeadsetSettings();
+    EXPECT_EQ(s.magicEnable, 1);
+    EXPECT_EQ(s.magicType, 3);
+    QTest::mouseClick(enable, Qt::LeftButton);
+    EXPECT_EQ(Writes(), std::vector<std::string>{"R Enable_MAGICVOICE=0"});
+    EXPECT_FALSE(Control("magic_option_layout")->isVisible());
+}
+
+TEST_F(HeadsetPage, CustomEqualisersAreNamedSavedChosenAndDeleted) {
+    Tab("6533_voice_Op_tab");
+    QTest::mouseClick(Control<QPushButton>("6533_eq_option_13"), Qt::LeftButton);
+    ASSERT_TRUE(Control("custom_eq_option_layout")->isVisible());
+    auto* edit = Control<QLineEdit>("custom_eq_name_edit");
+    auto* combo = Control<QComboBox>("custom_eq_name_combo");
+    auto* save = Control<QPushButton>("hs_EQ_btn_save");
+    const int before = combo->count();
+
+    for (int i = 0; i < 10; ++i) Control<QSlider>(("6533_eq_hz_slider_" + std::to_string(i)).c_str())->setValue(i - 4);
+    Writes();
+    edit->setText(QStringLiteral("Night"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_EQ(combo->count(), before + 1);
+    const int night = combo->count() - 1;
+    EXPECT_EQ(combo->currentIndex(), night);
+    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_EQ(Saved().GetCustomEqBands(night), (std::vector<int>{-4, -3, -2, -1, 0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(Saved().GetHeadsetSettings().customEqSelectIndex, night);
+    Screenshot("headset-sound-custom.png");
+
+    // The same name in other letters is refused with the message.
+    edit->setText(QStringLiteral("NIGHT"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(combo->count(), before + 1);
+    ASSERT_FALSE(g_messages.empty());
+    EXPECT_EQ(g_messages.back(), QStringLiteral("message_text_5"));
+
+    // Choosing the saved equaliser sends its bands.
+    QTest::mouseClick(Control<QPushButton>("6533_eq_option_2"), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>("6533_eq_option_13"), Qt::LeftButton);
+    Writes();
+    combo->setCurrentIndex(night);
+    emit combo->activated(night);
+    const std::vector<std::string> w = Writes();
+    ASSERT_EQ(w.size(), 11u);
+    EXPECT_EQ(w[0], "P Enable_EQ_GFX=1");
+    EXPECT_EQ(w[10], "P EQ_Slider10=5");
+    EXPECT_EQ(Control<QSlider>("6533_eq_hz_slider_0")->value(), -4);
+
+    // Deleting every custom equaliser goes back to preset 1, writing no band.
+    while (combo->count() > 0) {
+        combo->setCurrentIndex(0);
+        QTest::mouseClick(Control<QPushButton>("hs_EQ_btn_delete"), Qt::LeftButton);
+    }
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_EQ(page_->VoicePanel()->SelectedEqOption(), 1);
+    EXPECT_FALSE(Control("custom_eq_option_layout")->isVisible());
+    EXPECT_EQ(Saved().GetHeadsetSettings().eqType, 1);
+    EXPECT_TRUE(Saved().GetCustomEqNames().empty());
+}
+
+}  // namespace
+}  // namespace nx
