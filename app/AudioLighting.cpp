@@ -8,6 +8,7 @@
 #include "app/MainWnd.h"
 #include "app/MsgWnd.h"
 #include "app/PendingHandlers.h"
+#include "audio/MusicWnd.h"
 #include "platform/qt/MessageBus.h"
 #include "devices/NadrelKeyboardDevice.h"
 #include "profiles/DataFolders.h"
@@ -76,6 +77,26 @@ void CAudioLighting::ProcessAudioLevels(const uint8_t* data, size_t size) {
     if (auto* keyboard = FirstKeyboard()) keyboard->OnAudioLevels(bands_.Levels().data(), bands_.Levels().size());
 }
 
+void CAudioLighting::OpenMusicWindow() {
+    if (window_.AuxiliaryWindowOf(CMainWnd::kAuxMusic)) return;
+    auto* music = new audio::MusicWnd;
+    if (!music->Create(&window_, QStringLiteral("  "), 0, 0, 369, 276, true)) {
+        delete music;
+        return;
+    }
+    music->SetDisplayScale(window_.DisplayScale());
+    music->SetStyles(store_.ReadAudioStyles());
+    music->CenterWindow();
+    QPointer<audio::MusicWnd> alive(music);
+    // The window is deleted later, after the modal run: its set is still there.
+    const int result = window_.OpenAuxiliaryWindow(CMainWnd::kAuxMusic, music);
+    if (result != 1 || !alive) return;
+    const audio::AudioStyleSet set = alive->Styles();
+    link_.SendAudioStyleColour(set);
+    store_.StoreAudioStyles(set);
+    SaveAudioFile();
+}
+
 void CAudioLighting::OnCaptureSlider(int component, int value) {
     if (component < 0 || component > 2) return;
     link_.SendSliderCommand(component, value);
@@ -139,6 +160,7 @@ void AudioSpectrumStep(CMainWnd& window, const uint8_t* data, size_t length) {
 void AudioLevels(CMainWnd& window, const uint8_t* data, size_t length) {
     CAudioLighting::Of(window).ProcessAudioLevels(data, length);
 }
+void OpenMusicWindow(CMainWnd& window, TNotifyUI&, int) { CAudioLighting::Of(window).OpenMusicWindow(); }
 void AudioValueChanged(CMainWnd& window, TNotifyUI& msg, int index) {
     CAudioLighting::Of(window).OnCaptureSlider(index, ui::GetValue(msg.pSender));
 }

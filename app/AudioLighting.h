@@ -51,6 +51,11 @@ public:
     void ProcessAudioSpectrum(const uint8_t* data, size_t size);
     void ProcessAudioLevels(const uint8_t* data, size_t size);
 
+    // "music_setting_btn": the audio lighting window, modal; with OK its set
+    // goes to the capture program, the main window and the file. Nothing
+    // happens while it is open already.
+    void OpenMusicWindow();
+
     // "valuechanged" of "R_light_slider", "G_light_slider", "B_light_slider".
     void OnCaptureSlider(int component, int value);
 

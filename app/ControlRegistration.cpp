@@ -1,6 +1,7 @@
 #include "app/ControlRegistration.h"
 
 #include "app/PendingHandlers.h"
+#include "audio/CAudioRecordUI.h"
 #include "controls/DeviceKeyButton.h"
 #include "controls/SelectPanel.h"
 #include "devices/ui/DeviceProfileUI.h"
@@ -18,6 +19,7 @@ void RegisterCustomControls() {
     }
     // The classes that exist already take the place of their stand-ins.
     factory.RegistControl(QStringLiteral("CSelectPanelUI"), [] { return new controls::CSelectPanelUI; });
+    factory.RegistControl(QStringLiteral("CAudioRecordUI"), [] { return new audio::CAudioRecordUI; });
     factory.RegistControl(QStringLiteral("CDeviceKeyButtonUI"), [] { return new controls::CDeviceKeyButtonUI; });
     factory.RegistControl(QStringLiteral("CDeviceProfileUI"), [] { return new pages::CDeviceProfileUI; });
     factory.RegistControl(QStringLiteral("CLightControlUI"), [] { return new panels::CLightControlUI; });

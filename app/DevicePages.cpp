@@ -9,7 +9,9 @@
 #include "devices/NadrelUSBDevice.h"
 #include "devices/ui/DevicePageUI.h"
 #include "panels/KeyPanels.h"
+#include "panels/KeySetControlUI.h"
 #include "panels/LightControlUI.h"
+#include "panels/MacroControlUI.h"
 #include "platform/Diagnostics.h"
 #include "ui/DialogBuilder.h"
 #include "ui/PaintManager.h"
@@ -98,6 +100,10 @@ void RefreshDevicePageTexts(CMainWnd& window) {
     if (!switcher) return;
     for (int i = 0; i < switcher->count(); ++i)
         if (auto* page = qobject_cast<pages::CDevicePageUI*>(switcher->widget(i))) page->RefreshTexts();
+    // The key panel's lists and the macro editor's rows are composed from
+    // language keys as well.
+    for (auto* keys : window.findChildren<panels::CKeySetControlUI*>()) keys->RetranslateItems();
+    for (auto* macros : window.findChildren<panels::CMacroControlUI*>()) macros->RetranslateRows();
 }
 
 void ShowDevicePage(CMainWnd& window, size_t entryRow) {

@@ -262,7 +262,7 @@ const NameRoute kSelectNameRoutes[] = {
     {"6533_voice_Op_tab", H(own::SwitchFunctionPage), 6},
     {"magic_Op_tab", H(own::SwitchFunctionPage), 7},
     {"Virtual7.1_Op_tab", H(own::SwitchFunctionPage), 8},
-    {"shoot_Op_tab", H(own::SwitchFunctionPage), 9},
+    {"shoot_Op_tab", H(own::SwitchFunctionPage), 10},
 };
 
 // ---- "valuechanged" and "movevaluechanged" ----
@@ -500,7 +500,8 @@ void Dispatch(CMainWnd& w, TNotifyUI& msg, const PrefixRoute (&prefixes)[P],
         return;
     }
     int index = 0;
-    Run(w, msg, FindPrefix(prefixes, msg.senderName, index), index);
+    const PrefixRoute* prefix = FindPrefix(prefixes, msg.senderName, index);
+    Run(w, msg, prefix, index);
 }
 
 }  // namespace
@@ -530,8 +531,11 @@ void MainWndRoutes::Click(CMainWnd& w, TNotifyUI& msg) {
         if (sender && sender == w.skinBtn_) Run(w, msg, "pending::OpenSkinChooser", pending::OpenSkinChooser);
         else if (sender && sender == w.setBtn_) Run(w, msg, "CMainWnd::OpenSettingsWindow", own::OpenSettingsAnchored);
     }
+    // The index is known only once the prefix was found: two statements, as
+    // the order in which a call's arguments are evaluated is not fixed.
     int index = 0;
-    Run(w, msg, FindPrefix(kClickPrefixRoutes, msg.senderName, index), index);
+    const PrefixRoute* prefix = FindPrefix(kClickPrefixRoutes, msg.senderName, index);
+    Run(w, msg, prefix, index);
     Run(w, msg, FindName(kClickNameRoutes, msg.senderName));
 }
 
@@ -545,7 +549,8 @@ void MainWndRoutes::ValueChanged(CMainWnd& w, TNotifyUI& msg) {
 
 void MainWndRoutes::MoveValueChanged(CMainWnd& w, TNotifyUI& msg) {
     int index = 0;
-    Run(w, msg, FindPrefix(kMoveValuePrefixRoutes, msg.senderName, index), index);
+    const PrefixRoute* prefix = FindPrefix(kMoveValuePrefixRoutes, msg.senderName, index);
+    Run(w, msg, prefix, index);
 }
 
 void MainWndRoutes::ItemSelect(CMainWnd& w, TNotifyUI& msg) {

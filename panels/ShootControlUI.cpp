@@ -57,12 +57,13 @@ void CShootControlUI::InitShootPanel() {
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(8);
         auto* guns = new QHBoxLayout;
-        guns->setSpacing(0);
+        guns->setSpacing(4);
         for (int g = 0; g < kRecoilGuns; ++g) {
             const std::string id = "gun_" + std::to_string(g + 1) + "_txt";
             auto* option = Option(this, QStringLiteral("shoot_gun_op_") + QString::number(g), Text(id.c_str()), "shoot_gun");
             option->setProperty("textid", QString::fromStdString(id));
-            option->setFixedSize(90, kRowHeight);
+            option->setFixedHeight(kRowHeight);
+            option->setMinimumWidth(130);
             guns->addWidget(option);
         }
         guns->addStretch(1);
@@ -87,7 +88,7 @@ void CShootControlUI::InitShootPanel() {
         edit->setObjectName(QStringLiteral("bullet_edit_layout"));
         auto* grid = new QGridLayout(edit);
         grid->setContentsMargins(0, 0, 0, 0);
-        grid->setHorizontalSpacing(8);
+        grid->setHorizontalSpacing(12);
         auto* prev = new QPushButton(QStringLiteral("\u2039"), edit);
         prev->setObjectName(QStringLiteral("bullet_selected_prev"));
         prev->setFixedSize(30, kRowHeight);
@@ -110,18 +111,28 @@ void CShootControlUI::InitShootPanel() {
         };
         xCheck_ = Option(edit, QStringLiteral("bullet_x_check"), QString(), "");
         yCheck_ = Option(edit, QStringLiteral("bullet_y_check"), QString(), "");
-        for (QAbstractButton* b : {xCheck_, yCheck_}) b->setFixedSize(110, kRowHeight);
+        for (QAbstractButton* b : {xCheck_, yCheck_}) {
+            b->setFixedHeight(kRowHeight);
+            b->setMinimumWidth(130);
+        }
         xEdit_ = number("bullet_x_eidt", 255);
         yEdit_ = number("bullet_y_eidt", 255);
         delayEdit_ = number("bullet_delay_eidt", 65535);
-        grid->addWidget(xCheck_, 0, 3);
-        grid->addWidget(xEdit_, 0, 4);
-        grid->addWidget(yCheck_, 0, 5);
-        grid->addWidget(yEdit_, 0, 6);
+        // The bullet's moves and delay under the bullet choice, one row.
+        auto* values = new QHBoxLayout;
+        values->setSpacing(8);
+        values->addWidget(xCheck_);
+        values->addWidget(xEdit_);
+        values->addSpacing(12);
+        values->addWidget(yCheck_);
+        values->addWidget(yEdit_);
+        values->addSpacing(12);
         auto* delayLabel = new QLabel(Text("shoot_delay_text"), edit);
         delayLabel->setProperty("textid", QStringLiteral("shoot_delay_text"));
-        grid->addWidget(delayLabel, 0, 7);
-        grid->addWidget(delayEdit_, 0, 8);
+        values->addWidget(delayLabel);
+        values->addWidget(delayEdit_);
+        values->addStretch(1);
+        grid->addLayout(values, 1, 0, 1, 10);
         grid->setColumnStretch(9, 1);
         box->addWidget(edit);
 

@@ -66,7 +66,7 @@ FunctionSwitchPages FunctionSwitchFor(int page, int kind) {
         case 7: return {0, 2};
         case 5: return {2, -1};
         // The mouse's recoil patterns: the key function switch's third page.
-        case 9: return {0, 2};
+        case 10: return {0, 2};
         default: return {0, 0};
     }
 }

@@ -396,6 +396,18 @@ TEST_F(Recording, Screenshots) {
     QApplication::processEvents();
     EXPECT_TRUE(page->grab().save(dir + QStringLiteral("/macro-editor-recording.png")));
     hook.Uninstall();
+
+    page->ShowFunctionSwitch(10);
+    if (auto* tab = Find<QPushButton>("shoot_Op_tab")) tab->setChecked(true);
+    if (auto* tab = Find<QPushButton>("deng_Op_tab")) tab->setChecked(false);
+    CShootControlUI* shoot = ShootPanelOf(page.get());
+    ASSERT_TRUE(shoot);
+    shoot->SelectGun(1);
+    shoot->SelectBullet(4);
+    ui::CResourceManager::GetInstance().ReloadText(page.get());
+    shoot->ShowBullet();
+    QApplication::processEvents();
+    EXPECT_TRUE(page->grab().save(dir + QStringLiteral("/recoil-panel.png")));
 }
 
 }  // namespace

@@ -1,0 +1,158 @@
+// The key panel, the macro editor and the recoil panel in the main window
+// with the simulated mouse: the window's routes from a click on the picture
+// down to the mouse's key table, a macro recorded through the hook messages
+// and assigned to a key down to the mouse's macro area.
+#include <gtest/gtest.h>
+
+#include "tests/support/ShellTestSetup.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+#include "app/DeviceList.h"
+#include "app/DevicePages.h"
+#include "app/KeyMacroCommands.h"
+#include "app/MainWnd.h"
+#include "app/WindowMessages.h"
+#include "controls/DeviceKeyButton.h"
+#include "devices/NadrelMouseDevice.h"
+#include "devices/ui/MouseDevicePageUI.h"
+#include "link/DeviceLink.h"
+#include "panels/DeviceHook.h"
+#include "panels/HookKeys.h"
+#include "panels/KeyPanels.h"
+#include "panels/KeySetControlUI.h"
+#include "panels/MacroControlUI.h"
+#include "platform/qt/MessageRegistry.h"
+#include "profiles/DataFolders.h"
+#include "sim/DeviceSimulator.h"
+#include "ui/Controls.h"
+
+namespace nx {
+namespace {
+
+using sim::SimArea;
+using sim::SimDevice;
+using sim::SimLink;
+
+bool WaitFor(const std::function<bool()>& done, int ms = 4000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+class PanelsInWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+        SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
+        test::PrepareShellResources();
+    }
+    void SetUp() override {
+        g_systemAwake = true;
+        simulator_ = sim::InstallSimulator({{}, true});
+        for (size_t d = 0; d < sim::kSimDeviceCount; ++d)
+            for (SimLink l : {SimLink::kCable, SimLink::kReceiver}) simulator_->SetPlugged(SimDevice(d), l, false);
+        simulator_->SetPlugged(SimDevice::kMouse, SimLink::kCable, true);
+        window_ = std::make_unique<CMainWnd>(nullptr);
+        window_->SetQuitFunction([] {});
+        ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 1000, 640));
+        window_->show();
+        ASSERT_TRUE(WaitFor([this] { return Mouse() && Mouse()->GetDeviceInfo().keySlots != 0; }));
+        page_ = qobject_cast<pages::CMouseDevicePageUI*>(FindDevicePage(*window_, Mouse()));
+        ASSERT_NE(page_, nullptr);
+        keymacro::SetRecordingClock([this] { return now_; });
+    }
+    void TearDown() override {
+        keymacro::SetRecordingClock(nullptr);
+        window_.reset();
+        simulator_.reset();
+        link::SetDefaultHidBackend(nullptr);
+    }
+    devices::CNadrelMouseDevice* Mouse() { return dynamic_cast<devices::CNadrelMouseDevice*>(CurrentDevice(*window_)); }
+    template <typename T = QWidget>
+    T* Control(const char* name) {
+        return page_->findChild<T*>(QLatin1String(name));
+    }
+    void Notify(const char* type, QWidget* sender, ui::WPARAM wParam = 0) {
+        ASSERT_NE(sender, nullptr);
+        ui::TNotifyUI msg;
+        msg.sType = QString::fromLatin1(type);
+        msg.pSender = sender;
+        msg.senderName = sender->objectName();
+        msg.wParam = wParam;
+        window_->Notify(msg);
+    }
+    devices::KeyCode Slot(int key) {
+        const int slot = Mouse()->GetKeyIndexMap().at(key);
+        uint8_t c[3] = {};
+        EXPECT_TRUE(simulator_->Firmware(SimDevice::kMouse)->ReadArea(SimArea::kKeyTable, size_t(3 * slot), c, 3));
+        return {c[0], c[1], c[2]};
+    }
+    void HookKey(bool down, uint16_t evdev, uint32_t at) {
+        now_ = at;
+        const auto key = panels::HookKeyOfEvdev(evdev);
+        panels::HookKeyboardRecord record;
+        record.scanCode = key->scanCode;
+        record.flags = key->extended ? 1 : 0;
+        window_->SendMessage(RegisterWindowMessage("WM_HOOK_KEY_KBMACRO_MSG"), down ? 256 : 257,
+                             reinterpret_cast<ui::LPARAM>(&record));
+    }
+
+    std::shared_ptr<sim::DeviceSimulator> simulator_;
+    std::unique_ptr<CMainWnd> window_;
+    pages::CMouseDevicePageUI* page_ = nullptr;
+    uint32_t now_ = 1000;
+};
+
+TEST_F(PanelsInWindow, AClickedButtonTakesTheFunctionChosenInTheList) {
+    Notify("click", page_->KeyButtons()[4]);
+    panels::CKeySetControlUI* keys = panels::KeyPanelOf(page_);
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(Mouse()->GetSelectedKey(), 4);
+    EXPECT_TRUE(Control("keyset_layout")->isVisibleTo(keys));
+    keys->SelectFunction(panels::kFunctionMedia);
+    // The combo's selection reaches the window as "itemselect" and applies.
+    Control<QComboBox>("keyset_media_combo")->setCurrentIndex(1);
+    EXPECT_EQ(Slot(4), (devices::KeyCode{0x30, 0xCD, 0x00}));
+    EXPECT_EQ(Mouse()->GetKeyList()[4].current.Packed(), 0x30CD00u);
+    // Default puts the back button back.
+    Notify("click", Control("key_butt_keydefalut"));
+    EXPECT_EQ(Slot(4), (devices::KeyCode{0x10, 0x08, 0x00}));
+}
+
+TEST_F(PanelsInWindow, ARecordedMacroOnAButtonReachesTheMousesMacroArea) {
+    Notify("click", Control("macro_btn_name_add"));
+    panels::CMacroControlUI* macros = panels::MacroPanelOf(page_);
+    ASSERT_EQ(macros->Library().Count(), 1u);
+    Notify("click", Control("macro_btn_starredio"));
+    EXPECT_TRUE(keymacro::RecordingRuns(*window_));
+    HookKey(true, 30, 1100);
+    HookKey(false, 30, 1180);
+    Notify("click", Control("macro_btn_stopredio"));
+    EXPECT_FALSE(keymacro::RecordingRuns(*window_));
+    ASSERT_EQ(macros->Library().LoadMacro(0).size(), 2u);
+
+    Notify("click", page_->KeyButtons()[3]);
+    panels::CKeySetControlUI* keys = panels::KeyPanelOf(page_);
+    keys->SelectFunction(panels::kFunctionMacro);
+    Control<QComboBox>("keyset_macro_combo")->setCurrentIndex(0);
+    EXPECT_EQ(Slot(3), (devices::KeyCode{0x70, 0x00, 0x00}));
+    // The macro area holds the one macro: A down (80 ms), A up.
+    uint8_t area[16 + 6 + 8] = {};
+    ASSERT_TRUE(simulator_->Firmware(SimDevice::kMouse)->ReadArea(SimArea::kMacros, 0, area, sizeof area));
+    EXPECT_EQ(area[0], 0xAA);
+    EXPECT_EQ(area[1], 0x55);
+    EXPECT_EQ(area[4], 1);
+    const uint8_t events[8] = {80, 0, 0x8A, 0x04, 0, 0, 0x0A, 0x04};
+    EXPECT_EQ(std::vector<uint8_t>(area + 22, area + 30), std::vector<uint8_t>(events, events + 8));
+}
+
+}  // namespace
+}  // namespace nx
