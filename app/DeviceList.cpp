@@ -294,7 +294,9 @@ void ShowDeviceEntry(CMainWnd& window, int e, bool visible, bool select) {
     if (synchronised < 2)
         for (const DeviceEntry& d : list.Entries())
             if (d.entry->IsSynchroSelected()) d.entry->SetSynchroSelected(false);
-    // A synchronisation needs two devices: with one left, it ends.
+    // A synchronisation needs two devices: the panels offer it only then,
+    // and with one left, it ends.
+    SetSameModeAvailableOnPages(window, shown > 1);
     if (shown <= 1)
         for (const DeviceEntry& d : list.Entries())
             if (d.device && d.device->IsSynchronised()) d.device->SetSynchronised(false);

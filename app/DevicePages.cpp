@@ -4,11 +4,13 @@
 #include <QVariant>
 
 #include "kinds/DeviceKinds.h"
+#include "app/DeviceList.h"
 #include "app/MainWnd.h"
 #include "devices/NadrelUSBDevice.h"
 #include "devices/ui/DevicePageUI.h"
 #include "panels/KeyPanels.h"
 #include "panels/KeySetControlUI.h"
+#include "panels/LightControlUI.h"
 #include "panels/MacroControlUI.h"
 #include "platform/Diagnostics.h"
 #include "ui/DialogBuilder.h"
@@ -71,7 +73,17 @@ DeviceObject GetDeviceObject(CMainWnd& window, size_t entryRow) {
 
     page->setProperty(kEntryRowProperty, QVariant::fromValue<qulonglong>(entryRow));
     switcher->addWidget(page);
+    if (auto* panel = page->findChild<panels::CLightControlUI*>())
+        panel->SetSameModeAvailable(CountVisibleEntries(window) > 1 ? 1 : 0);
     return {device, page};
+}
+
+void SetSameModeAvailableOnPages(CMainWnd& window, bool available) {
+    QStackedWidget* switcher = DeviceSwitch(window);
+    if (!switcher) return;
+    for (int i = 0; i < switcher->count(); ++i)
+        for (auto* panel : switcher->widget(i)->findChildren<panels::CLightControlUI*>())
+            panel->SetSameModeAvailable(available ? 1 : 0);
 }
 
 QWidget* FindDevicePage(CMainWnd& window, const devices::CNadrelUSBDevice* device) {

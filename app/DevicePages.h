@@ -28,6 +28,10 @@ void ShowDevicePage(CMainWnd& window, size_t entryRow);
 // Every device page's texts in the current language (after a change of
 // language).
 void RefreshDevicePageTexts(CMainWnd& window);
+// Tells every device page's lighting panel whether the same-mode button may
+// be offered (more than one device entry shown); a page built later asks the
+// device list itself.
+void SetSameModeAvailableOnPages(CMainWnd& window, bool available);
 // The page of a device object, or null.
 QWidget* FindDevicePage(CMainWnd& window, const devices::CNadrelUSBDevice* device);
 

@@ -188,6 +188,9 @@ void ColorEditKillFocus(CMainWnd& window, ui::TNotifyUI& msg, int component) {
     const Current current = FindCurrent(window);
     if (!current || component < 0 || component > 2) return;
     CLightControlUI& panel = *current.panel;
+    // Only the current device's own edits: an edit of another page loses its
+    // focus when the pages switch.
+    if (!msg.pSender || !panel.isAncestorOf(msg.pSender)) return;
     const panels::ColorEditValue read = panels::ReadColorEditValue(ui::GetText(msg.pSender).toStdString());
     if (read.correctedText) {
         const QString text = QString::fromStdString(*read.correctedText);
@@ -196,6 +199,12 @@ void ColorEditKillFocus(CMainWnd& window, ui::TNotifyUI& msg, int component) {
         if (component == 2) panel.SetBlueText(text);
     }
     const int v = read.value;
+    // Leaving an edit without changing its colour is no change: a device
+    // switch moves the focus out of the edit and must neither write the
+    // device nor end its synchronisation or its seven colours.
+    const LightSetting before = LightOf(*current.device);
+    const uint8_t* components[] = {&before.red, &before.green, &before.blue};
+    if (*components[component] == uint8_t(v)) return;
     Commit(
         window, current,
         [component, v](LightSetting& l) {

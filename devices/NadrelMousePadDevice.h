@@ -51,6 +51,11 @@ class CNadrelMousePadDevice : public CNadrelUSBDevice, public link::DeviceLinkOw
 
     // The head as a 21-byte record of profile p (every caller passes 0).
     DeviceResult WriteDeviceSettings(int profile);
+    // The same for the device base's callers (the lighting panel): the pad's
+    // record has no byte 0 flag, byte 59 or screen size.
+    DeviceResult WriteDeviceSettings(int profile, uint8_t, uint8_t, uint16_t, uint16_t) override {
+        return WriteDeviceSettings(profile);
+    }
 
     LightingHead GetSettingsHead() const;
     LightingHead GetPreviousHead() const;

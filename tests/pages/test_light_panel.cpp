@@ -2,7 +2,7 @@
 // and mode enables or shows, the colour edits' limits, the picker's swatches
 // in the colour store across a restart, and every control of the panel and
 // of the performance settings in the main window down to what the simulated
-// mouse's and keyboard's memory holds.
+// mouse's, keyboard's and mouse pad's memory holds.
 #include <gtest/gtest.h>
 
 #include "tests/support/ShellTestSetup.h"
@@ -29,6 +29,7 @@
 #include "devices/NadrelKeyboardDevice.h"
 #include "devices/MouseLighting.h"
 #include "devices/NadrelMouseDevice.h"
+#include "devices/NadrelMousePadDevice.h"
 #include "devices/ui/KeyboardDevicePageUI.h"
 #include "devices/ui/MouseDevicePageUI.h"
 #include "link/DeviceLink.h"
@@ -361,6 +362,9 @@ public:
             auto* d = CurrentDevice(*window_);
             if (auto* m = dynamic_cast<devices::CNadrelMouseDevice*>(d)) return m->GetDeviceInfo().keySlots != 0;
             if (auto* k = dynamic_cast<devices::CNadrelKeyboardDevice*>(d)) return k->GetDeviceInfo().keySlots != 0;
+            // The pad streams its frames once it is connected.
+            if (dynamic_cast<devices::CNadrelMousePadDevice*>(d))
+                return simulator_->Firmware(SimDevice::kPad)->LightFrameCount() > 3;
             return false;
         })) << "the device never connected";
         page_ = qobject_cast<pages::CDevicePageUI*>(FindDevicePage(*window_, CurrentDevice(*window_)));
@@ -378,6 +382,7 @@ public:
     devices::CNadrelUSBDevice* Device() { return CurrentDevice(*window_); }
     LightSetting ProfileLight() {
         if (auto* m = dynamic_cast<devices::CNadrelMouseDevice*>(Device())) return m->Profile().GetLightInfo();
+        if (auto* p = dynamic_cast<devices::CNadrelMousePadDevice*>(Device())) return p->Profile().GetLightInfo();
         return dynamic_cast<devices::CNadrelKeyboardDevice*>(Device())->Profile().GetLightInfo();
     }
     uint8_t Memory(size_t offset) {
@@ -459,10 +464,12 @@ int Zzcc(const LightSetting& l) { return l.zzccMode; }
 
 using A = LightPanelInWindow::Act;
 
-// Both kinds' settings records open with the same head: 1 mode, 2 brightness,
-// 3 speed stored as 4 - speed, 4 direction, 5 multicolour, 6..8 colour.
-std::vector<LightCase> CommonCases(int modeWithDirection, int modeWithColour) {
-    return {
+// Every kind's settings record opens with the same head: 1 mode, 2 brightness,
+// 3 speed stored as 4 - speed, 4 direction, 5 multicolour, 6..8 colour. The
+// pad keeps the direction byte as it read it: its effects take the direction
+// from the profile.
+std::vector<LightCase> CommonCases(int modeWithDirection, int modeWithColour, bool directionWritten = true) {
+    std::vector<LightCase> cases = {
         {{A::kSelect, "light_combo_modeSelect", modeWithDirection}, Effect, modeWithDirection,
          {{1, uint8_t(modeWithDirection)}}},
         {{A::kSlide, "deng_light_slider", 2}, Brightness, 2, {{2, 2}}},
@@ -479,6 +486,11 @@ std::vector<LightCase> CommonCases(int modeWithDirection, int modeWithColour) {
         {{A::kType, "deng_edit_B", 0, "-4"}, Rgb, 0x00FF00, {{8, 0}}, "0"},
         {{A::kClick, "color_option_2"}, Rgb, 0xFFFF00, {{5, 0}, {6, 255}, {7, 255}, {8, 0}}},
     };
+    if (!directionWritten)
+        for (LightCase& c : cases)
+            if (c.step.control == std::string("deng_FXR_check") || c.step.control == std::string("deng_FXL_check"))
+                c.memory.clear();
+    return cases;
 }
 
 void RunCases(LightPanelInWindow& t, const std::vector<LightCase>& cases) {
@@ -516,6 +528,43 @@ TEST_F(LightPanelInWindow, KeyboardPanelControlsReachProfileAndMemory) {
     EXPECT_FALSE(simulator_->Firmware(SimDevice::kKeyboard)->InConfig());
     Do({A::kSelect, "light_combo_modeSelect", 5});
     Screenshot("keyboard-lighting-panel.png");
+}
+
+TEST_F(LightPanelInWindow, MousePadPanelControlsReachProfileMemoryAndPicture) {
+    Start(SimDevice::kPad);
+    // The pad's own list: nine modes, "Custom effect" (5) hidden but kept at its index.
+    auto* modes = qobject_cast<QComboBox*>(Control(QStringLiteral("light_combo_modeSelect")));
+    ASSERT_NE(modes, nullptr);
+    EXPECT_EQ(modes->count(), 9);
+    EXPECT_EQ(panel_->DeviceKind(), kKindMousePad);
+    const uint8_t directionBefore = Memory(4);
+    std::vector<LightCase> cases = CommonCases(0, 2, false);
+    cases.push_back({{A::kSelect, "light_combo_modeSelect", 8}, Effect, 8, {{1, 8}}});  // off
+    RunCases(*this, cases);
+    EXPECT_EQ(Memory(4), directionBefore);
+    EXPECT_FALSE(simulator_->Firmware(SimDevice::kPad)->InConfig());
+    // One device shown: no same-mode button.
+    EXPECT_FALSE(ui::IsVisible(Control(QStringLiteral("deng_same_mode"))));
+
+    // Static green at full brightness: the picture's LEDs and the frames the pad takes.
+    Do({A::kSelect, "light_combo_modeSelect", 3});
+    Do({A::kSlide, "deng_light_slider", 4});
+    Do({A::kPalette, "deng_Color_Pallet", int(0xFF00FF00)});
+    EXPECT_EQ(Memory(1), 3);
+    EXPECT_EQ(Memory(7), 255);
+    controls::CDeviceKeyButtonUI* led = nullptr;
+    for (auto* b : page_->LightButtons())
+        if (b && b->isVisible()) led = b;
+    ASSERT_NE(led, nullptr);
+    EXPECT_TRUE(WaitFor([&] {
+        const QColor c = led->ShownColor();
+        return c.red() == 0 && c.green() >= 250 && c.blue() == 0;
+    })) << std::hex << led->ShownColor().rgb();
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<uint8_t> f = simulator_->Firmware(SimDevice::kPad)->LastLightFrame();
+        return f.size() >= 3 && f[0] == 0 && f[1] >= 250 && f[2] == 0;
+    }));
+    Screenshot("mousepad-lighting-page.png");
 }
 
 TEST_F(LightPanelInWindow, PresetKeepsFollowingTheSameModeCommandThePaletteEndsIt) {

@@ -6,7 +6,9 @@
 
 #include "tests/support/ShellTestSetup.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -22,9 +24,11 @@
 #include "devices/NadrelMouseDevice.h"
 #include "devices/NadrelMousePadDevice.h"
 #include "link/DeviceLink.h"
+#include "panels/LightControlUI.h"
 #include "platform/qt/MessageBus.h"
 #include "profiles/DataFolders.h"
 #include "sim/DeviceSimulator.h"
+#include "ui/Controls.h"
 
 namespace nx {
 namespace {
@@ -173,6 +177,72 @@ TEST_F(SyncAndGameEvents, SameModePutsEveryConnectedDeviceIntoTheEffectOfItsKind
     ClickSameMode();
     EXPECT_FALSE(Pad()->IsSynchronised());
     EXPECT_EQ(Firmware(SimDevice::kMouse).CommandCount(0x06), writes);
+}
+
+// The panel's own button on each kind's page, pressed as a user does: every
+// connected device follows in the effect of its kind. A change on one
+// device's panel ends only that device's synchronisation, going to another
+// device's page ends none; with one device left shown, it ends for all and
+// the button goes.
+TEST_F(SyncAndGameEvents, ThePanelButtonOnEveryPageSynchronisesEveryDeviceUntilItIsSwitchedOff) {
+    auto* keyboard = Device<devices::CNadrelKeyboardDevice>(kKindKeyboard);
+    auto* mouse = Device<devices::CNadrelMouseDevice>(kKindMouse);
+    auto* pad = Pad();
+    auto* headset = Device<devices::CNadrelUSBDevice>(kKindHeadset);
+    ASSERT_NE(headset, nullptr);
+    const std::initializer_list<devices::CNadrelUSBDevice*> all = {keyboard, mouse, pad, headset};
+    auto panelOf = [&](devices::CNadrelUSBDevice* d) {
+        QWidget* page = FindDevicePage(*window_, d);
+        return page ? page->findChild<panels::CLightControlUI*>() : nullptr;
+    };
+    const struct {
+        uint16_t kind;
+        int mode;                 // chosen on that device's panel
+        int keyboard, mouse, pad;  // the modes every device ends in
+    } cases[] = {
+        {kKindKeyboard, 6, 6, 3, 3},   // static
+        {kKindMouse, 2, 5, 2, 2},      // breathing
+        {kKindMousePad, 4, 23, 4, 4},  // flashing
+    };
+    for (const auto& c : cases) {
+        Select(c.kind);
+        // Going to another page changes no device (the colour edit that
+        // loses its focus included).
+        if (c.kind != kKindKeyboard)
+            for (devices::CNadrelUSBDevice* d : all) EXPECT_TRUE(d->IsSynchronised()) << "kind " << d->GetKind();
+        devices::CNadrelUSBDevice* current = CurrentDevice(*window_);
+        panels::CLightControlUI* panel = panelOf(current);
+        ASSERT_NE(panel, nullptr) << "kind " << c.kind;
+        auto* modes = qobject_cast<QComboBox*>(panel->Control("light_combo_modeSelect"));
+        ASSERT_NE(modes, nullptr);
+        modes->setCurrentIndex(c.mode);
+        EXPECT_FALSE(current->IsSynchronised()) << "kind " << c.kind;
+        for (devices::CNadrelUSBDevice* d : all)
+            if (d != current && c.kind != kKindKeyboard) EXPECT_TRUE(d->IsSynchronised()) << "kind " << d->GetKind();
+        auto* button = qobject_cast<QAbstractButton*>(panel->Control("deng_same_mode"));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(ui::IsVisible(button)) << "kind " << c.kind;
+        button->click();
+        for (devices::CNadrelUSBDevice* d : all) EXPECT_TRUE(d->IsSynchronised()) << "kind " << d->GetKind();
+        EXPECT_EQ(keyboard->Profile().GetLightInfo().effect, c.keyboard) << "kind " << c.kind;
+        EXPECT_EQ(mouse->Profile().GetLightInfo().effect, c.mouse) << "kind " << c.kind;
+        EXPECT_EQ(pad->Profile().GetLightInfo().effect, c.pad) << "kind " << c.kind;
+        EXPECT_EQ(Memory(SimDevice::kMouse, 1), c.mouse) << "kind " << c.kind;
+        EXPECT_EQ(Memory(SimDevice::kPad, 1), c.pad) << "kind " << c.kind;
+        // Each page's panel shows its own kind's mode.
+        EXPECT_EQ(panelOf(keyboard)->GetSelectedMode(), c.keyboard);
+        EXPECT_EQ(panelOf(mouse)->GetSelectedMode(), c.mouse);
+        EXPECT_EQ(panelOf(pad)->GetSelectedMode(), c.pad);
+        for (SimDevice d : {SimDevice::kKeyboard, SimDevice::kMouse, SimDevice::kPad})
+            EXPECT_FALSE(Firmware(d).InConfig());
+    }
+
+    // The others go: the pad alone ends following.
+    for (SimDevice d : {SimDevice::kKeyboard, SimDevice::kMouse, SimDevice::kHeadset})
+        simulator_->SetPlugged(d, SimLink::kCable, false);
+    ASSERT_TRUE(WaitFor([&] { return EntryOf(kKindKeyboard) < 0 && EntryOf(kKindMouse) < 0 && EntryOf(kKindHeadset) < 0; }));
+    EXPECT_TRUE(WaitFor([&] { return !pad->IsSynchronised(); }));
+    EXPECT_FALSE(ui::IsVisible(panelOf(pad)->Control("deng_same_mode")));
 }
 
 TEST_F(SyncAndGameEvents, AGameEventFromTheBusShowsItsModeForFiveSecondsThenTheOldOne) {
