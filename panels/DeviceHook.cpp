@@ -1,5 +1,8 @@
 #include "panels/DeviceHook.h"
 
+#include <cstdlib>
+#include <string_view>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
@@ -66,6 +69,12 @@ int CDeviceHook::Install(int value, int mode, QWidget* window, bool withKeyboard
     ++generation_;
     if (mode != kHookSingleKey) StartEvdev();
     return 1;
+}
+
+platform::EvdevOps CDeviceHook::DefaultEvdevOps() {
+    const char* off = std::getenv("NXRB31_NO_EVDEV");
+    if (off && std::string_view(off) == "1") return {};
+    return platform::RealEvdevOps();
 }
 
 bool CDeviceHook::EvdevReadable() const {

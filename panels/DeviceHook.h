@@ -76,6 +76,7 @@ public:
     // The steps of the /dev/input capture (the real ones by default); ops
     // without a list turn that capture off.
     void SetEvdevOps(platform::EvdevOps ops) { evdevOps_ = std::move(ops); }
+    static platform::EvdevOps DefaultEvdevOps();
     // The capture through /dev/input while a recording runs, else null.
     const platform::EvdevCapture* Evdev() const { return evdev_.get(); }
     // Whether recording would also capture through /dev/input now.
@@ -98,7 +99,10 @@ private:
     bool mouse_ = false;
     int mode_ = 0;
     int value_ = 0;
-    platform::EvdevOps evdevOps_ = platform::RealEvdevOps();
+    // The real input nodes, unless NXRB31_NO_EVDEV=1 keeps recording to the
+    // window's own grab (the test programs set it, so that a developer's
+    // keyboard is never grabbed by a test).
+    platform::EvdevOps evdevOps_ = DefaultEvdevOps();
     std::unique_ptr<platform::EvdevCapture> evdev_;
     uint64_t generation_ = 0;  // events of an earlier installation are dropped
 };

@@ -9,6 +9,8 @@
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Recording in window tests never grabs the machine's real keyboard.
+    if (qEnvironmentVariableIsEmpty("NXRB31_NO_EVDEV")) qputenv("NXRB31_NO_EVDEV", "1");
     QTemporaryDir runtime;
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid()) {
         QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
