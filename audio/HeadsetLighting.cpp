@@ -156,17 +156,7 @@ bool HeadsetLighting::Pass(uint8_t modeIndex, uint8_t speed, uint32_t nowMs) {
 
 unsigned HeadsetLighting::AdvanceTo(uint8_t modeIndex, uint8_t speed, uint32_t nowMs) {
     auto lock = engine_.LockFrame();
-    if (!advanced_ || nowMs - lastAdvanced_ > kMaxCatchUpMs) {
-        advanced_ = true;
-        lastAdvanced_ = nowMs;
-        return PassLocked(modeIndex, speed, nowMs) ? 1 : 0;
-    }
-    unsigned frames = 0;
-    while (lastAdvanced_ != nowMs) {
-        ++lastAdvanced_;
-        frames += PassLocked(modeIndex, speed, lastAdvanced_) ? 1 : 0;
-    }
-    return frames;
+    return replay_.AdvanceTo(nowMs, [&](uint32_t t) { return PassLocked(modeIndex, speed, t); });
 }
 
 bool HeadsetLighting::PassLocked(uint8_t modeIndex, uint8_t speed, uint32_t nowMs) {

@@ -53,7 +53,7 @@ class HeadsetLighting {
     bool Pass(uint8_t modeIndex, uint8_t speed, uint32_t nowMs);
     // The passes from the last call up to nowMs, one per millisecond; a gap
     // of more than kMaxCatchUpMs is not replayed. Returns frames rendered.
-    static constexpr uint32_t kMaxCatchUpMs = 1000;
+    static constexpr uint32_t kMaxCatchUpMs = devices::PassReplay::kMaxCatchUpMs;
     unsigned AdvanceTo(uint8_t modeIndex, uint8_t speed, uint32_t nowMs);
 
     uint8_t PassCounter() const { return counter_; }
@@ -68,8 +68,7 @@ class HeadsetLighting {
     devices::CustomEffectSequence sequence_;
     uint8_t counter_ = 0;  // the marquee's and reactive effect's pass counter
     uint8_t ticks_ = 0;
-    bool advanced_ = false;
-    uint32_t lastAdvanced_ = 0;
+    devices::PassReplay replay_;
 };
 
 }  // namespace nx::audio

@@ -98,7 +98,7 @@ class KeyboardLighting {
     // call (the streaming thread calls it once per frame). A gap longer than
     // kMaxCatchUpMs is not replayed. Takes the frame lock; returns the frames
     // rendered.
-    static constexpr uint32_t kMaxCatchUpMs = 1000;
+    static constexpr uint32_t kMaxCatchUpMs = PassReplay::kMaxCatchUpMs;
     unsigned AdvanceTo(uint8_t modeIndex, uint8_t speed, uint32_t nowMs);
 
     // A key went down (kKeyPress) or up (kKeyRelease) in the head's mode.
@@ -195,8 +195,7 @@ class KeyboardLighting {
 
     uint8_t ticks_ = 0;
     uint32_t lastCounted_ = 0;
-    bool advanced_ = false;
-    uint32_t lastAdvanced_ = 0;
+    PassReplay replay_;
     uint32_t random_ = 0x9E3779B9u;
 };
 

@@ -66,6 +66,36 @@ struct EffectState {
     std::array<uint8_t, kRingSize> ring{};
 };
 
+// The lighting loop's passes, one per millisecond, replayed up to a given
+// time in one call: the streaming thread advances an effect once per frame
+// instead of waking every millisecond. The first call, and a call after a gap
+// longer than kMaxCatchUpMs (the stream was paused), run one pass at that
+// time: the effect goes on from where it stood. Returns the passes that
+// rendered a frame.
+class PassReplay {
+public:
+    static constexpr uint32_t kMaxCatchUpMs = 1000;
+
+    template <class PassAt>
+    unsigned AdvanceTo(uint32_t nowMs, PassAt&& passAt) {
+        if (!advanced_ || nowMs - last_ > kMaxCatchUpMs) {
+            advanced_ = true;
+            last_ = nowMs;
+            return passAt(nowMs) ? 1 : 0;
+        }
+        unsigned frames = 0;
+        while (last_ != nowMs) {
+            ++last_;
+            frames += passAt(last_) ? 1 : 0;
+        }
+        return frames;
+    }
+
+private:
+    bool advanced_ = false;
+    uint32_t last_ = 0;
+};
+
 class LightingEngine {
   public:
     LightingEngine();

@@ -99,19 +99,7 @@ bool MouseLighting::Pass(uint8_t modeIndex, uint8_t speed, uint32_t nowMs) {
 
 unsigned MouseLighting::AdvanceTo(uint8_t modeIndex, uint8_t speed, uint32_t nowMs) {
     auto lock = engine_.LockFrame();
-    if (!advanced_ || nowMs - lastAdvanced_ > kMaxCatchUpMs) {
-        // First call, or back from a pause: one pass now, as the loop's
-        // first pass after a start.
-        advanced_ = true;
-        lastAdvanced_ = nowMs;
-        return PassLocked(modeIndex, speed, nowMs) ? 1 : 0;
-    }
-    unsigned frames = 0;
-    while (lastAdvanced_ != nowMs) {
-        ++lastAdvanced_;
-        frames += PassLocked(modeIndex, speed, lastAdvanced_) ? 1 : 0;
-    }
-    return frames;
+    return replay_.AdvanceTo(nowMs, [&](uint32_t t) { return PassLocked(modeIndex, speed, t); });
 }
 
 bool MouseLighting::PassLocked(uint8_t modeIndex, uint8_t speed, uint32_t nowMs) {

@@ -75,7 +75,7 @@ class MouseLighting {
     // kMaxCatchUpMs (the stream was paused) is not replayed: the effect goes
     // on from where it stood. Takes the frame lock; returns the number of
     // frames rendered.
-    static constexpr uint32_t kMaxCatchUpMs = 1000;
+    static constexpr uint32_t kMaxCatchUpMs = PassReplay::kMaxCatchUpMs;
     unsigned AdvanceTo(uint8_t modeIndex, uint8_t speed, uint32_t nowMs);
 
     // A button press (report 0x0403) in reactive mode: every LED rises again
@@ -100,8 +100,7 @@ class MouseLighting {
 
     uint8_t ticks_ = 0;
     uint32_t lastCounted_ = 0;
-    bool advanced_ = false;
-    uint32_t lastAdvanced_ = 0;
+    PassReplay replay_;
     uint32_t random_ = 0x2545F491u;
 };
 

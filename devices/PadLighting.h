@@ -75,7 +75,7 @@ class PadLighting {
     // in one call (the streaming thread calls it once per frame). A gap longer
     // than kMaxCatchUpMs is not replayed. Takes the frame lock; returns the
     // number of frames the mode rendered.
-    static constexpr uint32_t kMaxCatchUpMs = 1000;
+    static constexpr uint32_t kMaxCatchUpMs = PassReplay::kMaxCatchUpMs;
     unsigned AdvanceTo(uint8_t modeIndex, uint8_t speed, uint32_t nowMs);
 
     // Per-LED state, for inspection.
@@ -105,8 +105,7 @@ class PadLighting {
     CustomEffectSequence sequence_{kPadIntervalTable};
     uint8_t passCounter_ = 0;
     uint32_t ticks_ = 0;
-    bool advanced_ = false;
-    uint32_t lastAdvanced_ = 0;
+    PassReplay replay_;
 
     std::vector<LightSetting> records_;
     std::array<uint8_t, kMaxFrameLeds> breathCounter_{};
