@@ -66,7 +66,7 @@ Current FindCurrent(CMainWnd& window) {
 }
 
 panels::CDeviceHook& Hook(CMainWnd& window) {
-    auto* hook = window.findChild<panels::CDeviceHook*>(QStringLiteral("device_hook"));
+    auto* hook = window.findChild<panels::CDeviceHook*>(QStringLiteral("device_hook"), Qt::FindDirectChildrenOnly);
     if (!hook) {
         hook = new panels::CDeviceHook(&window);
         hook->setObjectName(QStringLiteral("device_hook"));
