@@ -67,6 +67,10 @@ public:
         }
         ASSERT_WRITE(nodes_.at(path).writeFd, ev.data(), ev.size() * sizeof(input_event));
     }
+    // Bytes as they stand.
+    void Write(const std::string& path, const void* data, size_t size) {
+        if (size) ASSERT_WRITE(nodes_.at(path).writeFd, data, size);
+    }
     // The device goes away: its reader sees the end of the pipe.
     void Unplug(const std::string& path) {
         Node& node = nodes_.at(path);
