@@ -108,6 +108,8 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
     void SetMicInLevel(SoundPanelView& view);
     void ToggleMicMonitor(SoundPanelView& view);
     void SetMicMonitorLevel(SoundPanelView& view);
+    // A level slider let go: the levels it set during the drag are saved.
+    void LevelDragEnded();
     void ToggleVoiceEffect(SoundPanelView& view);
     void SelectVoiceEffect(int n, SoundPanelView& view);
     static constexpr int kMaxCustomEqs = 20;
@@ -135,6 +137,13 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
     void ShowBands(SoundPanelView& view);
     // The working settings into the profile, and the profile saved.
     void SaveHeadsetSettings();
+    // The working settings into the profile; saved now, or when the drag
+    // that set them ends (the profile file is written once per drag, not
+    // once per move: a write can take longer than a frame).
+    void KeepLevel(bool dragging);
+    // A save left for the end of a drag, done now (before the profile is
+    // read again or the device goes).
+    void SavePendingLevel();
 
     AudioConfLibrary& library_;
     std::unique_ptr<HeadsetAudio> audio_;
@@ -150,6 +159,8 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
     // The switches as last read or written: true = muted.
     bool micMuted_ = false;
     bool monitorMuted_ = false;
+    // A level changed during a drag and not saved yet.
+    bool levelSavePending_ = false;
 };
 
 // The band levels of the equaliser presets 1..12, band 0 first.

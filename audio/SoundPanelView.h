@@ -29,6 +29,10 @@ class SoundPanelView {
     virtual int GetMicInSlider() const = 0;  // -1 when missing
     virtual void SetMicMonitorOption(bool on) = 0;
     virtual int GetMicMonitorSlider() const = 0;
+    // Whether the level slider is being dragged now: its moves reach the chip
+    // at once, the profile is saved when it is let go (LevelDragEnded).
+    virtual bool MicInSliderHeld() const { return false; }
+    virtual bool MicMonitorSliderHeld() const { return false; }
     // Voice effect.
     virtual bool VoiceEffectOption() const = 0;
     virtual void ShowVoiceEffectChoices(bool shown) = 0;

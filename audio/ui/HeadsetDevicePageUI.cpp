@@ -96,7 +96,13 @@ void CHeadsetDevicePageUI::StartAudio() {
     // A page not set up from a model row (no folder) has no sound side.
     if (device_->GetFolderName().empty()) return;
     const std::string path = audio::AudioConfLibrary::PathIn(Setup().programFolder.toStdString());
-    static_cast<void>(Headset()->StartAudio(path, [](const std::string& text) { ShowMessage(QString::fromStdString(text), false); }));
+    // The start-up's messages come as language text ids.
+    static_cast<void>(Headset()->StartAudio(path, [](const std::string& id) { ShowMessage(QString::fromStdString(id), true); }));
+    // Controls whose settings the sound card cannot carry out say so.
+    const audio::HeadsetAudio* sound = Headset()->Audio();
+    const bool started = sound && sound->Started();
+    if (voice_) voice_->ShowEqStoredOnlyNote(started && !sound->EqualiserAvailable());
+    if (magic_) magic_->ShowStoredOnlyNote(started && !sound->VoiceEffectAvailable());
 }
 
 void CHeadsetDevicePageUI::ConnectSoundPanels() {
@@ -115,6 +121,7 @@ void CHeadsetDevicePageUI::ConnectSoundPanels() {
     connect(voice_, &CVoice6533ControlUI::MicInLevelMoved, this, [h, &v] { h->SetMicInLevel(v); });
     connect(voice_, &CVoice6533ControlUI::MicMonitorToggled, this, [h, &v] { h->ToggleMicMonitor(v); });
     connect(voice_, &CVoice6533ControlUI::MicMonitorLevelMoved, this, [h, &v] { h->SetMicMonitorLevel(v); });
+    connect(voice_, &CVoice6533ControlUI::LevelSliderReleased, this, [h] { h->LevelDragEnded(); });
     connect(magic_, &CMagicControlUI::EnableToggled, this, [h, &v] { h->ToggleVoiceEffect(v); });
     connect(magic_, &CMagicControlUI::EffectChosen, this, [h, &v](int n) { h->SelectVoiceEffect(n, v); });
 }
