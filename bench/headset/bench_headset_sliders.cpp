@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/ControlRegistration.h"
+#include "app/DeviceList.h"
 #include "app/DevicePages.h"
 #include "app/MainWnd.h"
 #include "app/MsgWnd.h"
