@@ -6,10 +6,14 @@
 //   BM_SliderToChip/<slider>   from the slider's value change to the chip's
 //                              write; the handler's whole time (the profile
 //                              save included) as "handler_*" counters.
-//   BM_DragToChip/<slider>     a drag: a move posted every 8 ms (a 125 Hz
-//                              mouse) through the event loop, which also
-//                              repaints the picture with the light frames;
-//                              from the move's posting to the chip's write.
+//   BM_DragToChip/<slider>/<held>
+//                              a drag: a move every 8 ms (a 125 Hz mouse,
+//                              on its own clock) queued to the UI thread,
+//                              which also repaints the picture with the light
+//                              frames; from the move to the chip's write.
+//                              held 1: the slider is held down as by the
+//                              mouse (the profile is saved when let go), 0:
+//                              moves that each save (wheel, keyboard).
 //
 // Counters: mean, p99 and worst in milliseconds; the target is one UI frame
 // (16.7 ms). Sliders: 0 microphone level, 1 monitor level, 2 equaliser band 4.
@@ -21,11 +25,12 @@
 #include <QElapsedTimer>
 #include <QSlider>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "app/ControlRegistration.h"
@@ -189,6 +194,7 @@ BENCHMARK(BM_SliderToChip)->Arg(0)->Arg(1)->Arg(2)->Iterations(300)->UseManualTi
 
 void BM_DragToChip(benchmark::State& state) {
     QSlider* slider = SliderOf(int(state.range(0)));
+    const bool held = state.range(1) != 0;
     ChipClock chip;
     if (!slider || !chip.Ok()) {
         state.SkipWithError("no slider or no simulated chip");
@@ -196,33 +202,57 @@ void BM_DragToChip(benchmark::State& state) {
     }
     constexpr int kMoves = 250;  // two seconds of dragging
     std::vector<double> toChip;
+    double releaseMs = 0;
     for (auto _ : state) {
         toChip.clear();
-        std::vector<int64_t> posted;
-        const int32_t first = chip.Count();
+        // Values that differ from the one before, each move.
+        std::vector<int> values;
         int step = slider->value() + 1;
-        QTimer mouse;
-        mouse.setTimerType(Qt::PreciseTimer);
-        mouse.setInterval(8);
-        QObject::connect(&mouse, &QTimer::timeout, [&] {
-            int value = NextValue(slider, step++);
-            if (value == slider->value()) value = NextValue(slider, step++);
-            const int64_t at = NowNs();
-            QMetaObject::invokeMethod(
-                slider, [slider, value] { slider->setValue(value); }, Qt::QueuedConnection);
-            posted.push_back(at);
-            if (posted.size() == size_t(kMoves)) mouse.stop();
+        for (int last = slider->value(); int(values.size()) < kMoves;) {
+            const int v = NextValue(slider, step++);
+            if (v != last) values.push_back(last = v);
+        }
+        const int32_t first = chip.Count();
+        if (held) slider->setSliderDown(true);
+        // The mouse moves on its own clock, whatever the UI thread is doing;
+        // its events wait in the queue while the UI thread is busy.
+        std::vector<int64_t> posted(kMoves);
+        std::atomic<int> count{0};
+        std::thread mouse([&] {
+            const auto start = Clock::now();
+            for (int i = 0; i < kMoves; ++i) {
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(8 * i));
+                posted[size_t(i)] = NowNs();
+                const int v = values[size_t(i)];
+                QMetaObject::invokeMethod(slider, [slider, v] { slider->setValue(v); }, Qt::QueuedConnection);
+                count.fetch_add(1);
+            }
         });
-        mouse.start();
-        WaitFor([&] { return posted.size() == size_t(kMoves) && chip.Count() - first >= kMoves; }, 10000);
+        WaitFor([&] { return count.load() == kMoves && chip.Count() - first >= kMoves; }, 20000);
+        mouse.join();
+        if (held) {
+            const int64_t t0 = NowNs();
+            slider->setSliderDown(false);  // let go: the profile is saved
+            releaseMs = double(NowNs() - t0) / 1e6;
+        }
         const std::vector<int64_t> writes = chip.Since(first);
         for (size_t i = 0; i < posted.size() && i < writes.size(); ++i)
             toChip.push_back(double(writes[i] - posted[i]) / 1e6);
         state.SetIterationTime(double(writes.empty() ? 0 : writes.back() - posted.front()) / 1e9);
     }
     Report(state, "", toChip);
+    if (held) state.counters["let_go_save_ms"] = releaseMs;
 }
-BENCHMARK(BM_DragToChip)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// {slider, held by the mouse}
+BENCHMARK(BM_DragToChip)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({2, 0})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace nx
