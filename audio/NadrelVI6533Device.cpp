@@ -28,7 +28,7 @@ CNadrelVI6533Device::CNadrelVI6533Device(AudioConfLibrary* library)
 }
 
 CNadrelVI6533Device::~CNadrelVI6533Device() {
-    SavePendingLevel();
+    SaveKeptLevel();
     // The threads call into this object: they end before it goes.
     if (link::DeviceLink* link = Link()) link->StopThreads();
 }
@@ -166,8 +166,8 @@ link::LinkResult CNadrelVI6533Device::WriteFrameTo(link::HidChannel& channel, st
 void CNadrelVI6533Device::OpenProfileFiles() { OpenProfileFilesOf(profile_); }
 
 DeviceResult CNadrelVI6533Device::LoadProfile() {
-    // A drag's level belongs to the profile that was open.
-    SavePendingLevel();
+    // A kept level belongs to the profile that was open.
+    SaveKeptLevel();
     OpenProfileFiles();
     const DeviceResult light = ApplyLightSettings();
     headsetSettings_ = profile_.GetHeadsetSettings();
@@ -400,7 +400,7 @@ void CNadrelVI6533Device::SetMicInLevel(SoundPanelView& view) {
     const AudioConfDeviceRecord record = audio_ ? audio_->Recording().record : AudioConfDeviceRecord{};
     if (library_.WriteFloat(record, "VolumeScalarControl", float(level) / 100.0f, {-1}) != 0) return;
     headsetSettings_.micInValue = level;
-    KeepLevel(view.MicInSliderHeld());
+    KeepLevel(view.DefersLevelSaves());
 }
 
 void CNadrelVI6533Device::ToggleMicMonitor(SoundPanelView& view) {
@@ -416,11 +416,11 @@ void CNadrelVI6533Device::SetMicMonitorLevel(SoundPanelView& view) {
     const AudioConfDeviceRecord record = audio_ ? audio_->Recording().record : AudioConfDeviceRecord{};
     if (library_.WriteFloat(record, "AAVolumeScalarControl", float(level) / 100.0f, {0}) != 0) return;
     headsetSettings_.micMonitorValue = level;
-    KeepLevel(view.MicMonitorSliderHeld());
+    KeepLevel(view.DefersLevelSaves());
 }
 
-void CNadrelVI6533Device::KeepLevel(bool dragging) {
-    if (!dragging) {
+void CNadrelVI6533Device::KeepLevel(bool deferred) {
+    if (!deferred) {
         SaveHeadsetSettings();
         return;
     }
@@ -428,9 +428,7 @@ void CNadrelVI6533Device::KeepLevel(bool dragging) {
     levelSavePending_ = true;
 }
 
-void CNadrelVI6533Device::LevelDragEnded() { SavePendingLevel(); }
-
-void CNadrelVI6533Device::SavePendingLevel() {
+void CNadrelVI6533Device::SaveKeptLevel() {
     if (levelSavePending_) SaveProfile();
 }
 

@@ -108,8 +108,10 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
     void SetMicInLevel(SoundPanelView& view);
     void ToggleMicMonitor(SoundPanelView& view);
     void SetMicMonitorLevel(SoundPanelView& view);
-    // A level slider let go: the levels it set during the drag are saved.
-    void LevelDragEnded();
+    // The levels kept since the last save (see SoundPanelView::
+    // DefersLevelSaves) are saved; nothing happens when none is pending.
+    void SaveKeptLevel();
+    bool LevelSavePending() const { return levelSavePending_; }
     void ToggleVoiceEffect(SoundPanelView& view);
     void SelectVoiceEffect(int n, SoundPanelView& view);
     static constexpr int kMaxCustomEqs = 20;
@@ -137,13 +139,9 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
     void ShowBands(SoundPanelView& view);
     // The working settings into the profile, and the profile saved.
     void SaveHeadsetSettings();
-    // The working settings into the profile; saved now, or when the drag
-    // that set them ends (the profile file is written once per drag, not
-    // once per move: a write can take longer than a frame).
-    void KeepLevel(bool dragging);
-    // A save left for the end of a drag, done now (before the profile is
-    // read again or the device goes).
-    void SavePendingLevel();
+    // The working settings into the profile; saved now, or later by
+    // SaveKeptLevel (a profile file write can take longer than a UI frame).
+    void KeepLevel(bool deferred);
 
     AudioConfLibrary& library_;
     std::unique_ptr<HeadsetAudio> audio_;
@@ -159,7 +157,7 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
     // The switches as last read or written: true = muted.
     bool micMuted_ = false;
     bool monitorMuted_ = false;
-    // A level changed during a drag and not saved yet.
+    // A level kept in the profile and not saved yet.
     bool levelSavePending_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QResizeEvent>
+#include <QTimer>
 
 #include "audio/AudioConfLibrary.h"
 #include "audio/NadrelVI6533Device.h"
@@ -118,12 +119,32 @@ void CHeadsetDevicePageUI::ConnectSoundPanels() {
     });
     connect(voice_, &CVoice6533ControlUI::DeleteCustomEqClicked, this, [h, &v] { h->DeleteCustomEq(v); });
     connect(voice_, &CVoice6533ControlUI::MicInToggled, this, [h, &v] { h->ToggleMicIn(v); });
-    connect(voice_, &CVoice6533ControlUI::MicInLevelMoved, this, [h, &v] { h->SetMicInLevel(v); });
+    connect(voice_, &CVoice6533ControlUI::MicInLevelMoved, this, [this, h, &v] {
+        h->SetMicInLevel(v);
+        ScheduleLevelSave();
+    });
     connect(voice_, &CVoice6533ControlUI::MicMonitorToggled, this, [h, &v] { h->ToggleMicMonitor(v); });
-    connect(voice_, &CVoice6533ControlUI::MicMonitorLevelMoved, this, [h, &v] { h->SetMicMonitorLevel(v); });
-    connect(voice_, &CVoice6533ControlUI::LevelSliderReleased, this, [h] { h->LevelDragEnded(); });
+    connect(voice_, &CVoice6533ControlUI::MicMonitorLevelMoved, this, [this, h, &v] {
+        h->SetMicMonitorLevel(v);
+        ScheduleLevelSave();
+    });
+    connect(voice_, &CVoice6533ControlUI::LevelSliderReleased, this, [this, h] {
+        levelSave_->stop();
+        h->SaveKeptLevel();
+    });
+    levelSave_ = new QTimer(this);
+    levelSave_->setSingleShot(true);
+    levelSave_->setInterval(kLevelSaveDelayMs);
+    connect(levelSave_, &QTimer::timeout, this, [h] { h->SaveKeptLevel(); });
     connect(magic_, &CMagicControlUI::EnableToggled, this, [h, &v] { h->ToggleVoiceEffect(v); });
     connect(magic_, &CMagicControlUI::EffectChosen, this, [h, &v](int n) { h->SelectVoiceEffect(n, v); });
+}
+
+void CHeadsetDevicePageUI::ScheduleLevelSave() {
+    // A held slider saves when it is let go; a move without holding it (a
+    // click on the groove, the wheel, a key) saves once the moves pause.
+    if (!Headset()->LevelSavePending() || voice_->MicInSliderHeld() || voice_->MicMonitorSliderHeld()) return;
+    levelSave_->start();
 }
 
 void CHeadsetDevicePageUI::RefreshOwnPanels() {

@@ -308,8 +308,7 @@ int HeadsetSoundView::GetMicInSlider() const { return voice_->GetMicInSlider(); 
 void HeadsetSoundView::SetMicMonitorOption(bool on) { voice_->SetMicMonitorOption(on); }
 int HeadsetSoundView::GetMicMonitorSlider() const { return voice_->GetMicMonitorSlider(); }
 bool HeadsetSoundView::VoiceEffectOption() const { return magic_->EnableOption(); }
-bool HeadsetSoundView::MicInSliderHeld() const { return voice_->MicInSliderHeld(); }
-bool HeadsetSoundView::MicMonitorSliderHeld() const { return voice_->MicMonitorSliderHeld(); }
+
 void HeadsetSoundView::ShowVoiceEffectChoices(bool shown) { magic_->ShowChoices(shown); }
 void HeadsetSoundView::SelectVoiceEffect(int n) { magic_->SelectEffect(n); }
 

@@ -139,8 +139,8 @@ public:
     void SetMicMonitorOption(bool on) override;
     int GetMicMonitorSlider() const override;
     bool VoiceEffectOption() const override;
-    bool MicInSliderHeld() const override;
-    bool MicMonitorSliderHeld() const override;
+    // The headset page saves the kept levels (CHeadsetDevicePageUI).
+    bool DefersLevelSaves() const override { return true; }
     void ShowVoiceEffectChoices(bool shown) override;
     void SelectVoiceEffect(int n) override;
 

@@ -42,8 +42,7 @@ class FakePanels : public SoundPanelView {
     int GetMicInSlider() const override { return micInSlider; }
     void SetMicMonitorOption(bool on) override { monitor = on; }
     int GetMicMonitorSlider() const override { return monitorSlider; }
-    bool MicInSliderHeld() const override { return micInHeld; }
-    bool MicMonitorSliderHeld() const override { return monitorHeld; }
+    bool DefersLevelSaves() const override { return defersLevelSaves; }
     bool VoiceEffectOption() const override { return voiceOption; }
     void ShowVoiceEffectChoices(bool shown) override { voiceShown = shown; }
     void SelectVoiceEffect(int n) override { voiceEffect = (n >= 1 && n <= 4) ? n : 0; }
@@ -56,7 +55,7 @@ class FakePanels : public SoundPanelView {
     std::string nameEdit;
     bool micIn = false, monitor = false, voiceOption = false, voiceShown = false;
     int micInSlider = 0, monitorSlider = 0, voiceEffect = 0;
-    bool micInHeld = false, monitorHeld = false;
+    bool defersLevelSaves = false;
 };
 
 class HeadsetSound : public ::testing::Test {
@@ -261,18 +260,19 @@ TEST_F(HeadsetSound, VoiceEffect) {
     EXPECT_EQ(s.magicEnable, 0);
 }
 
-// A drag sends every move to the chip at once; the profile file is written
-// when the slider is let go, or before anything reads the profile again, or
-// when the headset goes, so that no level set by the user is lost.
-TEST_F(HeadsetSound, ADraggedLevelReachesTheChipAtOnceAndTheProfileWhenLetGo) {
+// With the saves left to the panels' owner, every move reaches the chip at
+// once and the profile file is written when the owner says so, or before
+// anything reads the profile again, or when the headset goes, so that no
+// level set by the user is lost.
+TEST_F(HeadsetSound, AKeptLevelReachesTheChipAtOnceAndTheProfileWhenSaved) {
     struct Case {
         const char* name;
         bool monitor;
         void (*end)(CNadrelVI6533Device&);
     };
     const Case cases[] = {
-        {"microphone, let go", false, [](CNadrelVI6533Device& h) { h.LevelDragEnded(); }},
-        {"monitor, let go", true, [](CNadrelVI6533Device& h) { h.LevelDragEnded(); }},
+        {"microphone, saved", false, [](CNadrelVI6533Device& h) { h.SaveKeptLevel(); }},
+        {"monitor, saved", true, [](CNadrelVI6533Device& h) { h.SaveKeptLevel(); }},
         {"microphone, profile read again", false, [](CNadrelVI6533Device& h) { static_cast<void>(h.LoadProfile()); }},
         {"monitor, the headset goes", true, nullptr},
     };
@@ -284,10 +284,10 @@ TEST_F(HeadsetSound, ADraggedLevelReachesTheChipAtOnceAndTheProfileWhenLetGo) {
         p.LoadDeviceSection(file);
         return monitor ? p.GetHeadsetSettings().micMonitorValue : p.GetHeadsetSettings().micInValue;
     };
+    panels.defersLevelSaves = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int before = saved(c.monitor);
-        (c.monitor ? panels.monitorHeld : panels.micInHeld) = true;
         const int last = before > 50 ? before - 3 : before + 3;
         for (int level : {(before + last) / 2, before + (last - before) / 3, last}) {
             (c.monitor ? panels.monitorSlider : panels.micInSlider) = level;
@@ -296,9 +296,10 @@ TEST_F(HeadsetSound, ADraggedLevelReachesTheChipAtOnceAndTheProfileWhenLetGo) {
         }
         EXPECT_EQ(Writes().size(), 3u) << "every move reaches the chip";
         EXPECT_EQ(saved(c.monitor), before) << "no file write per move";
-        (c.monitor ? panels.monitorHeld : panels.micInHeld) = false;
+        EXPECT_TRUE(headset->LevelSavePending());
         if (c.end) {
             c.end(*headset);
+            EXPECT_FALSE(headset->LevelSavePending());
         } else {
             headset.reset();
         }
@@ -307,13 +308,13 @@ TEST_F(HeadsetSound, ADraggedLevelReachesTheChipAtOnceAndTheProfileWhenLetGo) {
     }
 }
 
-TEST_F(HeadsetSound, ALevelNotDraggedIsSavedAtOnceAndALetGoWithoutMovesSavesNothing) {
+TEST_F(HeadsetSound, ALevelNotDeferredIsSavedAtOnceAndASaveWithNothingKeptWritesNothing) {
     const auto path = headset->UserDataDir() + "Profile1.Json";
     panels.micInSlider = 33;
     headset->SetMicInLevel(panels);
     EXPECT_EQ(Reloaded().GetHeadsetSettings().micInValue, 33);
     std::filesystem::remove(path);
-    headset->LevelDragEnded();
+    headset->SaveKeptLevel();
     EXPECT_FALSE(std::filesystem::exists(path)) << "nothing was pending";
 }
 

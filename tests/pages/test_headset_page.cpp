@@ -249,7 +249,8 @@ TEST_F(HeadsetPage, EveryControlReachesTheChipAndTheProfile) {
         SCOPED_TRACE(c.what);
         c.act();
         EXPECT_EQ(Writes(), c.writes);
-        EXPECT_TRUE(c.kept(Saved())) << Headset()->Profile().GetProfilePath();
+        // Levels are saved a moment after the last move.
+        EXPECT_TRUE(WaitFor([&] { return c.kept(Saved()); }, 2000)) << Headset()->Profile().GetProfilePath();
     }
     // The band move switched the page to custom mode, nothing selected.
     EXPECT_EQ(page_->VoicePanel()->SelectedEqOption(), 13);
@@ -330,18 +331,33 @@ TEST_F(HeadsetPage, CustomEqualisersAreNamedSavedChosenAndDeleted) {
     EXPECT_TRUE(Saved().GetCustomEqNames().empty());
 }
 
-// A level slider dragged by the mouse: every move reaches the chip, the
-// profile file is written once, when the slider is let go.
-TEST_F(HeadsetPage, ADraggedLevelIsSavedWhenLetGo) {
+// A level slider: every move reaches the chip at once; the profile file is
+// written once, when a dragged slider is let go, or once the moves made
+// without holding it (wheel, keys) pause.
+TEST_F(HeadsetPage, LevelsAreSavedWhenLetGoOrWhenTheMovesPause) {
     Tab("6533_voice_Op_tab");
-    auto* slider = Control<QSlider>("6533_MicMoniter_slider");
-    const int start = slider->value() > 50 ? 20 : 60;
-    slider->setSliderDown(true);
-    for (int v = start; v < start + 5; ++v) slider->setValue(v);
-    EXPECT_EQ(Writes().size(), 5u);
-    EXPECT_NE(Saved().GetHeadsetSettings().micMonitorValue, start + 4) << "saved before the drag ended";
-    slider->setSliderDown(false);
-    EXPECT_EQ(Saved().GetHeadsetSettings().micMonitorValue, start + 4);
+    for (const char* name : {"6533_MicMoniter_slider", "6533_MicIn_slider"}) {
+        SCOPED_TRACE(name);
+        auto* slider = Control<QSlider>(name);
+        const bool monitor = std::string(name) == "6533_MicMoniter_slider";
+        auto savedLevel = [&] {
+            const HeadsetSettings s = Saved().GetHeadsetSettings();
+            return monitor ? s.micMonitorValue : s.micInValue;
+        };
+        const int start = slider->value() > 50 ? 20 : 60;
+        slider->setSliderDown(true);
+        for (int v = start; v < start + 5; ++v) slider->setValue(v);
+        EXPECT_EQ(Writes().size(), 5u);
+        WaitFor([] { return false; }, 400);
+        EXPECT_NE(savedLevel(), start + 4) << "saved while still held";
+        slider->setSliderDown(false);
+        EXPECT_EQ(savedLevel(), start + 4);
+
+        for (int v = start + 10; v < start + 15; ++v) slider->setValue(v);
+        EXPECT_EQ(Writes().size(), 5u);
+        EXPECT_EQ(savedLevel(), start + 4) << "a file write per move";
+        EXPECT_TRUE(WaitFor([&] { return savedLevel() == start + 14; }, 2000));
+    }
 }
 
 TEST_F(HeadsetPage, NoNoteWhereTheChipCarriesTheSettingsOut) {
