@@ -28,6 +28,7 @@ CNadrelVI6533Device::CNadrelVI6533Device(AudioConfLibrary* library)
 }
 
 CNadrelVI6533Device::~CNadrelVI6533Device() {
+    SaveKeptLevel();
     // The threads call into this object: they end before it goes.
     if (link::DeviceLink* link = Link()) link->StopThreads();
 }
@@ -165,6 +166,8 @@ link::LinkResult CNadrelVI6533Device::WriteFrameTo(link::HidChannel& channel, st
 void CNadrelVI6533Device::OpenProfileFiles() { OpenProfileFilesOf(profile_); }
 
 DeviceResult CNadrelVI6533Device::LoadProfile() {
+    // A kept level belongs to the profile that was open.
+    SaveKeptLevel();
     OpenProfileFiles();
     const DeviceResult light = ApplyLightSettings();
     headsetSettings_ = profile_.GetHeadsetSettings();
@@ -189,7 +192,10 @@ void CNadrelVI6533Device::SetHeadsetSettings(const HeadsetSettings& settings) {
 
 std::string CNadrelVI6533Device::GetProfileName() const { return ProfileNameField(); }
 
-void CNadrelVI6533Device::SaveProfile() { profile_.Save(); }
+void CNadrelVI6533Device::SaveProfile() {
+    levelSavePending_ = false;
+    profile_.Save();
+}
 
 void CNadrelVI6533Device::SetDefaultLightIndex(int n) {
     CNadrelUSBDevice::SetDefaultLightIndex(n);
@@ -394,7 +400,7 @@ void CNadrelVI6533Device::SetMicInLevel(SoundPanelView& view) {
     const AudioConfDeviceRecord record = audio_ ? audio_->Recording().record : AudioConfDeviceRecord{};
     if (library_.WriteFloat(record, "VolumeScalarControl", float(level) / 100.0f, {-1}) != 0) return;
     headsetSettings_.micInValue = level;
-    SaveHeadsetSettings();
+    KeepLevel(view.DefersLevelSaves());
 }
 
 void CNadrelVI6533Device::ToggleMicMonitor(SoundPanelView& view) {
@@ -410,7 +416,20 @@ void CNadrelVI6533Device::SetMicMonitorLevel(SoundPanelView& view) {
     const AudioConfDeviceRecord record = audio_ ? audio_->Recording().record : AudioConfDeviceRecord{};
     if (library_.WriteFloat(record, "AAVolumeScalarControl", float(level) / 100.0f, {0}) != 0) return;
     headsetSettings_.micMonitorValue = level;
-    SaveHeadsetSettings();
+    KeepLevel(view.DefersLevelSaves());
+}
+
+void CNadrelVI6533Device::KeepLevel(bool deferred) {
+    if (!deferred) {
+        SaveHeadsetSettings();
+        return;
+    }
+    profile_.SetHeadsetSettings(headsetSettings_);
+    levelSavePending_ = true;
+}
+
+void CNadrelVI6533Device::SaveKeptLevel() {
+    if (levelSavePending_) SaveProfile();
 }
 
 void CNadrelVI6533Device::ToggleVoiceEffect(SoundPanelView& view) {

@@ -108,6 +108,10 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
     void SetMicInLevel(SoundPanelView& view);
     void ToggleMicMonitor(SoundPanelView& view);
     void SetMicMonitorLevel(SoundPanelView& view);
+    // The levels kept since the last save (see SoundPanelView::
+    // DefersLevelSaves) are saved; nothing happens when none is pending.
+    void SaveKeptLevel();
+    bool LevelSavePending() const { return levelSavePending_; }
     void ToggleVoiceEffect(SoundPanelView& view);
     void SelectVoiceEffect(int n, SoundPanelView& view);
     static constexpr int kMaxCustomEqs = 20;
@@ -135,6 +139,9 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
     void ShowBands(SoundPanelView& view);
     // The working settings into the profile, and the profile saved.
     void SaveHeadsetSettings();
+    // The working settings into the profile; saved now, or later by
+    // SaveKeptLevel (a profile file write can take longer than a UI frame).
+    void KeepLevel(bool deferred);
 
     AudioConfLibrary& library_;
     std::unique_ptr<HeadsetAudio> audio_;
@@ -150,6 +157,8 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
     // The switches as last read or written: true = muted.
     bool micMuted_ = false;
     bool monitorMuted_ = false;
+    // A level kept in the profile and not saved yet.
+    bool levelSavePending_ = false;
 };
 
 // The band levels of the equaliser presets 1..12, band 0 first.
