@@ -17,7 +17,7 @@
 
 #include "audio/AudioBlocks.h"
 #include "audio/capture/PulseCapture.h"
-#include "audio/capture/SpectrumAnalyser.h"
+#include "audio/capture/FrequencyAnalyser.h"
 
 namespace nx {
 class MessageBus;
@@ -57,7 +57,7 @@ private:
     mutable std::mutex receiverMutex_;
     QString receiver_;
     QDBusServiceWatcher watcher_;
-    SpectrumAnalyser analyser_;
+    FrequencyAnalyser analyser_;
     std::atomic<bool> resetPending_{false};
     PulseCapture capture_;
     std::array<int, 3> styleColour_{};

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/capture/SpectrumAnalyser.h"
+#include "audio/capture/FrequencyAnalyser.h"
 #include "platform/ThreadName.h"
 
 namespace nx::audio {

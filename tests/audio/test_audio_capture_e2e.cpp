@@ -27,8 +27,8 @@
 #include <thread>
 
 #include "audio/AudioCaptureLink.h"
-#include "audio/AudioSpectrumBands.h"
-#include "audio/capture/SpectrumAnalyser.h"
+#include "audio/AudioBands.h"
+#include "audio/capture/FrequencyAnalyser.h"
 #include "devices/NadrelKeyboardDevice.h"
 #include "platform/qt/MessageBus.h"
 #include "profiles/DataFolders.h"
@@ -244,7 +244,7 @@ protected:
     static bool pulseUp_;
     std::unique_ptr<MessageBus> bus_;
     std::unique_ptr<AudioCaptureLink> link_;
-    AudioSpectrumBands bands_;
+    AudioBands bands_;
     std::array<int32_t, kSpectrumValues> lastSpectrum_{};
     std::atomic<int> spectrumBlocks_{0};
     sim::DeviceSimulator simulator_{sim::DeviceSimulator::Options{{sim::SimDevice::kKeyboard}, false}};
