@@ -83,9 +83,8 @@ void OnRead(pa_stream* s, size_t, void* user) {
 }
 
 // The main loop's poll: sleeps until the next paced look is due (only the
-// stop signal cuts it short), then polls as the loop asked. Timers of the
-// loop that fall due meanwhile wait with the socket; the loop has none
-// while the stream runs.
+// stop signal cuts it short), then polls as the loop asked. A timer of the
+// loop that falls due meanwhile waits with the socket, 40 ms at most.
 int PacedPoll(pollfd* fds, unsigned long n, int timeout, void* user) {
     auto* c = static_cast<CaptureLoop*>(user);
     const auto now = Clock::now();

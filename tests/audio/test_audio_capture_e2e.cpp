@@ -195,7 +195,8 @@ protected:
         ASSERT_TRUE(bus_->Open(QStringLiteral("NX-RB31")));
         link_ = std::make_unique<AudioCaptureLink>(bus_.get(), QStringLiteral(NXRB31_AUDIO_PROGRAM));
         QObject::connect(bus_.get(), &MessageBus::CopyDataArrived,
-                         [this](const QString&, quint64 kind, const QByteArray& data) {
+                         [this](const QString& sender, quint64 kind, const QByteArray& data) {
+                             if (sender != QLatin1String(kAudioRecordTitle)) ++otherSenders_;
                              const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
                              if (kind == kSpectrumKind) {
                                  ++spectrumBlocks_;
@@ -283,6 +284,7 @@ protected:
     std::atomic<int> spectrumBlocks_{0};
     std::vector<int32_t> statuses_;
     int spectrumAtStop_ = -1;  // spectrum blocks when the stop status arrived
+    int otherSenders_ = 0;     // blocks not signed with the capture program's title
     sim::DeviceSimulator simulator_{sim::DeviceSimulator::Options{{sim::SimDevice::kKeyboard}, false}};
     std::unique_ptr<link::DeviceLink> deviceLink_;
     std::unique_ptr<devices::CNadrelKeyboardDevice> keyboard_;
@@ -402,6 +404,7 @@ TEST_F(CaptureEndToEnd, BlocksPerSecondCpuAndIdleWakes) {
     RecordProperty("cpu_percent", std::to_string(cpuPercent));
     RecordProperty("wakes_per_second", std::to_string(wakesPerSecond));
     EXPECT_NEAR(perSecond, 50.0, 8.0);
+    EXPECT_EQ(otherSenders_, 0);
     EXPECT_LT(cpuPercent, 5.0);  // the aim is 1 %; a busy build machine gets headroom
     // Two hops per wake of the capture thread and no other thread: about 25
     // (the player streams with 30 ms latency, so the server sends 10 ms
