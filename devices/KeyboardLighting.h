@@ -192,6 +192,7 @@ class KeyboardLighting {
     int audioTotal_ = 0;
     uint32_t audioWindow_ = 0;
     AudioLightSetting audio_{};
+    std::array<bool, kMaxFrameLeds> audioDrawn_{};  // keys the current audio frame drew
 
     uint8_t ticks_ = 0;
     uint32_t lastCounted_ = 0;
