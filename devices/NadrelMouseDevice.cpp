@@ -173,6 +173,7 @@ DeviceResult CNadrelMouseDevice::ApplyLightSettings() {
     WithFrame([&] { Engine().RenderLedRecords(NowMs()); });
     Engine().SetEffectSteps(profile_.LoadCustomEffect());
     // The new setting shows with the next frame, not at the old cadence.
+    lighting_.RenderAtNextPass();
     KickStream();
     return DeviceResult::kOk;
 }
