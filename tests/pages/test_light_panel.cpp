@@ -26,6 +26,7 @@
 
 #include "app/DeviceList.h"
 #include "app/DevicePages.h"
+#include "app/LanguageStore.h"
 #include "app/MainWnd.h"
 #include "controls/DeviceKeyButton.h"
 #include "devices/NadrelKeyboardDevice.h"
@@ -42,6 +43,8 @@
 #include "sim/DeviceSimulator.h"
 #include "ui/ColorPaletteUI.h"
 #include "ui/Controls.h"
+#include "ui/ResourceManager.h"
+#include "update/UpdateService.h"
 
 namespace nx {
 namespace {
@@ -67,6 +70,8 @@ void PrepareOnce() {
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
     SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
     test::PrepareShellResources();
+    // Screenshots for docs/ show the English texts: the windows start in English.
+    if (!qgetenv("NXRB31_SCREENSHOT_DIR").isEmpty()) static_cast<void>(language::SaveLanguageId(update::SettingsFilePath(), 1033));
 }
 
 // A control's own enabled flag (not its parents').
@@ -336,6 +341,11 @@ TEST_F(ColorPicker, SevenColourOnlyWhereTheCallerOffersIt) {
     EXPECT_EQ(picker->DisplayScale(), 96);
     const QByteArray folder = qgetenv("NXRB31_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
+        ui::CResourceManager& resources = ui::CResourceManager::GetInstance();
+        resources.ResetLanguage();
+        resources.LoadLanguage(QStringLiteral("lan_cn.xml"));
+        resources.LoadLanguage(QStringLiteral("lan_en.xml"));
+        resources.ReloadText(picker.get());
         picker->SetSevenColorAvailable(1);
         picker->SetColor(0xFF2A8CFFu);
         WaitFor([] { return false; }, 300);
