@@ -243,6 +243,8 @@ DeviceResult CNadrelKeyboardDevice::ApplyLightSettings() {
         s.phase = 0;
     });
     Engine().SetEffectSteps(profile_.LoadCustomEffect());
+    // The new setting shows with the next frame, not at the old cadence.
+    lighting_.RenderAtNextPass();
     KickStream();
     return DeviceResult::kOk;
 }

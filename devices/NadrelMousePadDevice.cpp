@@ -154,6 +154,7 @@ DeviceResult CNadrelMousePadDevice::ApplyLightSettings() {
         head_[kHeadRed + 2] = light.blue;
     }
     lighting_.SetRecords(profile_.GetLightList(), NowMs());
+    lighting_.RenderAtNextPass();
     profile_.LoadLightConfig(profile_.GetLightConfigPath());
     Engine().SetEffectSteps(profile_.LoadCustomEffect());
     // The new setting shows with the next frame, not at the old cadence.
