@@ -102,9 +102,14 @@ void CNadrelVI6533Device::QueryPowerStatus() {
 }
 
 DeviceResult CNadrelVI6533Device::WriteDeviceSettings(int profile) {
+    return PrepareDeviceSettings(profile, 0, 0, 0, 0)();
+}
+
+devices::DeviceJobs::Send CNadrelVI6533Device::PrepareDeviceSettings(int profile, uint8_t, uint8_t, uint16_t,
+                                                                     uint16_t) {
     if (profile < 0 || LightingSettingsLayout::WriteOffset(size_t(profile)) > 0xFFFF)
-        return DeviceResult::kDoesNotFit;
-    std::array<uint8_t, LightingSettingsLayout::kWriteLength> block{};
+        return [] { return DeviceResult::kDoesNotFit; };
+    std::vector<uint8_t> block(LightingSettingsLayout::kWriteLength);
     {
         std::lock_guard lock(headMutex_);
         std::copy(head_.begin(), head_.end(), block.begin());
@@ -112,11 +117,8 @@ DeviceResult CNadrelVI6533Device::WriteDeviceSettings(int profile) {
     const uint8_t index = block[kHeadMode] > kHeadsetAllOff ? 0 : block[kHeadMode];
     block[kHeadMode] = modeCodes_.Codes().empty() ? index : modeCodes_.CodeOfIndex(index);
     block[kHeadSpeed] = uint8_t(4 - block[kHeadSpeed]);
-    devices::ConfigSession session = OpenConfigSession(devices::ConfigSession::kQueryEachCommand);
-    session.Step([&](link::HidChannel& c) {
-        return c.WriteSettingsBlock(block, uint16_t(LightingSettingsLayout::WriteOffset(size_t(profile))));
-    });
-    return session.End();
+    return SettingsBlockSend(std::move(block), uint16_t(LightingSettingsLayout::WriteOffset(size_t(profile))),
+                             devices::ConfigSession::kQueryEachCommand);
 }
 
 // --- Lighting ---------------------------------------------------------------------

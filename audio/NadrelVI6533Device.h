@@ -78,6 +78,7 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
     devices::DeviceResult WriteDeviceSettings(int profile, uint8_t, uint8_t, uint16_t, uint16_t) override {
         return WriteDeviceSettings(profile);
     }
+    devices::DeviceJobs::Send PrepareDeviceSettings(int profile, uint8_t, uint8_t, uint16_t, uint16_t) override;
     devices::DeviceResult ApplyLightSettings() override;
     devices::DeviceResult LoadProfile() override;
     void RefreshPanels() override;

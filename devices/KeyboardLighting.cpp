@@ -128,6 +128,11 @@ unsigned KeyboardLighting::AdvanceTo(uint8_t modeIndex, uint8_t speed, uint32_t 
     return replay_.AdvanceTo(nowMs, [&](uint32_t t) { return PassLocked(modeIndex, speed, t); });
 }
 
+void KeyboardLighting::RenderAtNextPass() {
+    auto lock = engine_.LockFrame();
+    renderNow_ = true;
+}
+
 bool KeyboardLighting::PassLocked(uint8_t modeIndex, uint8_t speed, uint32_t nowMs) {
     bool rendered = false;
     const bool ownMode = modeIndex != 0 && modeIndex != 19 && modeIndex <= kKeyboardLastMode;
@@ -142,8 +147,9 @@ bool KeyboardLighting::PassLocked(uint8_t modeIndex, uint8_t speed, uint32_t now
         }
         // The audio mode renders on every pass where more than one tick was counted.
         const uint8_t interval = modeIndex == kKbAudio ? 2 : KeyboardFrameInterval(modeIndex, speed);
-        if (ticks_ >= interval) {
+        if (renderNow_ || ticks_ >= interval) {
             ticks_ = 0;
+            renderNow_ = false;
             RenderMode(modeIndex, nowMs);
             rendered = true;
         }

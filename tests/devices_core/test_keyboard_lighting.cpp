@@ -221,6 +221,18 @@ TEST(KeyboardLightingTest, AudioModesInSilenceLeaveNoKeyOnTheColourOfTheModeBefo
     }
 }
 
+// New settings render at the next pass instead of at the end of the
+// interval under way; then the interval runs from that render.
+TEST(KeyboardLightingTest, NewSettingsRenderAtTheNextPass) {
+    Rig rig(1);
+    rig.lighting.AdvanceTo(1, 0, 1000);
+    EXPECT_EQ(rig.lighting.AdvanceTo(1, 0, 1004), 0u);  // 8 ticks a frame at speed 0
+    rig.lighting.RenderAtNextPass();
+    EXPECT_EQ(rig.lighting.AdvanceTo(1, 0, 1005), 1u);
+    EXPECT_EQ(rig.lighting.AdvanceTo(1, 0, 1005 + 13), 0u);
+    EXPECT_EQ(rig.lighting.AdvanceTo(1, 0, 1005 + 17), 1u);
+}
+
 TEST(KeyboardLightingTest, FrameIntervalsPerModeAndSpeed) {
     struct Case {
         uint8_t mode, speed;

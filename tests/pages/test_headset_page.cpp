@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ShellTestSetup.h"
+#include "tests/support/DeviceWritesWait.h"
 
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -181,6 +182,7 @@ TEST_F(HeadsetPage, LightingPanelChangesReachTheHeadsetsRecord) {
     sim::SimFirmware& firmware = *simulator_->Firmware(SimDevice::kHeadset);
     auto byte = [&](size_t offset) {
         uint8_t b = 0;
+        EXPECT_TRUE(test::WaitForDeviceWrites(*window_));
         EXPECT_TRUE(firmware.ReadArea(sim::SimArea::kSettings, offset, &b, 1));
         return int(b);
     };
