@@ -61,6 +61,8 @@ void CLightControlUI::BuildContent() {
     scroll->setObjectName(QStringLiteral("light_control_scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // Only upwards: the content takes the tab's width.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     scroll->setWidget(content);

@@ -14,6 +14,7 @@
 
 #include "app/DeviceList.h"
 #include "app/DevicePages.h"
+#include "app/LanguageStore.h"
 #include "app/MainWnd.h"
 #include "controls/SelectPanel.h"
 #include "devices/KeyTexts.h"
@@ -26,6 +27,7 @@
 #include "sim/DeviceSimulator.h"
 #include "ui/Controls.h"
 #include "ui/ResourceManager.h"
+#include "update/UpdateService.h"
 
 namespace nx {
 namespace {
@@ -47,6 +49,9 @@ protected:
         qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
         SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
         test::PrepareShellResources();
+        // Screenshots for docs/ show the English texts: the windows start in English.
+        if (!qgetenv("NXRB31_SCREENSHOT_DIR").isEmpty())
+            static_cast<void>(language::SaveLanguageId(update::SettingsFilePath(), 1033));
     }
 
     void SetUp() override {

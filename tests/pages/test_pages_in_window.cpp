@@ -22,6 +22,7 @@
 #include "app/ControlRegistration.h"
 #include "app/DeviceList.h"
 #include "app/DevicePages.h"
+#include "app/LanguageStore.h"
 #include "app/MainWnd.h"
 #include "app/PointerSettings.h"
 #include "app/WindowMessages.h"
@@ -35,6 +36,7 @@
 #include "ui/Controls.h"
 #include "ui/PaintManager.h"
 #include "ui/ResourceManager.h"
+#include "update/UpdateService.h"
 
 namespace nx {
 namespace {
@@ -57,6 +59,9 @@ protected:
         qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
         SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
         test::PrepareShellResources();
+        // Screenshots for docs/ show the English texts: the windows start in English.
+        if (!qgetenv("NXRB31_SCREENSHOT_DIR").isEmpty())
+            static_cast<void>(language::SaveLanguageId(update::SettingsFilePath(), 1033));
     }
 
     void SetUp() override {
