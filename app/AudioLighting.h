@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "audio/AudioCaptureLink.h"
-#include "audio/AudioSpectrumBands.h"
+#include "audio/AudioBands.h"
 #include "audio/AudioStyleSet.h"
 #include "profiles/ProfileRecords.h"
 
@@ -73,7 +73,7 @@ public:
     void UpdateCaptureWanted();
 
     audio::AudioCaptureLink& Link() { return link_; }
-    audio::AudioSpectrumBands& Bands() { return bands_; }
+    audio::AudioBands& Bands() { return bands_; }
     audio::AudioStyleStore& Store() { return store_; }
 
 private:
@@ -83,7 +83,7 @@ private:
 
     CMainWnd& window_;
     audio::AudioStyleStore store_;
-    audio::AudioSpectrumBands bands_;
+    audio::AudioBands bands_;
     audio::AudioCaptureLink link_;
 };
 

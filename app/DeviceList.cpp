@@ -7,6 +7,7 @@
 
 #include "app/AudioLighting.h"
 #include "app/DevicePages.h"
+#include "app/DeviceWrites.h"
 #include "app/MainWnd.h"
 #include "app/PendingHandlers.h"
 #include "app/WindowMessages.h"
@@ -103,6 +104,14 @@ DeviceList& DeviceList::Of(CMainWnd& window) {
 }
 
 DeviceList::DeviceList(CMainWnd& window) : window_(window) {}
+
+void StopDeviceWriters(CMainWnd& window) {
+    auto& lists = Lists();
+    auto it = lists.find(&window);
+    if (it == lists.end()) return;
+    for (const DeviceEntry& d : it->second->Entries())
+        if (d.device) d.device->Jobs().Stop();
+}
 
 DeviceList::~DeviceList() {
     for (auto& l : links_) l->StopThreads();
@@ -225,8 +234,11 @@ bool CreateDeviceEntry(CMainWnd& window, size_t s, uint16_t subKind) {
     record.record = deviceSlots[s];
     list.entries_.push_back(record);
     // A keyboard made after the audio side looked for keyboards is watched too.
-    if (auto* keyboard = dynamic_cast<devices::CNadrelKeyboardDevice*>(device))
+    if (auto* keyboard = dynamic_cast<devices::CNadrelKeyboardDevice*>(device)) {
         if (CAudioLighting* audio = CAudioLighting::Find(window)) audio->WatchKeyboard(*keyboard);
+        // The UI thread does not wait for the custom mode's table.
+        keyboard->SendCustomTableOnWriter(true);
+    }
     return true;
 }
 
@@ -328,6 +340,8 @@ void EntryWentOffline(CMainWnd& window, int e) {
             }
         }
     }
+    // Its writes still waiting have nowhere to go.
+    if (target->device) writes::DeviceGone(*target->device);
     ShowDeviceEntry(window, e, false, false);
     if (other >= 0) ShowDeviceEntry(window, other, true, true);
 }

@@ -92,6 +92,9 @@ private:
 // command interface is slot s; false (nothing created) when the entry table
 // has no row for it or a layout cannot be built.
 bool CreateDeviceEntry(CMainWnd& window, size_t slot, uint16_t subKind);
+// The window goes: every device's writer sends what it holds (the links are
+// all still open) and ends.
+void StopDeviceWriters(CMainWnd& window);
 // The mouse and keyboard entries, made before anything is plugged in.
 void CreateInitialDeviceEntries(CMainWnd& window);
 

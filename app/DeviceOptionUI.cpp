@@ -177,7 +177,13 @@ void CDeviceOptionUI::SetGroup(const QString& group) {
     if (manager_) manager_->SetOptionGroup(select_, group);
 }
 
-void CDeviceOptionUI::SetName(const QString& text) { SetText(name_, text); }
+void CDeviceOptionUI::SetName(const QString& text) {
+    // The model name ("HD", "MousePad") stands in only while the language has
+    // no name for the kind: the label would otherwise show it until the next
+    // change of language.
+    const QString named = nameTextId_.isEmpty() ? QString() : CResourceManager::GetInstance().GetText(nameTextId_);
+    SetText(name_, named.isEmpty() ? text : named);
+}
 
 QString CDeviceOptionUI::Name() const { return GetText(name_); }
 

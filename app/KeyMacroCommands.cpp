@@ -66,7 +66,7 @@ Current FindCurrent(CMainWnd& window) {
 }
 
 panels::CDeviceHook& Hook(CMainWnd& window) {
-    auto* hook = window.findChild<panels::CDeviceHook*>(QStringLiteral("device_hook"));
+    auto* hook = window.findChild<panels::CDeviceHook*>(QStringLiteral("device_hook"), Qt::FindDirectChildrenOnly);
     if (!hook) {
         hook = new panels::CDeviceHook(&window);
         hook->setObjectName(QStringLiteral("device_hook"));
@@ -103,6 +103,10 @@ void RefreshKeyTexts(const Current& c) {
     panels::RefreshKeyPanelMacros(c.page);
 }
 
+// The key table and macro writes here still run on the UI thread. They
+// would move onto the device's writer like the settings (app/DeviceWrites.h):
+// the table and the macro area built here, the sends queued, the outcome
+// reported back to the window.
 void ApplyAssignment(CMainWnd& window, const Current& c) {
     const int key = c.device->GetSelectedKey();
     if (key < 0) return;

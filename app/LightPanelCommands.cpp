@@ -9,6 +9,7 @@
 
 #include "app/DeviceList.h"
 #include "app/DevicePages.h"
+#include "app/DeviceWrites.h"
 #include "app/MainWnd.h"
 #include "app/ParseIndexedName.h"
 #include "app/PendingHandlers.h"
@@ -82,15 +83,14 @@ void Commit(CMainWnd& window, const Current& current, const std::function<void(L
     if (page) page->ShowNextFramesAtOnce();
     static_cast<void>(device.ApplyLightSettings());  // the model only: nothing to fail
     if (panelUpdates) panelUpdates();
-    const QSize screen = window.ScreenSize();
-    const devices::DeviceResult result =
-        device.WriteDeviceSettings(0, 0, 1, uint16_t(std::clamp(screen.width(), 0, 0xFFFF)),
-                                   uint16_t(std::clamp(screen.height(), 0, 0xFFFF)));
-    if (!devices::Ok(result) && result != devices::DeviceResult::kNotSupported)
-        pointer::ShowWriteFailure(window, result);
-    // The streaming thread sent the new effect's frame while the settings
-    // went out: the picture takes it now rather than at its next tick.
-    if (page) page->ShowShownFrame();
+    // The settings block goes to the device on its writer; the picture does
+    // not wait for it. A newer change replaces a block still waiting.
+    QPointer<pages::CDevicePageUI> shown(page);
+    writes::QueueSettings(window, device, writes::Failure::kShowUnlessNotSupported,
+                          [shown](devices::DeviceResult) {
+                              // A frame the streaming thread stored meanwhile shows now.
+                              if (shown) shown->ShowShownFrame();
+                          });
 }
 
 void SetColour(LightSetting& light, uint32_t argb) {
@@ -123,8 +123,8 @@ void ListSelected(CMainWnd& window, ui::TNotifyUI& msg) {
         if (!keyboard || group < 0) return;
         keyboard->SelectCustomLightGroup(group);
         keyboard->SaveProfile();
-        const devices::DeviceResult result = keyboard->LoadCustomLightGroup();
-        if (!devices::Ok(result)) pointer::ShowWriteFailure(window, result);
+        writes::Queue(window, *keyboard, writes::kCustomTableKey, keyboard->PrepareLoadCustomLightGroup(),
+                      writes::Failure::kShow);
     }
 }
 
@@ -241,8 +241,8 @@ void CustomColorClicked(CMainWnd& window, int on) {
     const Current current = FindCurrent(window);
     auto* keyboard = current ? dynamic_cast<devices::CNadrelKeyboardDevice*>(current.device) : nullptr;
     if (!keyboard) return;
-    const devices::DeviceResult result = keyboard->StoreCustomLightColors(on != 0);
-    if (!devices::Ok(result)) pointer::ShowWriteFailure(window, result);
+    writes::Queue(window, *keyboard, writes::kCustomTableKey, keyboard->PrepareStoreCustomLightColors(on != 0),
+                  writes::Failure::kShow);
 }
 
 int RunColorPicker(CMainWnd& window, uint32_t& colour, bool offerSevenColor, int* sevenColor) {

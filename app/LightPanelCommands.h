@@ -1,7 +1,8 @@
 // The main window's handlers of the lighting panel of the current device.
 // Each reads the changed control, patches the device's light settings and
 // runs the device's sequence: SetLightInfo, SaveProfile, ApplyLightSettings,
-// the panel's own updates, then the write of the settings the device keeps.
+// the panel's own updates, then the write of the settings the device keeps,
+// queued on the device's writer (app/DeviceWrites.h).
 // Nothing happens without a current device with a panel.
 #pragma once
 

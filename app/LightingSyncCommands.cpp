@@ -7,6 +7,7 @@
 #include <map>
 
 #include "app/DeviceList.h"
+#include "app/DeviceWrites.h"
 #include "app/MainWnd.h"
 #include "devices/LightingSync.h"
 #include "devices/NadrelKeyboardDevice.h"
@@ -67,22 +68,14 @@ void SetLight(devices::CNadrelUSBDevice& device, const LightSetting& light) {
 }
 
 // The device's settings record with the new light settings, for the kinds
-// that keep them.
-devices::DeviceResult WriteLight(CMainWnd& window, devices::CNadrelUSBDevice& device) {
-    const QSize screen = window.ScreenSize();
-    const auto width = uint16_t(std::clamp(screen.width(), 0, 0xFFFF));
-    const auto height = uint16_t(std::clamp(screen.height(), 0, 0xFFFF));
-    if (auto* mouse = dynamic_cast<devices::CNadrelMouseDevice*>(&device))
-        return mouse->WriteDeviceSettings(0, 0, 1, width, height);
-    if (auto* keyboard = dynamic_cast<devices::CNadrelKeyboardDevice*>(&device))
-        return keyboard->WriteDeviceSettings(0);
-    if (auto* pad = dynamic_cast<devices::CNadrelMousePadDevice*>(&device)) return pad->WriteDeviceSettings(0);
-    return devices::DeviceResult::kNotSupported;
-}
-
-void ReportWrite(devices::DeviceResult result) {
-    if (!devices::Ok(result) && result != devices::DeviceResult::kNotSupported)
-        DebugLine(std::string("light settings not written: ") + devices::DeviceResultText(result));
+// that keep them, queued on the device's writer. A failure goes to the trace
+// only: nobody asked for it on this page.
+void WriteLight(CMainWnd& window, devices::CNadrelUSBDevice& device) {
+    if (!dynamic_cast<devices::CNadrelMouseDevice*>(&device) &&
+        !dynamic_cast<devices::CNadrelKeyboardDevice*>(&device) &&
+        !dynamic_cast<devices::CNadrelMousePadDevice*>(&device))
+        return;
+    writes::QueueSettings(window, device, writes::Failure::kTraceOnly);
 }
 
 // The light settings in the model, the profile and the panels now; the
@@ -93,7 +86,7 @@ void StoreLight(CMainWnd& window, devices::CNadrelUSBDevice& device, const Light
     static_cast<void>(device.ApplyLightSettings());
     device.RefreshPanels();
     GameEventState& state = StateOf(window);
-    if (state.pendingWrite && state.pendingWrite != &device) ReportWrite(WriteLight(window, *state.pendingWrite));
+    if (state.pendingWrite && state.pendingWrite != &device) WriteLight(window, *state.pendingWrite);
     state.pendingWrite = &device;
     if (state.writeQueued) return;
     state.writeQueued = true;
@@ -102,7 +95,7 @@ void StoreLight(CMainWnd& window, devices::CNadrelUSBDevice& device, const Light
         s.writeQueued = false;
         devices::CNadrelUSBDevice* target = s.pendingWrite;
         s.pendingWrite = nullptr;
-        if (target) ReportWrite(WriteLight(window, *target));
+        if (target) WriteLight(window, *target);
     });
 }
 
@@ -122,7 +115,7 @@ constexpr uint16_t kSyncOrder[] = {kKindKeyboard, kKindMouse, kKindMousePad, kKi
 void StoreAndWriteLight(CMainWnd& window, devices::CNadrelUSBDevice& device) {
     device.SaveProfile();
     static_cast<void>(device.ApplyLightSettings());
-    ReportWrite(WriteLight(window, device));
+    WriteLight(window, device);
 }
 
 int PendingLightWrites(CMainWnd& window) { return StateOf(window).pendingWrite ? 1 : 0; }

@@ -32,7 +32,7 @@ void EndGameEventOverride(CMainWnd& window);
 void LightingSyncThread(const ThreadParam& param);
 
 // Stores the light settings words in the device, saves its profile, applies
-// them and writes them to the device (for the kinds that keep them).
+// them and queues their write to the device (for the kinds that keep them).
 void StoreAndWriteLight(CMainWnd& window, devices::CNadrelUSBDevice& device);
 // Device writes that game events asked for and that have not gone out yet.
 int PendingLightWrites(CMainWnd& window);

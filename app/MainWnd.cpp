@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <cstring>
 
+#include "app/DeviceList.h"
 #include "app/DeviceListQuery.h"
 #include "app/DevicePages.h"
 #include "app/MainWndRoutes.h"
@@ -112,6 +113,9 @@ CMainWnd::CMainWnd(MessageBus* bus) : bus_(bus), quit_(PostQuit) {
 CMainWnd::~CMainWnd() {
     if (trayMenu_) delete trayMenu_.data();
     RemoveVirtualWnd(QStringLiteral("mainpage"));
+    // Before anything closes a device's link: the writes still queued go out
+    // and every configuration session ends.
+    StopDeviceWriters(*this);
     workers_.StopAll();
     CMainWnd* self = this;
     g_mainWindow.compare_exchange_strong(self, nullptr);

@@ -8,6 +8,7 @@
 
 #include "app/DeviceList.h"
 #include "app/DevicePages.h"
+#include "app/DeviceWrites.h"
 #include "app/LightPanelCommands.h"
 #include "app/MainWnd.h"
 #include "app/ParseIndexedName.h"
@@ -68,11 +69,7 @@ std::vector<DpiStage> StagesWith(const devices::CNadrelMouseDevice& mouse, int s
 }
 
 void WriteSettings(CMainWnd& window, devices::CNadrelMouseDevice& mouse) {
-    const QSize screen = window.ScreenSize();
-    const devices::DeviceResult result =
-        mouse.WriteDeviceSettings(0, 0, 1, uint16_t(std::clamp(screen.width(), 0, 0xFFFF)),
-                                  uint16_t(std::clamp(screen.height(), 0, 0xFFFF)));
-    if (!devices::Ok(result)) ShowWriteFailure(window, result);
+    writes::QueueSettings(window, mouse, writes::Failure::kShow);
 }
 
 void StoreStages(CMainWnd& window, devices::CNadrelMouseDevice& mouse, const std::vector<DpiStage>& stages) {
@@ -122,8 +119,7 @@ void StoreKeyboardValue(CMainWnd& window, devices::CNadrelKeyboardDevice& keyboa
     keyboard.SetSystemWords(words[0], words[1], words[2]);
     keyboard.SaveProfile();
     if (!write) return;
-    const devices::DeviceResult result = keyboard.WriteDeviceSettings(0);
-    if (!devices::Ok(result)) ShowWriteFailure(window, result);
+    writes::QueueSettings(window, keyboard, writes::Failure::kShow);
 }
 
 // The keyboard's choices; false when the notification is not one of them.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/DeviceList.h"
+#include "app/DeviceWrites.h"
 #include "app/DevicePages.h"
 #include "app/AudioLighting.h"
 #include "app/MainWnd.h"
@@ -58,16 +59,14 @@ bool Ask(CMainWnd& window, const QString& textId) {
 // The settings, key assignments and macros of the loaded profile to the
 // device, for the kinds that keep them.
 void WriteLoadedProfile(CMainWnd& window, devices::CNadrelUSBDevice& device) {
-    const QSize screen = window.ScreenSize();
-    const auto width = uint16_t(std::clamp(screen.width(), 0, 0xFFFF));
-    const auto height = uint16_t(std::clamp(screen.height(), 0, 0xFFFF));
-    if (auto* mouse = dynamic_cast<devices::CNadrelMouseDevice*>(&device)) {
-        static_cast<void>(mouse->WriteDeviceSettings(0, 0, 1, width, height));
-    } else if (auto* keyboard = dynamic_cast<devices::CNadrelKeyboardDevice*>(&device)) {
-        static_cast<void>(keyboard->WriteDeviceSettings(0));
-    } else {
+    if (!dynamic_cast<devices::CNadrelMouseDevice*>(&device) &&
+        !dynamic_cast<devices::CNadrelKeyboardDevice*>(&device))
         return;
-    }
+    // The settings go on the device's writer. The key assignments and macros
+    // below are still written here on the UI thread; they would move onto the
+    // writer the same way (prepared here, sent there). The configuration
+    // sessions never interleave: each holds the channel's command lock.
+    writes::QueueSettings(window, device, writes::Failure::kTraceOnly);
     static_cast<void>(device.WriteCurrentKeyAssignments(0));
     int tooMany = 0;
     const devices::DeviceResult macros = device.WriteMacros(device.GetUsedMacroIndexes(), &tooMany);

@@ -45,6 +45,8 @@ void RecoilCommand(CMainWnd& window, TNotifyUI& msg, int) {
     if (name == QLatin1String("shootdate_import_btn")) return c.panel->ImportGunFile(ChooseShootFile(window, false));
     if (name == QLatin1String("shootdate_export_btn")) return c.panel->ExportGunFile(ChooseShootFile(window, true));
     if (name == QLatin1String("shootdate_save_btn")) {
+        // Still on the UI thread; it would move onto the device's writer
+        // (app/DeviceWrites.h) with the area built here and sent there.
         const devices::DeviceResult result = c.mouse->WriteRecoilPatterns();
         if (!devices::Ok(result))
             ShowMessageBox(&window, QString(), QString::fromLatin1(devices::DeviceResultTextId(result)),

@@ -30,6 +30,13 @@ AudioCaptureLink::AudioCaptureLink(MessageBus* bus, QString programPath, QObject
     connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
         connected_ = false;
         started_ = false;
+        // Wanted again while it was ending (it may even have taken the new
+        // commands before it ended): a new one captures. A program that
+        // ended by itself is not started again, so a failing one does not
+        // loop.
+        const bool wasEnding = ending_;
+        ending_ = false;
+        if (wasEnding && ready_ && wanted_) StartProgram();
     });
 }
 
@@ -54,11 +61,14 @@ bool AudioCaptureLink::ConnectAudioCapture() {
 }
 
 void AudioCaptureLink::DisconnectAudioCapture() {
+    // Also the way out at exit: nothing starts the program again after it.
+    wanted_ = false;
     connected_ = false;
     if (!FindAudioCapture()) return;
     static_cast<void>(Command(kCmdStopCapture, 0));
     static_cast<void>(Command(kCmdForgetReceiver, 0));
     static_cast<void>(Command(kCmdQuit, 0));
+    ending_ = true;
 }
 
 void AudioCaptureLink::SendAudioStyleColour(const AudioStyleSet& set) {

@@ -39,7 +39,7 @@ public:
     bool FindAudioCapture() const;
     // When found: commands 0 (with the handle), 3 and 1. Returns whether found.
     bool ConnectAudioCapture();
-    // When found: commands 2, 4 and 5.
+    // When found: commands 2, 4 and 5. Capture is not wanted after it.
     void DisconnectAudioCapture();
     // While connected: the kind-10 block with the current group's levels.
     void SendAudioStyleColour(const AudioStyleSet& set);
@@ -82,6 +82,9 @@ private:
     bool wanted_ = false;
     bool connected_ = false;
     bool started_ = false;
+    // Told to end (commands 2, 4, 5) and not yet gone: when capture is
+    // wanted again before it has left the bus, it is started again then.
+    bool ending_ = false;
     bool reportedNoServer_ = false;
     int colourTimeouts_ = 0;
 };

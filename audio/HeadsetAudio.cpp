@@ -21,7 +21,7 @@ HeadsetAudio::HeadsetAudio(AudioConfLibrary& library, MessageFn showMessage)
 
 HeadsetAudio::StartUp HeadsetAudio::Start() {
     if (!library_.Present()) return StartUp::kNoLibrary;
-    if (library_.Init() != 0 && showMessage_) showMessage_(kInitFailedText);
+    if (library_.Init() != 0 && showMessage_) showMessage_(kInitFailedTextId);
     static_cast<void>(library_.CreateDeviceList());
     int32_t playbackCount = 0;
     if (library_.GetDeviceCount(kPlayback, &playbackCount) != 0 || playbackCount <= 0) return StartUp::kNoPlayback;
@@ -58,7 +58,7 @@ void HeadsetAudio::ReadFeatures(AudioDevice& device) {
     const int32_t status = library_.Read(device.record, "GetSupportFeature", text);
     const std::vector<int64_t> items = status == 0 ? ParseFeatureList(text) : std::vector<int64_t>{};
     if (items.size() < 7) {
-        if (showMessage_) showMessage_(kFeatureFailedText);
+        if (showMessage_) showMessage_(kFeatureFailedTextId);
         return;
     }
     device.features[0] = static_cast<uint32_t>(items[0]);

@@ -25,10 +25,15 @@ struct AudioDevice {
 // The voice effect is available when the recording device's first feature
 // word has this bit.
 inline constexpr uint32_t kVoiceEffectFeature = 0x20000;
+// The sound passes through the chip's processing (equaliser, room, surround)
+// when the playback device's first feature word has this bit; without it
+// those settings are only kept.
+inline constexpr uint32_t kSoundProcessingFeature = 0x1;
 
 class HeadsetAudio {
   public:
-    // showMessage receives the message box texts of the start-up.
+    // showMessage receives the language text ids of the start-up's message
+    // box texts.
     using MessageFn = std::function<void(const std::string&)>;
     HeadsetAudio(AudioConfLibrary& library, MessageFn showMessage);
 
@@ -51,10 +56,14 @@ class HeadsetAudio {
     const AudioDevice& Recording() const { return recording_; }
     AudioConfLibrary& Library() { return library_; }
     bool Started() const { return started_; }
+    // From the feature words read at start-up.
+    bool VoiceEffectAvailable() const { return (recording_.features[0] & kVoiceEffectFeature) != 0; }
+    bool EqualiserAvailable() const { return (playback_.features[0] & kSoundProcessingFeature) != 0; }
 
-    // The message box texts.
-    static constexpr const char* kInitFailedText = "ConfLibInit called failed!";
-    static constexpr const char* kFeatureFailedText = "UpdateAPOAvailable failed!";
+    // The message box texts' ids ("ConfLibInit called failed!",
+    // "UpdateAPOAvailable failed!" in English).
+    static constexpr const char* kInitFailedTextId = "hs_conflib_init_failed_text";
+    static constexpr const char* kFeatureFailedTextId = "hs_conflib_feature_failed_text";
 
   private:
     void ReadFeatures(AudioDevice& device);

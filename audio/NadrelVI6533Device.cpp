@@ -28,6 +28,7 @@ CNadrelVI6533Device::CNadrelVI6533Device(AudioConfLibrary* library)
 }
 
 CNadrelVI6533Device::~CNadrelVI6533Device() {
+    SaveKeptLevel();
     // The threads call into this object: they end before it goes.
     if (link::DeviceLink* link = Link()) link->StopThreads();
 }
@@ -101,9 +102,14 @@ void CNadrelVI6533Device::QueryPowerStatus() {
 }
 
 DeviceResult CNadrelVI6533Device::WriteDeviceSettings(int profile) {
+    return PrepareDeviceSettings(profile, 0, 0, 0, 0)();
+}
+
+devices::DeviceJobs::Send CNadrelVI6533Device::PrepareDeviceSettings(int profile, uint8_t, uint8_t, uint16_t,
+                                                                     uint16_t) {
     if (profile < 0 || LightingSettingsLayout::WriteOffset(size_t(profile)) > 0xFFFF)
-        return DeviceResult::kDoesNotFit;
-    std::array<uint8_t, LightingSettingsLayout::kWriteLength> block{};
+        return [] { return DeviceResult::kDoesNotFit; };
+    std::vector<uint8_t> block(LightingSettingsLayout::kWriteLength);
     {
         std::lock_guard lock(headMutex_);
         std::copy(head_.begin(), head_.end(), block.begin());
@@ -111,11 +117,8 @@ DeviceResult CNadrelVI6533Device::WriteDeviceSettings(int profile) {
     const uint8_t index = block[kHeadMode] > kHeadsetAllOff ? 0 : block[kHeadMode];
     block[kHeadMode] = modeCodes_.Codes().empty() ? index : modeCodes_.CodeOfIndex(index);
     block[kHeadSpeed] = uint8_t(4 - block[kHeadSpeed]);
-    devices::ConfigSession session = OpenConfigSession(devices::ConfigSession::kQueryEachCommand);
-    session.Step([&](link::HidChannel& c) {
-        return c.WriteSettingsBlock(block, uint16_t(LightingSettingsLayout::WriteOffset(size_t(profile))));
-    });
-    return session.End();
+    return SettingsBlockSend(std::move(block), uint16_t(LightingSettingsLayout::WriteOffset(size_t(profile))),
+                             devices::ConfigSession::kQueryEachCommand);
 }
 
 // --- Lighting ---------------------------------------------------------------------
@@ -165,6 +168,8 @@ link::LinkResult CNadrelVI6533Device::WriteFrameTo(link::HidChannel& channel, st
 void CNadrelVI6533Device::OpenProfileFiles() { OpenProfileFilesOf(profile_); }
 
 DeviceResult CNadrelVI6533Device::LoadProfile() {
+    // A kept level belongs to the profile that was open.
+    SaveKeptLevel();
     OpenProfileFiles();
     const DeviceResult light = ApplyLightSettings();
     headsetSettings_ = profile_.GetHeadsetSettings();
@@ -189,7 +194,10 @@ void CNadrelVI6533Device::SetHeadsetSettings(const HeadsetSettings& settings) {
 
 std::string CNadrelVI6533Device::GetProfileName() const { return ProfileNameField(); }
 
-void CNadrelVI6533Device::SaveProfile() { profile_.Save(); }
+void CNadrelVI6533Device::SaveProfile() {
+    levelSavePending_ = false;
+    profile_.Save();
+}
 
 void CNadrelVI6533Device::SetDefaultLightIndex(int n) {
     CNadrelUSBDevice::SetDefaultLightIndex(n);
@@ -394,7 +402,7 @@ void CNadrelVI6533Device::SetMicInLevel(SoundPanelView& view) {
     const AudioConfDeviceRecord record = audio_ ? audio_->Recording().record : AudioConfDeviceRecord{};
     if (library_.WriteFloat(record, "VolumeScalarControl", float(level) / 100.0f, {-1}) != 0) return;
     headsetSettings_.micInValue = level;
-    SaveHeadsetSettings();
+    KeepLevel(view.DefersLevelSaves());
 }
 
 void CNadrelVI6533Device::ToggleMicMonitor(SoundPanelView& view) {
@@ -410,7 +418,20 @@ void CNadrelVI6533Device::SetMicMonitorLevel(SoundPanelView& view) {
     const AudioConfDeviceRecord record = audio_ ? audio_->Recording().record : AudioConfDeviceRecord{};
     if (library_.WriteFloat(record, "AAVolumeScalarControl", float(level) / 100.0f, {0}) != 0) return;
     headsetSettings_.micMonitorValue = level;
-    SaveHeadsetSettings();
+    KeepLevel(view.DefersLevelSaves());
+}
+
+void CNadrelVI6533Device::KeepLevel(bool deferred) {
+    if (!deferred) {
+        SaveHeadsetSettings();
+        return;
+    }
+    profile_.SetHeadsetSettings(headsetSettings_);
+    levelSavePending_ = true;
+}
+
+void CNadrelVI6533Device::SaveKeptLevel() {
+    if (levelSavePending_) SaveProfile();
 }
 
 void CNadrelVI6533Device::ToggleVoiceEffect(SoundPanelView& view) {

@@ -78,6 +78,7 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
     devices::DeviceResult WriteDeviceSettings(int profile, uint8_t, uint8_t, uint16_t, uint16_t) override {
         return WriteDeviceSettings(profile);
     }
+    devices::DeviceJobs::Send PrepareDeviceSettings(int profile, uint8_t, uint8_t, uint16_t, uint16_t) override;
     devices::DeviceResult ApplyLightSettings() override;
     devices::DeviceResult LoadProfile() override;
     void RefreshPanels() override;
@@ -108,6 +109,10 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
     void SetMicInLevel(SoundPanelView& view);
     void ToggleMicMonitor(SoundPanelView& view);
     void SetMicMonitorLevel(SoundPanelView& view);
+    // The levels kept since the last save (see SoundPanelView::
+    // DefersLevelSaves) are saved; nothing happens when none is pending.
+    void SaveKeptLevel();
+    bool LevelSavePending() const { return levelSavePending_; }
     void ToggleVoiceEffect(SoundPanelView& view);
     void SelectVoiceEffect(int n, SoundPanelView& view);
     static constexpr int kMaxCustomEqs = 20;
@@ -135,6 +140,9 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
     void ShowBands(SoundPanelView& view);
     // The working settings into the profile, and the profile saved.
     void SaveHeadsetSettings();
+    // The working settings into the profile; saved now, or later by
+    // SaveKeptLevel (a profile file write can take longer than a UI frame).
+    void KeepLevel(bool deferred);
 
     AudioConfLibrary& library_;
     std::unique_ptr<HeadsetAudio> audio_;
@@ -150,6 +158,8 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
     // The switches as last read or written: true = muted.
     bool micMuted_ = false;
     bool monitorMuted_ = false;
+    // A level kept in the profile and not saved yet.
+    bool levelSavePending_ = false;
 };
 
 // The band levels of the equaliser presets 1..12, band 0 first.

@@ -29,6 +29,11 @@ class SoundPanelView {
     virtual int GetMicInSlider() const = 0;  // -1 when missing
     virtual void SetMicMonitorOption(bool on) = 0;
     virtual int GetMicMonitorSlider() const = 0;
+    // True: a level's move reaches the chip at once, and its profile save is
+    // left to the panels' owner, which calls SaveKeptLevel when the slider is
+    // let go or shortly after the last move (a drag or a spun wheel would
+    // otherwise write the profile file once per move).
+    virtual bool DefersLevelSaves() const { return false; }
     // Voice effect.
     virtual bool VoiceEffectOption() const = 0;
     virtual void ShowVoiceEffectChoices(bool shown) = 0;

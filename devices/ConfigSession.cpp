@@ -8,6 +8,7 @@ ConfigSession::ConfigSession(link::HidChannel* channel, bool open, bool onReceiv
         result_ = DeviceResult::kNoDevice;
         return;
     }
+    hold_ = std::unique_lock(channel_->CommandLock());
     // The first query is made for reads and writes alike: an offline device
     // gets nothing at all, not even the start of a group.
     if (onReceiver_ && !channel_->QueryLink()) {
@@ -36,6 +37,7 @@ DeviceResult ConfigSession::Fail(DeviceResult failure) {
 DeviceResult ConfigSession::End() {
     if (ended_ || !begun_) {
         ended_ = true;
+        if (hold_.owns_lock()) hold_.unlock();
         return result_;
     }
     ended_ = true;
@@ -45,6 +47,7 @@ DeviceResult ConfigSession::End() {
     static_cast<void>(QueryBeforeCommand());
     const link::LinkResult r = channel_->EndConfig();
     if (!link::Ok(r) && Ok(result_)) result_ = FromLink(r);
+    if (hold_.owns_lock()) hold_.unlock();
     return result_;
 }
 

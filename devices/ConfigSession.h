@@ -11,8 +11,14 @@
 // on the receiver link, the device does not answer the first link query
 // (kOffline). Once CMD_BEGIN_CONFIG went out, CMD_END_CONFIG goes out too,
 // whatever happened between. A step after a failure is not run.
+//
+// A session holds the channel's command lock from its start to its end, so
+// the groups of two threads (the device's writer, the UI thread's own
+// writes) never interleave: one group's end would otherwise close the other
+// group's configuration mode.
 #pragma once
 
+#include <mutex>
 #include <utility>
 
 #include "devices/DeviceResult.h"
@@ -67,6 +73,7 @@ class ConfigSession {
     // False (and the session offline) when the device does not answer.
     bool QueryBeforeCommand();
 
+    std::unique_lock<std::recursive_mutex> hold_;
     link::HidChannel* channel_ = nullptr;
     bool onReceiver_ = false;
     Queries queries_ = kQueryOnce;

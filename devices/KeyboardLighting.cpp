@@ -128,6 +128,11 @@ unsigned KeyboardLighting::AdvanceTo(uint8_t modeIndex, uint8_t speed, uint32_t 
     return replay_.AdvanceTo(nowMs, [&](uint32_t t) { return PassLocked(modeIndex, speed, t); });
 }
 
+void KeyboardLighting::RenderAtNextPass() {
+    auto lock = engine_.LockFrame();
+    renderNow_ = true;
+}
+
 bool KeyboardLighting::PassLocked(uint8_t modeIndex, uint8_t speed, uint32_t nowMs) {
     bool rendered = false;
     const bool ownMode = modeIndex != 0 && modeIndex != 19 && modeIndex <= kKeyboardLastMode;
@@ -142,8 +147,9 @@ bool KeyboardLighting::PassLocked(uint8_t modeIndex, uint8_t speed, uint32_t now
         }
         // The audio mode renders on every pass where more than one tick was counted.
         const uint8_t interval = modeIndex == kKbAudio ? 2 : KeyboardFrameInterval(modeIndex, speed);
-        if (ticks_ >= interval) {
+        if (renderNow_ || ticks_ >= interval) {
             ticks_ = 0;
+            renderNow_ = false;
             RenderMode(modeIndex, nowMs);
             rendered = true;
         }
@@ -648,6 +654,8 @@ void KeyboardLighting::AverageSpectrum() {
 }
 
 void KeyboardLighting::DrawAudioKey(size_t key, bool lit) {
+    if (key >= kMaxFrameLeds) return;
+    audioDrawn_[key] = true;
     EffectState& s = engine_.State();
     const uint8_t brightness = engine_.Brightness();
     if (lit) s.ledLevel[key] = 255;
@@ -715,16 +723,24 @@ void KeyboardLighting::AudioRipple() {
 void KeyboardLighting::RenderAudio() {
     AverageSpectrum();
     ++audioWindow_;
+    audioDrawn_.fill(false);
     switch (audio_.audioMode) {
-        case 0: return AudioColumnBars(audioWindow_ / 31, false);
-        case 1: return AudioColumnBars(3 * audioWindow_, true);
-        case 2: return AudioRipple();
-        case 3: return AudioRings();
-        case 4: return AudioColumnBars(audioWindow_ / 11, false);
-        case 5: return AudioRowBars({2, 3, 3, 4, 5, 7}, false);
-        case 6: return AudioRowBars({2, 2, 3, 4, 5, 5}, true);
-        default: return AudioColumnBars(audioWindow_ / 31, false);
+        case 0: AudioColumnBars(audioWindow_ / 31, false); break;
+        case 1: AudioColumnBars(3 * audioWindow_, true); break;
+        case 2: AudioRipple(); break;
+        case 3: AudioRings(); break;
+        case 4: AudioColumnBars(audioWindow_ / 11, false); break;
+        case 5: AudioRowBars({2, 3, 3, 4, 5, 7}, false); break;
+        case 6: AudioRowBars({2, 2, 3, 4, 5, 5}, true); break;
+        default: AudioColumnBars(audioWindow_ / 31, false); break;
     }
+    // Keys without a place in the visualisation's table (keys 132 and up
+    // have none in the column table, several keys none in the rings) are
+    // drawn as its unlit keys: left alone they would keep the colour of the
+    // mode before, and a key of the device's frame that shares its position
+    // with one of them would show that old colour.
+    for (size_t key = 0; key < kMaxFrameLeds; ++key)
+        if (!audioDrawn_[key]) DrawAudioKey(key, false);
 }
 
 }  // namespace nx::devices

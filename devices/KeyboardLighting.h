@@ -87,6 +87,10 @@ class KeyboardLighting {
 
     // The same, taking the frame lock.
     void Start(uint8_t modeIndex);
+    // New settings: the next pass renders the mode at once instead of at the
+    // end of the current frame interval, so that the change shows with the
+    // next frame. Takes the frame lock.
+    void RenderAtNextPass();
 
     // One pass of the lighting loop for the head's mode and speed (a tick
     // when the clock moved by anything but 0 or 1 since the last counted
@@ -192,8 +196,10 @@ class KeyboardLighting {
     int audioTotal_ = 0;
     uint32_t audioWindow_ = 0;
     AudioLightSetting audio_{};
+    std::array<bool, kMaxFrameLeds> audioDrawn_{};  // keys the current audio frame drew
 
     uint8_t ticks_ = 0;
+    bool renderNow_ = false;
     uint32_t lastCounted_ = 0;
     PassReplay replay_;
     uint32_t random_ = 0x9E3779B9u;

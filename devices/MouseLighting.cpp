@@ -112,9 +112,10 @@ bool MouseLighting::PassLocked(uint8_t modeIndex, uint8_t speed, uint32_t nowMs)
         ++ticks_;
         lastCounted_ = nowMs;
     }
-    if (ticks_ < kMouseFrameIntervals[std::min<size_t>(speed, kMouseFrameIntervals.size() - 1)])
+    if (!renderNow_ && ticks_ < kMouseFrameIntervals[std::min<size_t>(speed, kMouseFrameIntervals.size() - 1)])
         return false;
     ticks_ = 0;
+    renderNow_ = false;
     RenderMode(modeIndex, nowMs);
     return true;
 }
@@ -135,6 +136,11 @@ void MouseLighting::TriggerReactive() {
         s.ledLevel[i] = 255;
         s.ledHue[i] = uint8_t(NextRandom() % kWheelColours);
     }
+}
+
+void MouseLighting::RenderAtNextPass() {
+    auto lock = engine_.LockFrame();
+    renderNow_ = true;
 }
 
 void MouseLighting::RestartEffect() {

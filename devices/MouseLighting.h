@@ -85,6 +85,10 @@ class MouseLighting {
     // After a mode change: levels and ring cleared, the marker at ring[0].
     // Takes the frame lock.
     void RestartEffect();
+    // New settings: the next pass renders the mode at once instead of at the
+    // end of the current frame interval, so that the change shows with the
+    // next frame. Takes the frame lock.
+    void RenderAtNextPass();
 
     uint8_t ReactiveStateOf(size_t led) const { return led < reactive_.size() ? reactive_[led] : 0; }
     const CustomEffectSequence& Sequence() const { return sequence_; }
@@ -99,6 +103,7 @@ class MouseLighting {
     bool PassLocked(uint8_t modeIndex, uint8_t speed, uint32_t nowMs);
 
     uint8_t ticks_ = 0;
+    bool renderNow_ = false;
     uint32_t lastCounted_ = 0;
     PassReplay replay_;
     uint32_t random_ = 0x2545F491u;

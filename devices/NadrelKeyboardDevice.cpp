@@ -198,7 +198,12 @@ void CNadrelKeyboardDevice::SetLightInfo(uint32_t word0, uint32_t word1, uint32_
 
 void CNadrelKeyboardDevice::StartMode(uint8_t modeIndex) {
     lighting_.Start(modeIndex);
-    if (modeIndex == kKbCustomColours) static_cast<void>(LoadCustomLightGroup());
+    if (modeIndex == kKbCustomColours) {
+        if (customTableOnWriter_.load())
+            Jobs().Post(kCustomTableJob, PrepareLoadCustomLightGroup());
+        else
+            static_cast<void>(LoadCustomLightGroup());
+    }
     inAudioMode_.store(modeIndex == kKbAudio);
     std::function<void(bool)> observer;
     {
@@ -238,6 +243,8 @@ DeviceResult CNadrelKeyboardDevice::ApplyLightSettings() {
         s.phase = 0;
     });
     Engine().SetEffectSteps(profile_.LoadCustomEffect());
+    // The new setting shows with the next frame, not at the old cadence.
+    lighting_.RenderAtNextPass();
     KickStream();
     return DeviceResult::kOk;
 }
@@ -290,14 +297,18 @@ KeyboardKeyMap CNadrelKeyboardDevice::GetLedIndexMap() const {
 // --- Writing -------------------------------------------------------------------
 
 DeviceResult CNadrelKeyboardDevice::WriteDeviceSettings(int profile, uint8_t byte0) {
+    return PrepareDeviceSettings(profile, byte0, 0, 0, 0)();
+}
+
+DeviceJobs::Send CNadrelKeyboardDevice::PrepareDeviceSettings(int profile, uint8_t byte0, uint8_t, uint16_t,
+                                                              uint16_t) {
     KeyboardSettingsSource source;
     source.light = profile_.GetLightInfo();
     source.system = profile_.GetSystemSettings();
     source.byte0 = byte0;
     const KeyboardSettingsRecord record = EncodeKeyboardSettings(source, modeCodes_);
-    ConfigSession session = OpenConfigSession(ConfigSession::kQueryOnce);
-    session.Step([&](link::HidChannel& c) { return c.WriteSettingsBlock(record, KeyboardSettingsOffset(profile)); });
-    return session.End();
+    return SettingsBlockSend(std::vector<uint8_t>(record.begin(), record.end()), KeyboardSettingsOffset(profile),
+                             ConfigSession::kQueryOnce);
 }
 
 
@@ -361,7 +372,9 @@ void CNadrelKeyboardDevice::OnMacroListChanged(size_t macroCount) {
 
 void CNadrelKeyboardDevice::SelectCustomLightGroup(int group) { profile_.SetGroupIndex(group); }
 
-DeviceResult CNadrelKeyboardDevice::LoadCustomLightGroup() {
+DeviceResult CNadrelKeyboardDevice::LoadCustomLightGroup() { return PrepareLoadCustomLightGroup()(); }
+
+DeviceJobs::Send CNadrelKeyboardDevice::PrepareLoadCustomLightGroup() {
     const int group = profile_.GetGroupIndex();
     const int count = GetLedCount();
     const std::vector<RgbaColor> colours = profile_.GetGroupColors(group, count);
@@ -370,25 +383,31 @@ DeviceResult CNadrelKeyboardDevice::LoadCustomLightGroup() {
         for (size_t i = 0; i < colours.size() && i < size_t(count); ++i)
             leds[i] = {colours[i].red, colours[i].green, colours[i].blue, colours[i].alpha};
     });
-    return WriteCustomLightTable();
+    return PrepareCustomLightTable();
 }
 
-DeviceResult CNadrelKeyboardDevice::WriteCustomLightTable() {
-    if (HeadMode() != kKbCustomColours) return DeviceResult::kOk;
+DeviceResult CNadrelKeyboardDevice::WriteCustomLightTable() { return PrepareCustomLightTable()(); }
+
+DeviceJobs::Send CNadrelKeyboardDevice::PrepareCustomLightTable() {
+    if (HeadMode() != kKbCustomColours) return [] { return DeviceResult::kOk; };
     LedWord words[kMaxFrameLeds];
     const size_t count = Engine().CopyFrame(words, kMaxFrameLeds);
-    uint8_t table[kKeyboardMirrorSize];
-    const size_t length = BuildKeyboardColourTable(words, count, GetLedIndexMap(), KeySlots(), true, table);
+    uint8_t built[kKeyboardMirrorSize];
+    const size_t length = BuildKeyboardColourTable(words, count, GetLedIndexMap(), KeySlots(), true, built);
+    std::vector<uint8_t> table(built, built + std::min(length, sizeof built));
     const uint8_t group = Engine().GetLightInfo().customGroup;
-    ConfigSession session = OpenConfigSession(ConfigSession::kQueryOnce);
-    session.Step([&](link::HidChannel& c) {
-        return c.WriteCustomLightSlot(std::span<const uint8_t>(table, length), group,
-                                      int(CustomLayout::kTableStride));
-    });
-    return session.End();
+    return [this, table = std::move(table), group] {
+        ConfigSession session = OpenConfigSession(ConfigSession::kQueryOnce);
+        session.Step([&](link::HidChannel& c) {
+            return c.WriteCustomLightSlot(table, group, int(CustomLayout::kTableStride));
+        });
+        return session.End();
+    };
 }
 
-DeviceResult CNadrelKeyboardDevice::StoreCustomLightColors(bool on) {
+DeviceResult CNadrelKeyboardDevice::StoreCustomLightColors(bool on) { return PrepareStoreCustomLightColors(on)(); }
+
+DeviceJobs::Send CNadrelKeyboardDevice::PrepareStoreCustomLightColors(bool on) {
     const LightSetting light = Engine().GetLightInfo();
     WithFrame([&] {
         LedWord* leds = Engine().Leds();
@@ -399,7 +418,7 @@ DeviceResult CNadrelKeyboardDevice::StoreCustomLightColors(bool on) {
             leds[i].b = on ? light.blue : 0;
         }
     });
-    const DeviceResult result = WriteCustomLightTable();
+    DeviceJobs::Send send = PrepareCustomLightTable();
     std::vector<RgbaColor> colours(static_cast<size_t>(GetLedCount()));
     for (size_t i = 0; i < colours.size(); ++i) {
         const LedWord w = GetLedColor(int(i));
@@ -407,7 +426,7 @@ DeviceResult CNadrelKeyboardDevice::StoreCustomLightColors(bool on) {
     }
     profile_.SetGroupColors(colours, profile_.GetGroupIndex());
     profile_.Save();
-    return result;
+    return send;
 }
 
 DeviceResult CNadrelKeyboardDevice::PaintCustomKey(int key) {

@@ -68,21 +68,30 @@ class CNadrelKeyboardDevice : public CNadrelUSBDevice, public link::DeviceLinkOw
     DeviceResult WriteDeviceSettings(int profile, uint8_t byte0, uint8_t, uint16_t, uint16_t) override {
         return WriteDeviceSettings(profile, byte0);
     }
+    DeviceJobs::Send PrepareDeviceSettings(int profile, uint8_t byte0, uint8_t, uint16_t, uint16_t) override;
 
     // --- Custom colour tables (mode 20) ----------------------------------------
     // The profile selects group g.
     void SelectCustomLightGroup(int group);
     // The LED words from the profile's selected group, then the mode-20 write.
     DeviceResult LoadCustomLightGroup();
+    // The same, the LED words set now and the table's send returned (it may
+    // run on the device's writer).
+    DeviceJobs::Send PrepareLoadCustomLightGroup();
     // Keys 0..125 take the current colour (on) or black, the mode-20 write,
     // and the group in the profile.
     DeviceResult StoreCustomLightColors(bool on);
+    DeviceJobs::Send PrepareStoreCustomLightColors(bool on);
     // In mode 20: the key takes the current colour, the group is stored and
     // sent unscaled on the cable link. kNotSupported outside mode 20.
     DeviceResult PaintCustomKey(int key);
     // The mode-20 write: the LED words scaled by their intensity into table
     // CustomGroup. kOk without sending outside mode 20.
     DeviceResult WriteCustomLightTable();
+    DeviceJobs::Send PrepareCustomLightTable();
+    // on: the table of the custom mode, when the mode starts, goes out on the
+    // device's writer (the window's way) instead of at once.
+    void SendCustomTableOnWriter(bool on) { customTableOnWriter_.store(on); }
 
     // --- Audio inputs (audio path) ------------------------------------------------
     void OnAudioSpectrum(const int* values, size_t n);
@@ -153,6 +162,7 @@ class CNadrelKeyboardDevice : public CNadrelUSBDevice, public link::DeviceLinkOw
     std::vector<std::string> macroNames_;
     CKeyboardProfiledata profile_;
     KeyboardLighting lighting_;
+    std::atomic<bool> customTableOnWriter_{false};
 };
 
 }  // namespace nx::devices

@@ -173,6 +173,7 @@ DeviceResult CNadrelMouseDevice::ApplyLightSettings() {
     WithFrame([&] { Engine().RenderLedRecords(NowMs()); });
     Engine().SetEffectSteps(profile_.LoadCustomEffect());
     // The new setting shows with the next frame, not at the old cadence.
+    lighting_.RenderAtNextPass();
     KickStream();
     return DeviceResult::kOk;
 }
@@ -223,6 +224,11 @@ MouseSettingsBlock CNadrelMouseDevice::GetSettingsMirror() const {
 
 DeviceResult CNadrelMouseDevice::WriteDeviceSettings(int profile, uint8_t byte0, uint8_t byte59,
                                                      uint16_t width, uint16_t height) {
+    return PrepareDeviceSettings(profile, byte0, byte59, width, height)();
+}
+
+DeviceJobs::Send CNadrelMouseDevice::PrepareDeviceSettings(int profile, uint8_t byte0, uint8_t byte59,
+                                                           uint16_t width, uint16_t height) {
     MouseSettingsSource source;
     source.light = profile_.GetLightInfo();
     source.stages = profile_.GetDpiStages();
@@ -230,13 +236,9 @@ DeviceResult CNadrelMouseDevice::WriteDeviceSettings(int profile, uint8_t byte0,
     source.pollingRate = uint8_t(profile_.GetSystemSettings().reportRate);
     source.correct = profile_.GetCorrectPresets();
     const MouseSettingsBlock block = EncodeMouseSettings(source, modeCodes_, {byte0, byte59, width, height});
-
-    ConfigSession session = OpenConfigSession(ConfigSession::kQueryEachCommand);
-    session.Step([&](link::HidChannel& c) {
-        return c.WriteSettingsBlock(std::span(block).first(MouseSettingsLayout::kWriteLength),
-                                    MouseSettingsOffset(profile));
-    });
-    return session.End();
+    const auto written = std::span(block).first(MouseSettingsLayout::kWriteLength);
+    return SettingsBlockSend(std::vector<uint8_t>(written.begin(), written.end()), MouseSettingsOffset(profile),
+                             ConfigSession::kQueryEachCommand);
 }
 
 

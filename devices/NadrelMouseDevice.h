@@ -61,6 +61,8 @@ class CNadrelMouseDevice : public CNadrelUSBDevice, public link::DeviceLinkOwner
     // The settings block of profile p from the profile and the arguments.
     DeviceResult WriteDeviceSettings(int profile, uint8_t byte0, uint8_t byte59, uint16_t width,
                                      uint16_t height) override;
+    DeviceJobs::Send PrepareDeviceSettings(int profile, uint8_t byte0, uint8_t byte59, uint16_t width,
+                                           uint16_t height) override;
     // kOk without writing when there are no patterns.
     DeviceResult WriteRecoilPatterns();
 

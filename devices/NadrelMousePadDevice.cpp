@@ -86,12 +86,14 @@ void CNadrelMousePadDevice::QueryPowerStatus() {
 // --- Writing -------------------------------------------------------------------
 
 DeviceResult CNadrelMousePadDevice::WriteDeviceSettings(int profile) {
+    return PrepareDeviceSettings(profile, 0, 0, 0, 0)();
+}
+
+DeviceJobs::Send CNadrelMousePadDevice::PrepareDeviceSettings(int profile, uint8_t, uint8_t, uint16_t, uint16_t) {
     const LightingHead block = EncodeLightingHead(GetSettingsHead(), modeCodes_);
-    ConfigSession session = OpenConfigSession(ConfigSession::kQueryEachCommand);
-    session.Step([&](link::HidChannel& c) {
-        return c.WriteSettingsBlock(block, uint16_t(L::WriteOffset(size_t(profile < 0 ? 0 : profile))));
-    });
-    return session.End();
+    return SettingsBlockSend(std::vector<uint8_t>(block.begin(), block.end()),
+                             uint16_t(L::WriteOffset(size_t(profile < 0 ? 0 : profile))),
+                             ConfigSession::kQueryEachCommand);
 }
 
 // --- Profile -----------------------------------------------------------------
@@ -152,6 +154,7 @@ DeviceResult CNadrelMousePadDevice::ApplyLightSettings() {
         head_[kHeadRed + 2] = light.blue;
     }
     lighting_.SetRecords(profile_.GetLightList(), NowMs());
+    lighting_.RenderAtNextPass();
     profile_.LoadLightConfig(profile_.GetLightConfigPath());
     Engine().SetEffectSteps(profile_.LoadCustomEffect());
     // The new setting shows with the next frame, not at the old cadence.

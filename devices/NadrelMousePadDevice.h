@@ -56,6 +56,7 @@ class CNadrelMousePadDevice : public CNadrelUSBDevice, public link::DeviceLinkOw
     DeviceResult WriteDeviceSettings(int profile, uint8_t, uint8_t, uint16_t, uint16_t) override {
         return WriteDeviceSettings(profile);
     }
+    DeviceJobs::Send PrepareDeviceSettings(int profile, uint8_t, uint8_t, uint16_t, uint16_t) override;
 
     LightingHead GetSettingsHead() const;
     LightingHead GetPreviousHead() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "link/WorkerThread.h"
 #include "platform/Diagnostics.h"
 #include "profiles/DataFolders.h"
 #include "profiles/JsonFields.h"
@@ -28,6 +29,8 @@ CNadrelUSBDevice::CNadrelUSBDevice() = default;
 CNadrelUSBDevice::~CNadrelUSBDevice() {
     // The link outlives its device (the device list owns it) and its threads
     // call back into the device's model: they end before the device goes.
+    // So does the writer (its last jobs are sent first).
+    jobs_.Stop();
     if (link_) link_->StopThreads();
 }
 
@@ -42,6 +45,16 @@ void CNadrelUSBDevice::SetUp(const DeviceModelRow& model, int entryRow) {
     SetDeviceRecord(model.kind, model.subKind);
     SetDefaultLightIndex(model.defaultLightIndex);
     SetConfigName(model.lightConfiguration);
+    jobs_.SetThreadName(link::WorkerThreadName({"wr", model.modelName}));
+}
+
+DeviceJobs::Send CNadrelUSBDevice::SettingsBlockSend(std::vector<uint8_t> block, uint16_t offset,
+                                                     ConfigSession::Queries queries) const {
+    return [this, block = std::move(block), offset, queries] {
+        ConfigSession session = OpenConfigSession(queries);
+        session.Step([&](link::HidChannel& c) { return c.WriteSettingsBlock(block, offset); });
+        return session.End();
+    };
 }
 
 void CNadrelUSBDevice::SetKeyCount(int n) { keyCount_ = n < 0 ? 0 : n; }

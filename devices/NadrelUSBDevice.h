@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "devices/ConfigSession.h"
+#include "devices/DeviceJobs.h"
 #include "devices/DevicePage.h"
 #include "devices/DeviceResult.h"
 #include "kinds/DeviceKinds.h"
@@ -95,8 +96,18 @@ class CNadrelUSBDevice {
     // block carries them; kinds without them ignore them).
     virtual DeviceResult WriteDeviceSettings(int profile, uint8_t byte0, uint8_t byte59, uint16_t width,
                                              uint16_t height) {
-        return DeviceResult::kNotSupported;
+        return PrepareDeviceSettings(profile, byte0, byte59, width, height)();
     }
+    // The same write in two halves: the block is encoded here, from the
+    // profile, on the caller's thread; the returned call sends it (on the
+    // device's writer, see Jobs) and reads nothing the caller may change.
+    virtual DeviceJobs::Send PrepareDeviceSettings(int profile, uint8_t byte0, uint8_t byte59, uint16_t width,
+                                                   uint16_t height) {
+        return [] { return DeviceResult::kNotSupported; };
+    }
+    // The device's writer: the jobs the UI thread hands over so as not to
+    // wait on USB. Stopped (its queued jobs sent) before the model goes.
+    DeviceJobs& Jobs() { return jobs_; }
     // The synchronisation flag (the command channel's light pause): while it
     // is set the device's own lighting computes nothing.
     void SetLightSync(int flag) {
@@ -229,6 +240,10 @@ class CNadrelUSBDevice {
     link::HidChannel* Channel() const { return link_ ? &link_->CommandChannel() : nullptr; }
     bool ChannelOpen() const { return link_ && link_->CommandLinkOpen(); }
     bool OnReceiver() const { return link_ && link_->OnReceiverLink(); }
+    // A send of one settings block at offset in a configuration session of
+    // its own; it uses only the link, so it may run on the writer.
+    DeviceJobs::Send SettingsBlockSend(std::vector<uint8_t> block, uint16_t offset,
+                                       ConfigSession::Queries queries) const;
     // A configuration session on the command channel (ConfigSession.h).
     ConfigSession OpenConfigSession(ConfigSession::Queries queries) const {
         return ConfigSession(Channel(), ChannelOpen(), OnReceiver(), queries);
@@ -269,6 +284,8 @@ class CNadrelUSBDevice {
     LightingSync* sync_ = &LightingSync::Shared();
     LightFrameSender frameSender_;
     ShownFrame shownFrame_;
+    // Last: its writer ends before anything it may use goes.
+    DeviceJobs jobs_;
 
   protected:
     const std::string& ProfileNameField() const { return profileName_; }

@@ -242,13 +242,19 @@ unsigned PadLighting::AdvanceTo(uint8_t modeIndex, uint8_t speed, uint32_t nowMs
     return replay_.AdvanceTo(nowMs, [&](uint32_t t) { return PassLocked(modeIndex, speed, t); });
 }
 
+void PadLighting::RenderAtNextPass() {
+    auto lock = engine_.LockFrame();
+    renderNow_ = true;
+}
+
 bool PadLighting::PassLocked(uint8_t modeIndex, uint8_t speed, uint32_t nowMs) {
     bool rendered = false;
     if (modeIndex == kPadCustom || modeIndex >= kPadModeCount) {
         sequence_.Run(engine_, nowMs);
         rendered = true;
-    } else if (++ticks_ >= PadFrameInterval(speed)) {
+    } else if (++ticks_ >= PadFrameInterval(speed) || renderNow_) {
         ticks_ = 0;
+        renderNow_ = false;
         RenderMode(modeIndex, nowMs);
         rendered = true;
     }

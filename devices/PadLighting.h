@@ -86,6 +86,10 @@ class PadLighting {
     uint8_t PassCounter() const { return passCounter_; }
     const CustomEffectSequence& Sequence() const { return sequence_; }
 
+    // New settings: the next pass renders the mode at once instead of at the
+    // end of the current frame interval, so that the change shows with the
+    // next frame. Takes the frame lock.
+    void RenderAtNextPass();
   private:
     bool PassLocked(uint8_t modeIndex, uint8_t speed, uint32_t nowMs);
     size_t RecordCount() const;
@@ -105,6 +109,7 @@ class PadLighting {
     CustomEffectSequence sequence_{kPadIntervalTable};
     uint8_t passCounter_ = 0;
     uint32_t ticks_ = 0;
+    bool renderNow_ = false;
     PassReplay replay_;
 
     std::vector<LightSetting> records_;

@@ -29,9 +29,11 @@ KeyWriteOutcome WriteKeysAndMacros(devices::CNadrelUSBDevice& device) {
     // The macros first: a key table whose macro keys name macros the device
     // could not take would play whatever its area holds. When they do not
     // fit, the device keeps both its key table and its macros.
+    // A macro area the device refused or never received counts the same:
+    // the key table is left as it was.
     out.macros = device.WriteMacros(device.GetUsedMacroIndexes(), &out.tooMany);
-    if (out.macros == devices::DeviceResult::kDoesNotFit) {
-        out.keys = devices::DeviceResult::kDoesNotFit;
+    if (!devices::Ok(out.macros) && out.macros != devices::DeviceResult::kNotSupported) {
+        out.keys = out.macros;
         return out;
     }
     out.keys = device.WriteCurrentKeyAssignments(0);

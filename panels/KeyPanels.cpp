@@ -14,6 +14,10 @@
 namespace nx::panels {
 namespace {
 
+// The page keeps its panels under these names (see KeyPanelOf).
+constexpr const char* kKeyPanelProperty = "nxKeyPanel";
+constexpr const char* kMacroPanelProperty = "nxMacroPanel";
+
 constexpr int kKindKeyboard = 1;
 constexpr int kKindMouse = 2;
 
@@ -61,6 +65,9 @@ void AttachKeyPanels(pages::CDevicePageUI& page, QWidget* mainWindow) {
     keys->ShowPanel(false);
     keys->SetMainWindow(mainWindow);
     keys->SetMacroNames(macros->GetMacroNames());
+    // Both are children of the page and end with it.
+    page.setProperty(kKeyPanelProperty, QVariant::fromValue(static_cast<QObject*>(keys)));
+    page.setProperty(kMacroPanelProperty, QVariant::fromValue(static_cast<QObject*>(macros)));
 
     if (kind != kKindMouse) return;
     // The recoil tab makes the mouse's tab row wider; it may be cut on a
@@ -85,8 +92,20 @@ void AttachKeyPanels(pages::CDevicePageUI& page, QWidget* mainWindow) {
 
 CShootControlUI* ShootPanelOf(const QWidget* page) { return page ? page->findChild<CShootControlUI*>() : nullptr; }
 
-CKeySetControlUI* KeyPanelOf(const QWidget* page) { return page ? page->findChild<CKeySetControlUI*>() : nullptr; }
-CMacroControlUI* MacroPanelOf(const QWidget* page) { return page ? page->findChild<CMacroControlUI*>() : nullptr; }
+// The page keeps its panels by name: a search of the page's whole tree would
+// pass every row of the macro editor, and the window looks the panels up
+// for every recorded event.
+namespace {
+template <typename Panel>
+Panel* PanelOf(const QWidget* page, const char* property) {
+    if (!page) return nullptr;
+    if (auto* kept = qobject_cast<Panel*>(page->property(property).value<QObject*>())) return kept;
+    return page->findChild<Panel*>();
+}
+}  // namespace
+
+CKeySetControlUI* KeyPanelOf(const QWidget* page) { return PanelOf<CKeySetControlUI>(page, kKeyPanelProperty); }
+CMacroControlUI* MacroPanelOf(const QWidget* page) { return PanelOf<CMacroControlUI>(page, kMacroPanelProperty); }
 
 void RefreshKeyPanelMacros(const QWidget* page) {
     CKeySetControlUI* keys = KeyPanelOf(page);

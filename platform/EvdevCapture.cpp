@@ -137,6 +137,7 @@ int EvdevCapture::Start(Handler handler) {
             continue;
         }
         (node.kind == kEvdevKeyboard ? keyboards_ : pointers_)++;
+        if (libevdev_new_from_fd(fd, &node.dev) != 0) node.dev = nullptr;
         nodes_.push_back(node);
     }
     if (nodes_.empty()) return 0;
@@ -164,13 +165,94 @@ void EvdevCapture::Stop() {
 void EvdevCapture::CloseAll() {
     for (Node& node : nodes_) {
         if (node.grabbed) ops_.grab(node.fd, false);
-        ops_.close(node.fd);
+        if (node.dev) libevdev_free(node.dev);
+        if (node.fd >= 0) ops_.close(node.fd);
     }
     nodes_.clear();
     if (stopFd_ >= 0) ::close(stopFd_);
     stopFd_ = -1;
     forwardLock_ = nullptr;
     keyboards_ = pointers_ = 0;
+}
+
+// One key event of a node for the handler; lock keys of a grabbed keyboard
+// are re-sent at once.
+void EvdevCapture::Take(Node& node, const input_event& ev, Queue& out) {
+    if (ev.type != EV_KEY) return;
+    if (node.grabbed && forwardLock_ && IsLockKey(ev.code) && ev.value != 2) forwardLock_(ev.code, ev.value);
+    const uint64_t micros = uint64_t(ev.input_event_sec) * 1000000 + uint64_t(ev.input_event_usec);
+    EvdevInput input;
+    input.code = ev.code;
+    input.value = ev.value;
+    input.timeMs = uint32_t(micros / 1000);
+    input.fromPointer = node.kind == kEvdevPointer;
+    out.emplace_back(micros, input);
+}
+
+bool EvdevCapture::ReadNode(Node& node, Queue& out) {
+    return node.dev ? ReadWithLibevdev(node, out) : ReadRaw(node, out);
+}
+
+bool EvdevCapture::ReadWithLibevdev(Node& node, Queue& out) {
+    // Everything the node has now: libevdev keeps what it read ahead in its
+    // own queue, which poll() does not see.
+    for (;;) {
+        input_event ev;
+        int rc = libevdev_next_event(node.dev, LIBEVDEV_READ_FLAG_NORMAL, &ev);
+        if (rc == LIBEVDEV_READ_STATUS_SYNC) {
+            // ev is the SYN_DROPPED itself. The events that bring the keys
+            // back in step follow, until -EAGAIN.
+            while ((rc = libevdev_next_event(node.dev, LIBEVDEV_READ_FLAG_SYNC, &ev)) == LIBEVDEV_READ_STATUS_SYNC)
+                Take(node, ev, out);
+            if (rc == -EAGAIN) continue;
+        }
+        if (rc == LIBEVDEV_READ_STATUS_SUCCESS) {
+            Take(node, ev, out);
+            continue;
+        }
+        if (rc == -EAGAIN || rc == -EINTR) {
+            // A hang-up with nothing left to read: the device is gone.
+            pollfd p{node.fd, POLLIN, 0};
+            return !(::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN));
+        }
+        return false;  // -ENODEV and other errors
+    }
+}
+
+bool EvdevCapture::ReadRaw(Node& node, Queue& out) {
+    input_event events[64];
+    const ssize_t n = ::read(node.fd, events, sizeof events);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+    if (n <= 0) return false;
+    const size_t count = size_t(n) / sizeof(input_event);
+    for (size_t k = 0; k < count; ++k) {
+        const input_event& ev = events[k];
+        if (ev.type == EV_SYN && ev.code == SYN_DROPPED) {
+            // Without libevdev the keys' state cannot be read back: what the
+            // lost stretch left is skipped, and every key still down is
+            // released, so that none stays down.
+            node.skipToReport = true;
+            for (uint16_t code : node.down) {
+                input_event up = ev;
+                up.type = EV_KEY;
+                up.code = code;
+                up.value = 0;
+                Take(node, up, out);
+            }
+            node.down.clear();
+            continue;
+        }
+        if (node.skipToReport) {
+            if (ev.type == EV_SYN && ev.code == SYN_REPORT) node.skipToReport = false;
+            continue;
+        }
+        if (ev.type != EV_KEY) continue;
+        const auto held = std::find(node.down.begin(), node.down.end(), ev.code);
+        if (ev.value == 0 && held != node.down.end()) node.down.erase(held);
+        if (ev.value == 1 && held == node.down.end()) node.down.push_back(ev.code);
+        Take(node, ev, out);
+    }
+    return true;
 }
 
 void EvdevCapture::Run() {
@@ -187,8 +269,7 @@ void EvdevCapture::Run() {
         }
     };
     rebuild();
-    input_event events[64];
-    std::vector<std::vector<std::pair<uint64_t, EvdevInput>>> batch;  // per pollfd
+    std::vector<Queue> batch;  // per pollfd
     std::vector<size_t> heads;
     for (;;) {
         const int ready = ::poll(fds.data(), fds.size(), -1);
@@ -206,30 +287,15 @@ void EvdevCapture::Run() {
         for (size_t i = 1; i < fds.size(); ++i) {
             if (!fds[i].revents) continue;
             Node& node = nodes_[owner[i - 1]];
-            const ssize_t n = ::read(node.fd, events, sizeof events);
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-            if (n <= 0) {
+            if (!ReadNode(node, batch[i])) {
                 // Unplugged or closed: the node leaves the set; its grab went
                 // with the device.
+                if (node.dev) libevdev_free(node.dev);
+                node.dev = nullptr;
                 ops_.close(node.fd);
                 node.fd = -1;
                 node.grabbed = false;
                 lost = true;
-                continue;
-            }
-            const size_t count = size_t(n) / sizeof(input_event);
-            for (size_t k = 0; k < count; ++k) {
-                const input_event& ev = events[k];
-                if (ev.type != EV_KEY) continue;
-                if (node.grabbed && forwardLock_ && IsLockKey(ev.code) && ev.value != 2)
-                    forwardLock_(ev.code, ev.value);
-                const uint64_t micros = uint64_t(ev.input_event_sec) * 1000000 + uint64_t(ev.input_event_usec);
-                EvdevInput input;
-                input.code = ev.code;
-                input.value = ev.value;
-                input.timeMs = uint32_t(micros / 1000);
-                input.fromPointer = node.kind == kEvdevPointer;
-                batch[i].emplace_back(micros, input);
             }
         }
         heads.assign(batch.size(), 0);

@@ -9,6 +9,12 @@
 // Stop() signals; it never wakes while no input arrives. The handler runs on
 // that thread. A grab lives with its file descriptor: Stop() releases it,
 // and the kernel drops it when the process ends in any way.
+//
+// When the kernel's buffer of a node overflowed (SYN_DROPPED), libevdev
+// throws away what is left of the lost stretch, reads the keys' state and
+// gives the difference as events: a key released meanwhile comes as one
+// release, a key pressed meanwhile as one press, a key still held as
+// nothing. So no key stays down in a recording and none is reported twice.
 #pragma once
 
 #include <atomic>
@@ -19,6 +25,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+struct input_event;
+struct libevdev;
 
 namespace nx::platform {
 
@@ -89,9 +98,22 @@ private:
         int fd = -1;
         int kind = kEvdevNone;
         bool grabbed = false;
+        // libevdev's view of the node; null when libevdev cannot take the
+        // descriptor (test stand-ins), which is then read as raw records.
+        libevdev* dev = nullptr;
+        // Raw reading only: after SYN_DROPPED, the rest of the torn packet is
+        // skipped; the keys it reported down and not up yet.
+        bool skipToReport = false;
+        std::vector<uint16_t> down;
     };
+    using Queue = std::vector<std::pair<uint64_t, EvdevInput>>;
     void Run();
     void CloseAll();
+    // Reads what the node has; false when the node is gone.
+    bool ReadNode(Node& node, Queue& out);
+    bool ReadWithLibevdev(Node& node, Queue& out);
+    bool ReadRaw(Node& node, Queue& out);
+    void Take(Node& node, const input_event& ev, Queue& out);
 
     EvdevOps ops_;
     Handler handler_;

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -215,6 +216,14 @@ class DeviceSimulator::Product {
         faults_.clear();
     }
 
+    // The OUT direction's next free bus frame, taken for one transfer; its
+    // start (possibly already past: the transfer goes at once).
+    Clock::time_point ClaimOutFrame() {
+        std::lock_guard lock(outMutex_);
+        lastOutFrame_ = std::max(FrameOf(Clock::now()), lastOutFrame_ + 1);
+        return FrameStart(lastOutFrame_);
+    }
+
     uint16_t VendorInterface() const {
         for (const InterfaceSpec& i : spec_.interfaces)
             if (i.vendor) return i.number;
@@ -342,18 +351,15 @@ class DeviceSimulator::Product {
             if (i.number == interfaceNumber) iface = &i;
         if (!iface || !iface->vendor) return;  // boot interfaces: keyboard LEDs and such
 
-        // The headset's lighting arrives over the control pipe, unpaced.
+        // The headset's lighting: paced by its sender (SetOutputReport).
         if (report[0] == HeadsetLightReportLayout::kReportId) {
             if (spec_.link == SimLink::kCable) firmware_->HandleOutputReport(report, length);
             return;
         }
         if (report[0] != link::kCommandReportId) return;
 
-        // One interrupt OUT transfer per frame.
-        if (Timing()) {
-            SleepUntil(FrameStart(lastOutFrame_ + 1));
-            lastOutFrame_ = FrameOf(Clock::now());
-        }
+        // One OUT transfer per frame.
+        if (Timing()) SleepUntil(ClaimOutFrame());
 
         const uint8_t code = length > CommandReportLayout::kCode ? report[CommandReportLayout::kCode] : 0;
         const std::optional<SimFault> fault = TakeFault(code);
@@ -419,7 +425,10 @@ class DeviceSimulator::Product {
     std::deque<Outgoing> outgoing_;
     std::deque<SimFault> faults_;
     int64_t lastInFrame_ = 0;   // guarded by mutex_
-    int64_t lastOutFrame_ = 0;  // the product's thread only
+    // Commands (the product's thread) and output reports (their senders)
+    // take frames of the same OUT direction.
+    std::mutex outMutex_;
+    int64_t lastOutFrame_ = 0;  // guarded by outMutex_
 };
 
 DeviceSimulator::DeviceSimulator() : DeviceSimulator(Options{}) {}
@@ -513,8 +522,46 @@ int DeviceSimulator::Open(const std::string& path, bool, bool, bool) {
         return -1;
     }
     const int fd = p->Open(k);
-    if (fd < 0) errno = ENODEV;
+    if (fd < 0) {
+        errno = ENODEV;
+        return fd;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) == 0) {
+        std::lock_guard lock(hostEndsMutex_);
+        hostEnds_[fd] = {p, uint64_t(st.st_ino)};
+    }
     return fd;
+}
+
+DeviceSimulator::Product* DeviceSimulator::ProductOfDescriptor(int fd) const {
+    uint64_t inode;
+    Product* product;
+    {
+        std::lock_guard lock(hostEndsMutex_);
+        const auto it = hostEnds_.find(fd);
+        if (it == hostEnds_.end()) return nullptr;
+        inode = it->second.inode;
+        product = it->second.product;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || uint64_t(st.st_ino) != inode) return nullptr;
+    return product;
+}
+
+bool DeviceSimulator::SetOutputReport(int fd, const uint8_t* report, size_t length) {
+    Product* p = ProductOfDescriptor(fd);
+    if (!p || !usbTiming_.load()) return HidBackend::SetOutputReport(fd, report, length);
+    if (!p->Plugged()) {
+        errno = ENODEV;
+        return false;
+    }
+    const Clock::time_point frame = p->ClaimOutFrame();
+    SleepUntil(frame);
+    const bool ok = HidBackend::SetOutputReport(fd, report, length);
+    // The call returns when the transfer is done, at the end of its frame.
+    SleepUntil(frame + kUsbFrame);
+    return ok;
 }
 
 bool DeviceSimulator::Describe(int, const std::string& path, link::HidInterfaceDescription& out) {

@@ -19,8 +19,12 @@
 //
 // USB timing (on by default): one report per millisecond per interface and
 // direction, as a full-speed device with 1 ms interrupt endpoints, so rates
-// measured here are the rates of real hardware. Output reports on the control
-// pipe (the headset's lighting) are not paced.
+// measured here are the rates of real hardware. Command reports and output
+// reports (the headset's lighting) share the interface's OUT direction: one
+// transfer per 1 ms bus frame. An output report is sent synchronously, as
+// hidraw sends it: SetOutputReport waits for the next free frame, hands the
+// report over and returns when that frame has ended, so twelve reports take
+// twelve milliseconds of the caller's time.
 #pragma once
 
 #include <array>
@@ -28,6 +32,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -76,6 +81,9 @@ class DeviceSimulator : public link::HidBackend {
     bool Enumerate(std::vector<std::string>& paths) override;
     int Open(const std::string& path, bool forRead, bool forWrite, bool exclusive) override;
     bool Describe(int fd, const std::string& path, link::HidInterfaceDescription& out) override;
+    // Paced by the USB timing (see above); a path of an unplugged product
+    // fails at once.
+    bool SetOutputReport(int fd, const uint8_t* report, size_t length) override;
     int ChangeNotifierFd() override { return changeFd_; }
     void DrainChangeNotifier() override;
     // How often the interfaces were listed (a watcher's passes).
@@ -119,6 +127,9 @@ class DeviceSimulator : public link::HidBackend {
     // The product through which the device sends its notifications now.
     Product* NotifyingProduct(SimDevice device) const;
     void SignalChange();
+    // The product behind a descriptor this simulator handed out and that is
+    // still the same open file; null otherwise.
+    Product* ProductOfDescriptor(int fd) const;
 
     std::atomic<bool> usbTiming_{true};
     std::array<std::unique_ptr<SimFirmware>, kSimDeviceCount> firmware_;
@@ -126,6 +137,14 @@ class DeviceSimulator : public link::HidBackend {
     std::vector<std::unique_ptr<Product>> products_;
     const int changeFd_;
     std::atomic<uint64_t> enumerations_{0};
+    // The host ends handed out by Open: descriptor -> product and the
+    // socket's inode (a closed and reused number no longer matches).
+    struct HostEnd {
+        Product* product;
+        uint64_t inode;
+    };
+    mutable std::mutex hostEndsMutex_;
+    std::map<int, HostEnd> hostEnds_;
 };
 
 // The names that scripts give links, fault kinds and charge states: "cable",

@@ -91,7 +91,10 @@ void CaptureService::Data(uint64_t kind, const QByteArray& data) {
 void CaptureService::StopCapture() {
     if (!capture_.Running()) return;
     capture_.Stop();
+    // The capture thread has ended: its connection is this thread's now.
     SendStatus(kStatusStopped);
+    sender_.Close();
+    senderTried_ = false;
 }
 
 void CaptureService::OnHop(const float* interleaved, size_t frames) {
@@ -101,11 +104,22 @@ void CaptureService::OnHop(const float* interleaved, size_t frames) {
     if (to.isEmpty()) return;
     const auto spectrum = analyser_.SpectrumBlock();
     const auto levels = analyser_.LevelBlock();
-    bus_.CopyDataTo(to, kSpectrumKind,
-                    QByteArray(reinterpret_cast<const char*>(spectrum.data()), int(spectrum.size())));
-    bus_.CopyDataTo(to, kLevelsKind,
-                    QByteArray(reinterpret_cast<const char*>(levels.data()), int(levels.size())));
+    SendBlock(to, kSpectrumKind, spectrum.data(), spectrum.size());
+    SendBlock(to, kLevelsKind, levels.data(), levels.size());
     if (blocksSent_.fetch_add(1) == 0) SendStatus(kStatusCapturing);
+}
+
+void CaptureService::SendBlock(const QString& to, uint64_t kind, const uint8_t* data, size_t size) {
+    if (!senderTried_) {
+        senderTried_ = true;
+        senderTitle_ = bus_.Title().toStdString();
+        if (!sender_.Open()) DebugLine("audio capture: no connection of its own, blocks go through the program's bus");
+    }
+    if (sender_.IsOpen()) {
+        sender_.CopyData(to.toStdString(), senderTitle_, kind, data, size);
+        return;
+    }
+    bus_.CopyDataTo(to, kind, QByteArray(reinterpret_cast<const char*>(data), int(size)));
 }
 
 void CaptureService::OnFailure(const std::string& why) {
@@ -118,7 +132,7 @@ void CaptureService::SendStatus(int32_t status) {
     if (to.isEmpty()) return;
     std::array<uint8_t, kStatusBytes> block{};
     WriteLe32(block.data(), status);
-    bus_.CopyDataTo(to, kStatusKind, QByteArray(reinterpret_cast<const char*>(block.data()), int(block.size())));
+    SendBlock(to, kStatusKind, block.data(), block.size());
 }
 
 }  // namespace nx::audio

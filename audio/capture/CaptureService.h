@@ -3,8 +3,10 @@
 // sends the spectrum and level blocks to the window that gave command 0.
 //
 // Nothing runs while capture is off: no thread, no timer. While capturing,
-// the capture thread analyses each hop and sends its two blocks itself
-// (sending on a bus connection is thread-safe).
+// the capture thread analyses each hop and sends its two blocks itself over
+// a bus connection of its own (BlockSender), so that no other thread wakes
+// for them; the status blocks of a capture go the same way, so they keep
+// their order with the spectrum and level blocks.
 #pragma once
 
 #include <QDBusServiceWatcher>
@@ -14,10 +16,12 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "audio/AudioBlocks.h"
+#include "audio/capture/BlockSender.h"
 #include "audio/capture/PulseCapture.h"
-#include "audio/capture/SpectrumAnalyser.h"
+#include "audio/capture/FrequencyAnalyser.h"
 
 namespace nx {
 class MessageBus;
@@ -51,14 +55,21 @@ private:
     void OnHop(const float* interleaved, size_t frames);
     void OnFailure(const std::string& why);
     void SendStatus(int32_t status);
+    // A block to the receiver: over the capture's own connection, or the
+    // program's bus when that cannot be opened. On the capture thread while
+    // it runs, on the owner's thread once it was joined.
+    void SendBlock(const QString& to, uint64_t kind, const uint8_t* data, size_t size);
     void StopCapture();
 
     MessageBus& bus_;
     mutable std::mutex receiverMutex_;
     QString receiver_;
     QDBusServiceWatcher watcher_;
-    SpectrumAnalyser analyser_;
+    FrequencyAnalyser analyser_;
     std::atomic<bool> resetPending_{false};
+    BlockSender sender_;
+    bool senderTried_ = false;  // one attempt to open it per capture
+    std::string senderTitle_;
     PulseCapture capture_;
     std::array<int, 3> styleColour_{};
     std::array<int, 3> sliderColour_{};

@@ -5,19 +5,35 @@
 #include <pulse/mainloop.h>
 #include <pulse/stream.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <vector>
 
-#include "audio/capture/SpectrumAnalyser.h"
+#include "audio/capture/FrequencyAnalyser.h"
 #include "platform/ThreadName.h"
 
 namespace nx::audio {
 
 // The capture runs its own libpulse main loop on the capture thread: the
-// server's data arrives in 20 ms fragments and is analysed where it arrives,
-// with no second thread and no timing updates in between.
+// server's data is analysed where it arrives, with no second thread and no
+// timing updates in between.
+//
+// Wakes are paced: the server sends the monitor's data as often as the
+// sink renders it (every 10 ms while a low-latency player plays, whatever
+// fragment size was asked for), and waking for each piece would cost more
+// than the analysis. Once data flows, the thread takes what has arrived and
+// then sleeps for two hops (40 ms) before it looks at the socket again, so
+// it wakes about 25 times a second and each wake carries two hops; the
+// blocks still leave 50 + 50 per second, at most 40 ms later than the sound.
 namespace {
+using Clock = std::chrono::steady_clock;
 constexpr size_t kFrameBytes = 2 * sizeof(float);
+constexpr size_t kHopsPerWake = 2;
+constexpr auto kWakeInterval = std::chrono::microseconds(1000000 * kHopsPerWake * kHopFrames / kCaptureRate);
 
 struct CaptureLoop {
     pa_mainloop* loop = nullptr;
@@ -27,6 +43,8 @@ struct CaptureLoop {
     size_t filled = 0;  // frames in hop
     std::string failure;
     const PulseCapture::HopFn* onHop = nullptr;
+    int stopFd = -1;            // readable once the capture is to stop
+    Clock::time_point due{};    // no look at the socket before this
 
     void Fail(const std::string& why) {
         if (failure.empty()) failure = why;
@@ -61,6 +79,22 @@ void OnRead(pa_stream* s, size_t, void* user) {
         c->Take(static_cast<const uint8_t*>(data), size);
         pa_stream_drop(s);
     }
+    c->due = Clock::now() + kWakeInterval;
+}
+
+// The main loop's poll: sleeps until the next paced look is due (only the
+// stop signal cuts it short), then polls as the loop asked. A timer of the
+// loop that falls due meanwhile waits with the socket, 40 ms at most.
+int PacedPoll(pollfd* fds, unsigned long n, int timeout, void* user) {
+    auto* c = static_cast<CaptureLoop*>(user);
+    const auto now = Clock::now();
+    if (c->due > now && c->stopFd >= 0) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(c->due - now).count();
+        pollfd stop{c->stopFd, POLLIN, 0};
+        if (::poll(&stop, 1, int(wait)) != 0) return ::poll(fds, nfds_t(n), 0);  // stopping
+        c->due = {};
+    }
+    return ::poll(fds, nfds_t(n), timeout);
 }
 
 void OnStreamState(pa_stream* s, void* user) {
@@ -87,7 +121,7 @@ void OnContextState(pa_context* ctx, void* user) {
             pa_stream_set_state_callback(c->stream, OnStreamState, c);
             pa_buffer_attr attr{};
             attr.maxlength = uint32_t(-1);
-            attr.fragsize = uint32_t(kHopFrames * kFrameBytes);
+            attr.fragsize = uint32_t(kHopsPerWake * kHopFrames * kFrameBytes);
             if (pa_stream_connect_record(c->stream, "@DEFAULT_MONITOR@", &attr, PA_STREAM_ADJUST_LATENCY) < 0)
                 c->Fail(pa_strerror(pa_context_errno(ctx)));
             break;
@@ -111,6 +145,7 @@ void PulseCapture::Start() {
     if (thread_.joinable()) return;
     stop_.store(false);
     loop_.store(nullptr);
+    stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -118,17 +153,28 @@ void PulseCapture::Stop() {
     {
         std::lock_guard lock(loopMutex_);
         stop_.store(true);
-        // Wakes the loop out of its poll; it sees the flag and ends.
+        // Ends a paced sleep, and wakes the loop out of its poll; it sees
+        // the flag and ends.
+        if (stopFd_ >= 0) {
+            const uint64_t one = 1;
+            static_cast<void>(::write(stopFd_, &one, sizeof one));
+        }
         if (pa_mainloop* loop = loop_.load()) pa_mainloop_wakeup(loop);
     }
     if (thread_.joinable()) thread_.join();
+    if (stopFd_ >= 0) {
+        ::close(stopFd_);
+        stopFd_ = -1;
+    }
 }
 
 void PulseCapture::Run() {
     SetCurrentThreadName("audio capture");
     CaptureLoop c;
     c.onHop = &hop_;
+    c.stopFd = stopFd_;
     c.loop = pa_mainloop_new();
+    pa_mainloop_set_poll_func(c.loop, PacedPoll, &c);
     {
         std::lock_guard lock(loopMutex_);
         loop_.store(c.loop);

@@ -1,8 +1,8 @@
 // Captures what the computer plays: the monitor of the audio server's default
 // output, through libpulse (PulseAudio, and PipeWire through its PulseAudio
 // server). A thread of its own exists only while capturing; it runs a
-// libpulse main loop that receives 20 ms fragments and hands each 20 ms hop
-// to the callback. Sound stays in
+// libpulse main loop that takes the server's data about every 40 ms and hands
+// each 20 ms hop to the callback. Sound stays in
 // memory: nothing is stored or sent anywhere but to the callback.
 #pragma once
 
@@ -32,7 +32,8 @@ public:
     // Starts the capture thread unless it runs. The server is opened on the
     // thread, so a slow or absent server never holds up the caller.
     void Start();
-    // Ends the capture thread (within one hop) and waits for it.
+    // Ends the capture thread (at once, also from its paced sleep) and waits
+    // for it.
     void Stop();
     bool Running() const { return thread_.joinable(); }
 
@@ -44,6 +45,7 @@ private:
     std::atomic<bool> stop_{false};
     std::mutex loopMutex_;  // the loop pointer against its freeing
     std::atomic<pa_mainloop*> loop_{nullptr};
+    int stopFd_ = -1;  // eventfd: the paced sleep's stop signal
     std::thread thread_;
 };
 

@@ -215,7 +215,9 @@ int32_t AlsaChip::Read(const AudioConfDeviceRecord& device, const std::string& n
     const PropertyInfo* info = FindProperty(name, flow);
     if (!info) return kAudioConfUnknownProperty;
     if (name == kFeatureProperty) {
-        // Seven words, none set: no voice effect, no surround processing.
+        // Seven words, none set: no voice effect (0x20000 of the recording
+        // device's first word) and no processing of the sound (0x1 of the
+        // playback device's): the program marks those controls as kept only.
         text = "0,0,0,0,0,0,0";
         return 0;
     }

@@ -130,3 +130,18 @@ NX_EXPORT int32_t AudioConfSimWriteLog(char* buf, int32_t size) {
     }
     return static_cast<int32_t>(text.size());
 }
+
+// The steady clock's time of each logged write in nanoseconds: those from
+// index first on, into out (at most max). Returns the number of writes
+// logged, or -1 when the simulated chip is not in use.
+NX_EXPORT int32_t AudioConfSimWriteTimes(int32_t first, int64_t* out, int32_t max) {
+    std::lock_guard lock(g_mutex);
+    auto* sim = dynamic_cast<SimChip*>(g_chip.get());
+    if (!sim) return -1;
+    const std::vector<int64_t>& times = sim->WriteTimes();
+    if (out && max > 0 && first >= 0 && static_cast<size_t>(first) < times.size()) {
+        const size_t n = std::min(times.size() - static_cast<size_t>(first), static_cast<size_t>(max));
+        std::copy_n(times.begin() + first, n, out);
+    }
+    return static_cast<int32_t>(times.size());
+}

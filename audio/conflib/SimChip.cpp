@@ -1,5 +1,7 @@
 #include "audio/conflib/SimChip.h"
 
+#include <chrono>
+
 #include <sstream>
 
 #include "audio/conflib/Properties.h"
@@ -38,6 +40,7 @@ SimChip::SimChip(const std::string& faults) {
         else if (key == "short-feature") shortFeature_ = true;
         else if (key == "no-devices") noDevices_ = true;
         else if (key == "no-voice-effect") noVoiceEffect_ = true;
+        else if (key == "no-processing") noProcessing_ = true;
         else if (key == "fail-read") failRead_.insert(names.begin(), names.end());
         else if (key == "fail-write") failWrite_.insert(names.begin(), names.end());
         else if (key == "unset") unset.insert(names.begin(), names.end());
@@ -90,7 +93,7 @@ int32_t SimChip::Read(const AudioConfDeviceRecord& device, const std::string& na
         } else if (flow == kAudioConfRecording) {
             text = noVoiceEffect_ ? "1,0,0,0,16,0,3" : "131073,0,0,0,16,0,3";
         } else {
-            text = "1,0,0,0,32,0,5";
+            text = noProcessing_ ? "0,0,0,0,32,0,5" : "1,0,0,0,32,0,5";
         }
         return 0;
     }
@@ -110,6 +113,9 @@ int32_t SimChip::Write(const AudioConfDeviceRecord& device, const std::string& n
     values_[flow][name] = value;
     log_.push_back(std::string(flow == kAudioConfPlayback ? "P " : "R ") + name + "=" +
                    FormatValue(info->kind, value));
+    logTimes_.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count());
     return 0;
 }
 

@@ -1,7 +1,7 @@
 // A simulated audio chip: one playback and one recording device whose
 // properties live in memory. Used with the simulated headset. Faults are
 // named in a text such as "init;short-feature;fail-read=MuteControl+GetAAMaxVol;
-// fail-write=AAMuteControl;unset=Enable_ENC_LFX+VolumeControl;no-devices;no-voice-effect":
+// fail-write=AAMuteControl;unset=Enable_ENC_LFX+VolumeControl;no-devices;no-voice-effect;no-processing":
 //   init            ConfLibInit reports failure (the chip still answers)
 //   short-feature   "GetSupportFeature" lists three items only
 //   fail-read=A+B   reads of these properties fail
@@ -9,9 +9,13 @@
 //   unset=A+B       these properties hold no value until written (reads fail)
 //   no-devices      no device is listed
 //   no-voice-effect the recording device's first feature word lacks 0x20000
-// Every successful write is logged as "P name=value" or "R name=value".
+//   no-processing   the playback device's first feature word lacks 0x1 (the
+//                   sound does not pass through the chip's processing)
+// Every successful write is logged as "P name=value" or "R name=value", with
+// the steady clock's time it arrived (for latency measurements).
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -34,6 +38,8 @@ class SimChip : public ChipBackend {
                   double value) override;
 
     const std::vector<std::string>& WriteLog() const { return log_; }
+    // Nanoseconds of the steady clock, one per WriteLog line.
+    const std::vector<int64_t>& WriteTimes() const { return logTimes_; }
 
     static constexpr int32_t kPlaybackHandle = 0x5101;
     static constexpr int32_t kRecordingHandle = 0x5102;
@@ -43,10 +49,12 @@ class SimChip : public ChipBackend {
     bool shortFeature_ = false;
     bool noDevices_ = false;
     bool noVoiceEffect_ = false;
+    bool noProcessing_ = false;
     bool listed_ = false;
     std::set<std::string> failRead_, failWrite_;
     std::map<std::string, double> values_[2];
     std::vector<std::string> log_;
+    std::vector<int64_t> logTimes_;
 };
 
 }  // namespace nx::audioconf

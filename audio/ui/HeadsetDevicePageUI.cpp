@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QResizeEvent>
+#include <QTimer>
 
 #include "audio/AudioConfLibrary.h"
 #include "audio/NadrelVI6533Device.h"
@@ -96,7 +97,13 @@ void CHeadsetDevicePageUI::StartAudio() {
     // A page not set up from a model row (no folder) has no sound side.
     if (device_->GetFolderName().empty()) return;
     const std::string path = audio::AudioConfLibrary::PathIn(Setup().programFolder.toStdString());
-    static_cast<void>(Headset()->StartAudio(path, [](const std::string& text) { ShowMessage(QString::fromStdString(text), false); }));
+    // The start-up's messages come as language text ids.
+    static_cast<void>(Headset()->StartAudio(path, [](const std::string& id) { ShowMessage(QString::fromStdString(id), true); }));
+    // Controls whose settings the sound card cannot carry out say so.
+    const audio::HeadsetAudio* sound = Headset()->Audio();
+    const bool started = sound && sound->Started();
+    if (voice_) voice_->ShowEqStoredOnlyNote(started && !sound->EqualiserAvailable());
+    if (magic_) magic_->ShowStoredOnlyNote(started && !sound->VoiceEffectAvailable());
 }
 
 void CHeadsetDevicePageUI::ConnectSoundPanels() {
@@ -112,11 +119,32 @@ void CHeadsetDevicePageUI::ConnectSoundPanels() {
     });
     connect(voice_, &CVoice6533ControlUI::DeleteCustomEqClicked, this, [h, &v] { h->DeleteCustomEq(v); });
     connect(voice_, &CVoice6533ControlUI::MicInToggled, this, [h, &v] { h->ToggleMicIn(v); });
-    connect(voice_, &CVoice6533ControlUI::MicInLevelMoved, this, [h, &v] { h->SetMicInLevel(v); });
+    connect(voice_, &CVoice6533ControlUI::MicInLevelMoved, this, [this, h, &v] {
+        h->SetMicInLevel(v);
+        ScheduleLevelSave();
+    });
     connect(voice_, &CVoice6533ControlUI::MicMonitorToggled, this, [h, &v] { h->ToggleMicMonitor(v); });
-    connect(voice_, &CVoice6533ControlUI::MicMonitorLevelMoved, this, [h, &v] { h->SetMicMonitorLevel(v); });
+    connect(voice_, &CVoice6533ControlUI::MicMonitorLevelMoved, this, [this, h, &v] {
+        h->SetMicMonitorLevel(v);
+        ScheduleLevelSave();
+    });
+    connect(voice_, &CVoice6533ControlUI::LevelSliderReleased, this, [this, h] {
+        levelSave_->stop();
+        h->SaveKeptLevel();
+    });
+    levelSave_ = new QTimer(this);
+    levelSave_->setSingleShot(true);
+    levelSave_->setInterval(kLevelSaveDelayMs);
+    connect(levelSave_, &QTimer::timeout, this, [h] { h->SaveKeptLevel(); });
     connect(magic_, &CMagicControlUI::EnableToggled, this, [h, &v] { h->ToggleVoiceEffect(v); });
     connect(magic_, &CMagicControlUI::EffectChosen, this, [h, &v](int n) { h->SelectVoiceEffect(n, v); });
+}
+
+void CHeadsetDevicePageUI::ScheduleLevelSave() {
+    // A held slider saves when it is let go; a move without holding it (a
+    // click on the groove, the wheel, a key) saves once the moves pause.
+    if (!Headset()->LevelSavePending() || voice_->MicInSliderHeld() || voice_->MicMonitorSliderHeld()) return;
+    levelSave_->start();
 }
 
 void CHeadsetDevicePageUI::RefreshOwnPanels() {

@@ -12,6 +12,8 @@
 #include "audio/ui/SoundPanels.h"
 #include "devices/ui/DevicePageUI.h"
 
+class QTimer;
+
 namespace nx::audio {
 class CNadrelVI6533Device;
 }
@@ -45,10 +47,14 @@ private:
     void FillPicture(controls::CSelectPanelUI* panel);
     void ConnectSoundPanels();
     void StartAudio();
+    void ScheduleLevelSave();
+    // How long after the last level move (not dragged) the profile is saved.
+    static constexpr int kLevelSaveDelayMs = 250;
 
     audio::CVoice6533ControlUI* voice_ = nullptr;
     audio::CMagicControlUI* magic_ = nullptr;
     std::unique_ptr<audio::HeadsetSoundView> view_;
+    QTimer* levelSave_ = nullptr;
 };
 
 }  // namespace nx::pages

@@ -68,6 +68,12 @@ CVoice6533ControlUI::CVoice6533ControlUI(QWidget* parent) : QWidget(parent) {
     column->setSpacing(8);
 
     column->addWidget(Label("hs_eq_title", "hs_eq_title_text", "Equaliser", "section", this));
+    eqNote_ = Label("6533_eq_stored_note", "hs_eq_stored_note_text",
+                    "The sound card of this headset does not process the sound on this computer: the equaliser is "
+                    "kept with the profile but does not change what you hear.",
+                    "hint", this);
+    eqNote_->setVisible(false);
+    column->addWidget(eqNote_);
     auto* presets = new QWidget(this);
     presets->setObjectName(QStringLiteral("6533_eq_options"));
     auto* presetGrid = new QGridLayout(presets);
@@ -170,6 +176,8 @@ CVoice6533ControlUI::CVoice6533ControlUI(QWidget* parent) : QWidget(parent) {
     connect(micInLevel_, &QSlider::valueChanged, this, &CVoice6533ControlUI::MicInLevelMoved);
     connect(monitor_, &QAbstractButton::clicked, this, &CVoice6533ControlUI::MicMonitorToggled);
     connect(monitorLevel_, &QSlider::valueChanged, this, &CVoice6533ControlUI::MicMonitorLevelMoved);
+    connect(micInLevel_, &QSlider::sliderReleased, this, &CVoice6533ControlUI::LevelSliderReleased);
+    connect(monitorLevel_, &QSlider::sliderReleased, this, &CVoice6533ControlUI::LevelSliderReleased);
     column->addWidget(mic);
     column->addStretch(1);
 }
@@ -221,6 +229,10 @@ void CVoice6533ControlUI::SetMicMonitorSlider(int value) {
     monitorLevel_->setValue(value);
 }
 int CVoice6533ControlUI::GetMicMonitorSlider() const { return monitorLevel_->value(); }
+void CVoice6533ControlUI::ShowEqStoredOnlyNote(bool shown) { eqNote_->setVisible(shown); }
+bool CVoice6533ControlUI::EqStoredOnlyNoteShown() const { return !eqNote_->isHidden(); }
+bool CVoice6533ControlUI::MicInSliderHeld() const { return micInLevel_->isSliderDown(); }
+bool CVoice6533ControlUI::MicMonitorSliderHeld() const { return monitorLevel_->isSliderDown(); }
 
 // --- The voice-effect panel ---------------------------------------------------------
 
@@ -232,6 +244,12 @@ CMagicControlUI::CMagicControlUI(QWidget* parent) : QWidget(parent) {
     column->addWidget(Label("magic_title", "hs_magic_title_text", "Voice effect", "section", this));
     column->addWidget(Label("magic_hint", "hs_magic_hint_text",
                             "Changes how your voice sounds to others through the microphone.", "hint", this));
+    note_ = Label("magic_stored_note", "hs_magic_stored_note_text",
+                  "The sound card of this headset offers no voice effect on this computer: the choice is kept with "
+                  "the profile but does not change your voice.",
+                  "hint", this);
+    note_->setVisible(false);
+    column->addWidget(note_);
     enable_ = Switch("magic_enable_option", "hs_magic_enable_text", "Voice effect on", this);
     connect(enable_, &QAbstractButton::clicked, this, &CMagicControlUI::EnableToggled);
     column->addWidget(enable_);
@@ -263,6 +281,8 @@ void CMagicControlUI::ShowEnable(bool on) {
 }
 bool CMagicControlUI::EnableOption() const { return enable_->isChecked(); }
 void CMagicControlUI::ShowChoices(bool shown) { choices_->setVisible(shown); }
+void CMagicControlUI::ShowStoredOnlyNote(bool shown) { note_->setVisible(shown); }
+bool CMagicControlUI::StoredOnlyNoteShown() const { return !note_->isHidden(); }
 
 void CMagicControlUI::SelectEffect(int n) {
     for (QAbstractButton* option : effects_) option->setChecked(false);
@@ -288,6 +308,7 @@ int HeadsetSoundView::GetMicInSlider() const { return voice_->GetMicInSlider(); 
 void HeadsetSoundView::SetMicMonitorOption(bool on) { voice_->SetMicMonitorOption(on); }
 int HeadsetSoundView::GetMicMonitorSlider() const { return voice_->GetMicMonitorSlider(); }
 bool HeadsetSoundView::VoiceEffectOption() const { return magic_->EnableOption(); }
+
 void HeadsetSoundView::ShowVoiceEffectChoices(bool shown) { magic_->ShowChoices(shown); }
 void HeadsetSoundView::SelectVoiceEffect(int n) { magic_->SelectEffect(n); }
 

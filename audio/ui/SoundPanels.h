@@ -51,6 +51,13 @@ public:
     void SetMicMonitorOption(bool on);
     void SetMicMonitorSlider(int value);
     int GetMicMonitorSlider() const;
+    // The note that the equaliser is only kept with the profile (a sound
+    // card that does not process the sound); hidden at first.
+    void ShowEqStoredOnlyNote(bool shown);
+    bool EqStoredOnlyNoteShown() const;
+    // Whether a level slider is held by the mouse now.
+    bool MicInSliderHeld() const;
+    bool MicMonitorSliderHeld() const;
 
 signals:
     void EqPresetChosen(int n);
@@ -62,6 +69,8 @@ signals:
     void MicInLevelMoved();
     void MicMonitorToggled();
     void MicMonitorLevelMoved();
+    // A level slider let go after a drag.
+    void LevelSliderReleased();
 
 private:
     int kind_ = 0;
@@ -75,6 +84,7 @@ private:
     QSlider* micInLevel_ = nullptr;
     QAbstractButton* monitor_ = nullptr;
     QSlider* monitorLevel_ = nullptr;
+    QWidget* eqNote_ = nullptr;
 };
 
 class CMagicControlUI : public QWidget {
@@ -90,6 +100,10 @@ public:
     void ShowChoices(bool shown);
     void SelectEffect(int n);
     int SelectedEffect() const { return selected_; }
+    // The note that the voice effect is only kept with the profile (a
+    // recording device without the effect); hidden at first.
+    void ShowStoredOnlyNote(bool shown);
+    bool StoredOnlyNoteShown() const;
 
 signals:
     void EnableToggled();
@@ -100,6 +114,7 @@ private:
     int selected_ = 0;
     QAbstractButton* enable_ = nullptr;
     QWidget* choices_ = nullptr;
+    QWidget* note_ = nullptr;
     std::array<QAbstractButton*, kEffects> effects_{};
 };
 
@@ -124,6 +139,8 @@ public:
     void SetMicMonitorOption(bool on) override;
     int GetMicMonitorSlider() const override;
     bool VoiceEffectOption() const override;
+    // The headset page saves the kept levels (CHeadsetDevicePageUI).
+    bool DefersLevelSaves() const override { return true; }
     void ShowVoiceEffectChoices(bool shown) override;
     void SelectVoiceEffect(int n) override;
 

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <vector>
 
-#include "audio/AudioSpectrumBands.h"
-#include "audio/capture/SpectrumAnalyser.h"
+#include "audio/AudioBands.h"
+#include "audio/capture/FrequencyAnalyser.h"
 
 namespace {
 
 void BM_AnalyseHop(benchmark::State& state) {
-    nx::audio::SpectrumAnalyser analyser;
+    nx::audio::FrequencyAnalyser analyser;
     std::vector<float> hop(2 * nx::audio::kHopFrames);
     for (size_t i = 0; i < nx::audio::kHopFrames; ++i)
         hop[2 * i] = hop[2 * i + 1] = float(0.3 * std::sin(0.07 * double(i)) + 0.1 * std::sin(0.9 * double(i)));
@@ -26,7 +26,7 @@ void BM_AnalyseHop(benchmark::State& state) {
 BENCHMARK(BM_AnalyseHop);
 
 void BM_SpectrumBands(benchmark::State& state) {
-    nx::audio::AudioSpectrumBands bands;
+    nx::audio::AudioBands bands;
     std::vector<uint8_t> a(2000), b(2000);
     for (size_t i = 0; i < a.size(); ++i) a[i] = uint8_t(i * 7), b[i] = uint8_t(i * 13);
     bool flip = false;

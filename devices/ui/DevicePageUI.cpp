@@ -342,6 +342,8 @@ void CDevicePageUI::RefreshTexts() {
     ui::CResourceManager::GetInstance().ReloadText(this);
     UpdateLinkText();
     UpdatePowerTip();
+    // The lighting panel's lists are composed from language keys.
+    if (LightPanelView* panel = FindLightPanel(this)) panel->ReloadTexts();
     RefreshOwnTexts();
 }
 

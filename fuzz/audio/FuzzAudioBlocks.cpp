@@ -9,12 +9,12 @@
 #include <string>
 
 #include "audio/AudioBlocks.h"
-#include "audio/AudioSpectrumBands.h"
+#include "audio/AudioBands.h"
 #include "audio/AudioStyleSet.h"
 #include "profiles/JsonFileStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static nx::audio::AudioSpectrumBands bands;  // state carries over, as in a run
+    static nx::audio::AudioBands bands;  // state carries over, as in a run
     if (size == 0) return 0;
     const uint8_t kind = data[0] % 4;
     const uint8_t* block = data + 1;

@@ -3,6 +3,10 @@
 // started by the main program's link, its blocks received on a private
 // session bus (the test runs under dbus-run-session), turned into bands and
 // handed to a keyboard on the simulator in its audio mode.
+//
+// The machine may be busy (other builds run beside the tests): every wait
+// here ends on what it waits for, with a generous limit, and no check
+// depends on how long something took.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -17,7 +21,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -27,8 +33,8 @@
 #include <thread>
 
 #include "audio/AudioCaptureLink.h"
-#include "audio/AudioSpectrumBands.h"
-#include "audio/capture/SpectrumAnalyser.h"
+#include "audio/AudioBands.h"
+#include "audio/capture/FrequencyAnalyser.h"
 #include "devices/NadrelKeyboardDevice.h"
 #include "platform/qt/MessageBus.h"
 #include "profiles/DataFolders.h"
@@ -38,6 +44,9 @@ namespace nx::audio {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Limit of the waits: reached only when something is broken.
+constexpr auto kPatience = 30s;
 
 void Pump(std::chrono::milliseconds d) {
     QElapsedTimer t;
@@ -81,7 +90,7 @@ public:
             _exit(127);
         }
         setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 400; ++i) {
             if (std::system("pactl info >/dev/null 2>&1") == 0) return true;
             std::this_thread::sleep_for(50ms);
         }
@@ -131,10 +140,13 @@ private:
     std::thread thread_;
 };
 
-// CPU time (all threads) and context switches of a process.
+// CPU time (all threads) and context switches of a process: the sleeps
+// it woke from (voluntary) and all switches (with preemptions).
 struct ProcessUsage {
     uint64_t cpuNs = 0;
+    uint64_t wakes = 0;
     uint64_t switches = 0;
+    bool allAsleep = true;  // every thread sleeping at the reading
 };
 ProcessUsage UsageOf(qint64 pid) {
     ProcessUsage u;
@@ -148,8 +160,13 @@ ProcessUsage UsageOf(qint64 pid) {
         std::ifstream status(t.path() / "status");
         std::string line;
         while (std::getline(status, line)) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                u.switches += std::stoull(line.substr(line.find(':') + 1));
+            const bool voluntary = line.rfind("voluntary_ctxt_switches:", 0) == 0;
+            if (voluntary || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+                const uint64_t n = std::stoull(line.substr(line.find(':') + 1));
+                u.switches += n;
+                if (voluntary) u.wakes += n;
+            }
+            if (line.rfind("State:", 0) == 0 && line.find('S') == std::string::npos) u.allAsleep = false;
         }
     }
     return u;
@@ -178,7 +195,8 @@ protected:
         ASSERT_TRUE(bus_->Open(QStringLiteral("NX-RB31")));
         link_ = std::make_unique<AudioCaptureLink>(bus_.get(), QStringLiteral(NXRB31_AUDIO_PROGRAM));
         QObject::connect(bus_.get(), &MessageBus::CopyDataArrived,
-                         [this](const QString&, quint64 kind, const QByteArray& data) {
+                         [this](const QString& sender, quint64 kind, const QByteArray& data) {
+                             if (sender != QLatin1String(kAudioRecordTitle)) ++otherSenders_;
                              const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
                              if (kind == kSpectrumKind) {
                                  ++spectrumBlocks_;
@@ -190,6 +208,10 @@ protected:
                                  bands_.ProcessAudioLevels(p, size_t(data.size()));
                                  if (keyboard_) keyboard_->OnAudioLevels(bands_.Levels().data(), bands_.Levels().size());
                              } else if (kind == kStatusKind) {
+                                 std::array<int32_t, 1> status{-1};
+                                 DecodeValues(p, size_t(data.size()), status);
+                                 statuses_.push_back(status[0]);
+                                 if (status[0] == kStatusStopped) spectrumAtStop_ = spectrumBlocks_;
                                  link_->OnStatusBlock(data);
                              }
                          });
@@ -197,7 +219,7 @@ protected:
     void TearDown() override {
         if (link_) {
             link_->SetCaptureWanted(false);
-            PumpUntil([this] { return !link_->FindAudioCapture(); }, 3s);
+            PumpUntil([this] { return !link_->FindAudioCapture(); }, kPatience);
         }
         link_.reset();
         bus_.reset();
@@ -212,7 +234,20 @@ protected:
     bool StartCapturing() {
         link_->SetReady();
         link_->SetCaptureWanted(true);
-        return PumpUntil([this] { return spectrumBlocks_ > 5; }, 5s);
+        return PumpUntil([this] { return spectrumBlocks_ > 5; }, kPatience);
+    }
+    int StatusCount(int32_t status) const { return int(std::count(statuses_.begin(), statuses_.end(), status)); }
+    // Waits until every thread of the process sleeps and stays asleep for a
+    // moment: what it still had to do after a command is done.
+    static bool SettlesDown(qint64 pid) {
+        return PumpUntil(
+            [pid] {
+                const ProcessUsage a = UsageOf(pid);
+                std::this_thread::sleep_for(100ms);
+                const ProcessUsage b = UsageOf(pid);
+                return a.allAsleep && b.allAsleep && a.switches == b.switches;
+            },
+            kPatience);
     }
     int SpectrumPeak() const {
         return int(std::max_element(lastSpectrum_.begin(), lastSpectrum_.end()) - lastSpectrum_.begin());
@@ -244,9 +279,12 @@ protected:
     static bool pulseUp_;
     std::unique_ptr<MessageBus> bus_;
     std::unique_ptr<AudioCaptureLink> link_;
-    AudioSpectrumBands bands_;
+    AudioBands bands_;
     std::array<int32_t, kSpectrumValues> lastSpectrum_{};
     std::atomic<int> spectrumBlocks_{0};
+    std::vector<int32_t> statuses_;
+    int spectrumAtStop_ = -1;  // spectrum blocks when the stop status arrived
+    int otherSenders_ = 0;     // blocks not signed with the capture program's title
     sim::DeviceSimulator simulator_{sim::DeviceSimulator::Options{{sim::SimDevice::kKeyboard}, false}};
     std::unique_ptr<link::DeviceLink> deviceLink_;
     std::unique_ptr<devices::CNadrelKeyboardDevice> keyboard_;
@@ -265,18 +303,19 @@ TEST_F(CaptureEndToEnd, AToneLightsItsBinsLevelsRiseAndFallWithSilence) {
     EXPECT_LT(quiet, 50);
     {
         TonePlayer tone(1500.0, 0.5);  // 1500 Hz = bin 32
-        ASSERT_TRUE(PumpUntil([this] { return bands_.Levels()[kLevelMonoRms] > 5000; }, 3s))
+        ASSERT_TRUE(PumpUntil([this] { return bands_.Levels()[kLevelMonoRms] > 5000; }, kPatience))
             << "mono level " << bands_.Levels()[kLevelMonoRms];
-        Pump(200ms);
-        EXPECT_NEAR(SpectrumPeak(), 32, 1);
+        // The first loud block may still hold some silence in its window.
+        EXPECT_TRUE(PumpUntil([this] { return std::abs(SpectrumPeak() - 32) <= 1 && lastSpectrum_[32] > 6000; },
+                              kPatience))
+            << "peak " << SpectrumPeak() << " value " << lastSpectrum_[32];
         EXPECT_EQ(bands_.Levels()[kLevelLoudestBin], SpectrumPeak());
-        EXPECT_GT(lastSpectrum_[32], 6000);
     }
     {
         TonePlayer tone(6000.0, 0.3);  // bin 128
-        ASSERT_TRUE(PumpUntil([this] { return std::abs(SpectrumPeak() - 128) <= 1; }, 3s)) << SpectrumPeak();
+        ASSERT_TRUE(PumpUntil([this] { return std::abs(SpectrumPeak() - 128) <= 1; }, kPatience)) << SpectrumPeak();
     }
-    EXPECT_TRUE(PumpUntil([this] { return bands_.Levels()[kLevelMonoRms] < 50; }, 3s))
+    EXPECT_TRUE(PumpUntil([this] { return bands_.Levels()[kLevelMonoRms] < 50; }, kPatience))
         << "after silence " << bands_.Levels()[kLevelMonoRms];
 }
 
@@ -297,15 +336,18 @@ TEST_F(CaptureEndToEnd, TheSimulatedKeyboardsFramesFollowTheSound) {
     keyboard_->SetAudioLightInfo(audio);
     ASSERT_EQ(keyboard_->ApplyLightSettings(), devices::DeviceResult::kOk);
     ASSERT_TRUE(keyboard_->InAudioMode());
-    ASSERT_TRUE(PumpUntil([this] { return spectrumBlocks_ > 5; }, 5s)) << "no blocks from the capture program";
+    ASSERT_TRUE(PumpUntil([this] { return spectrumBlocks_ > 5; }, kPatience)) << "no blocks from the capture program";
 
+    // Streams frames as the lighting thread would (the clock moves 5 ms a
+    // frame) for a number of rounds, or until enough distinct frames were
+    // seen; returns how many.
     sim::SimFirmware& fw = *simulator_.Firmware(sim::SimDevice::kKeyboard);
     uint32_t t = 1000000;
-    auto distinctFrames = [&](std::chrono::milliseconds d) {
+    auto distinctFrames = [&](int rounds, size_t enough) {
         std::set<std::vector<uint8_t>> seen;
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < d.count()) {
+        for (int round = 0; round < rounds && seen.size() < enough && timer.elapsed() < kPatience / 1ms; ++round) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             for (int i = 0; i < 4; ++i) static_cast<void>(keyboard_->StreamFrame(t += 5));
             seen.insert(fw.LastLightFrame());
@@ -313,25 +355,31 @@ TEST_F(CaptureEndToEnd, TheSimulatedKeyboardsFramesFollowTheSound) {
         }
         return seen.size();
     };
-    Pump(500ms);
-    distinctFrames(1500ms);  // the bands settle in silence
-    const size_t silent = distinctFrames(1000ms);
+    // In silence the bands fall to 0 and the frames stop changing.
+    auto bandsQuiet = [this] {
+        const auto& h = bands_.Handover();
+        return std::all_of(h.begin(), h.begin() + kBandCount, [](int32_t v) { return v == 0; });
+    };
+    const int settleFrom = spectrumBlocks_;
+    ASSERT_TRUE(PumpUntil([&] { return bandsQuiet() && spectrumBlocks_ > settleFrom + 6; }, kPatience));
+    distinctFrames(50, SIZE_MAX);  // the keyboard's last ripple runs out
+    const size_t silent = distinctFrames(200, SIZE_MAX);
     size_t loud = 0;
     {
         TonePlayer bursts(800.0, 0.8, 60);
-        Pump(300ms);
-        loud = distinctFrames(1500ms);
+        loud = distinctFrames(INT_MAX, silent + 6);
     }
     EXPECT_GT(loud, silent + 5) << "silent " << silent << " loud " << loud;
 
-    // Leaving the audio mode stops the capture: the program goes away.
+    // Leaving the audio mode stops the capture: the program goes away, and
+    // its last block was the stop status.
     light.effect = 6;
     keyboard_->Profile().SetLightInfo(light);
     ASSERT_EQ(keyboard_->ApplyLightSettings(), devices::DeviceResult::kOk);
-    EXPECT_TRUE(PumpUntil([this] { return !link_->FindAudioCapture(); }, 3s));
-    const int blocks = spectrumBlocks_;
-    Pump(200ms);
-    EXPECT_LE(spectrumBlocks_ - blocks, 1);
+    EXPECT_TRUE(PumpUntil([this] { return !link_->FindAudioCapture(); }, kPatience));
+    EXPECT_TRUE(PumpUntil([this] { return StatusCount(kStatusStopped) == 1; }, kPatience));
+    Pump(300ms);
+    EXPECT_EQ(spectrumBlocks_, spectrumAtStop_) << "blocks after the stop status";
 }
 
 TEST_F(CaptureEndToEnd, BlocksPerSecondCpuAndIdleWakes) {
@@ -349,17 +397,26 @@ TEST_F(CaptureEndToEnd, BlocksPerSecondCpuAndIdleWakes) {
     const ProcessUsage after = UsageOf(pid);
     const double perSecond = (spectrumBlocks_ - blocksBefore) / seconds;
     const double cpuPercent = 100.0 * double(after.cpuNs - before.cpuNs) / 1e9 / seconds;
-    std::printf("capture: %.1f spectrum blocks/s (and as many level blocks), CPU %.2f %% of one core\n", perSecond,
-                cpuPercent);
+    const double wakesPerSecond = double(after.wakes - before.wakes) / seconds;
+    std::printf("capture: %.1f spectrum blocks/s (and as many level blocks), CPU %.2f %% of one core, %.1f wakes/s\n",
+                perSecond, cpuPercent, wakesPerSecond);
     RecordProperty("blocks_per_second", std::to_string(perSecond));
     RecordProperty("cpu_percent", std::to_string(cpuPercent));
+    RecordProperty("wakes_per_second", std::to_string(wakesPerSecond));
     EXPECT_NEAR(perSecond, 50.0, 8.0);
+    EXPECT_EQ(otherSenders_, 0);
     EXPECT_LT(cpuPercent, 5.0);  // the aim is 1 %; a busy build machine gets headroom
+    // Two hops per wake of the capture thread and no other thread: about 25
+    // (the player streams with 30 ms latency, so the server sends 10 ms
+    // pieces; waking for each would be 100, a second thread for the sends 50
+    // more).
+    EXPECT_LT(wakesPerSecond, 40.0);
 
     // Capture off: the program stays on the bus and does not wake.
     ASSERT_TRUE(bus_->Post(QString::fromLatin1(kAudioRecordTitle),
                            QStringLiteral("{4695579F-999A-41d4-9FAF-EFFCE93EBE19}"), kCmdStopCapture, 0));
-    Pump(300ms);
+    ASSERT_TRUE(PumpUntil([this] { return StatusCount(kStatusStopped) == 1; }, kPatience));
+    ASSERT_TRUE(SettlesDown(pid));
     const ProcessUsage idleBefore = UsageOf(pid);
     std::this_thread::sleep_for(3s);
     const ProcessUsage idleAfter = UsageOf(pid);
@@ -367,22 +424,37 @@ TEST_F(CaptureEndToEnd, BlocksPerSecondCpuAndIdleWakes) {
     EXPECT_EQ(idleAfter.switches, idleBefore.switches);
 }
 
+// The keyboard leaves its audio mode and comes back before the told-to-end
+// program has left the bus: the old one ends anyway, and a new one captures.
+TEST_F(CaptureEndToEnd, WantedAgainWhileTheProgramEndsItCapturesAgain) {
+    ASSERT_TRUE(StartCapturing());
+    const qint64 first = CapturePid();
+    link_->SetCaptureWanted(false);
+    link_->SetCaptureWanted(true);
+    ASSERT_TRUE(PumpUntil([&] { const qint64 pid = CapturePid(); return pid > 0 && pid != first; }, kPatience))
+        << "no new capture program";
+    ASSERT_TRUE(PumpUntil([this] { return link_->Connected(); }, kPatience));
+    const int blocks = spectrumBlocks_;
+    EXPECT_TRUE(PumpUntil([&] { return spectrumBlocks_ > blocks + 5; }, kPatience)) << "no blocks after the restart";
+}
+
 TEST_F(CaptureEndToEnd, WithoutAnAudioServerOneMessageAndNothingElse) {
-    const QByteArray saved = qgetenv("PULSE_SERVER");
-    qputenv("PULSE_SERVER", "unix:/nonexistent/nx-rb31-no-server");
+    // Programs started from here on find no server (until the end of the test).
+    struct NoServer {
+        QByteArray saved = qgetenv("PULSE_SERVER");
+        NoServer() { qputenv("PULSE_SERVER", "unix:/nonexistent/nx-rb31-no-server"); }
+        ~NoServer() { qputenv("PULSE_SERVER", saved); }
+    } noServer;
     int messages = 0;
     QObject::connect(link_.get(), &AudioCaptureLink::NoAudioServer, [&] { ++messages; });
     link_->SetReady();
     link_->SetCaptureWanted(true);
-    qputenv("PULSE_SERVER", saved);
-    EXPECT_TRUE(PumpUntil([&] { return messages == 1; }, 5s));
+    EXPECT_TRUE(PumpUntil([&] { return messages == 1; }, kPatience));
     // Asking again does not repeat the message.
     link_->SetCaptureWanted(false);
-    PumpUntil([this] { return !link_->FindAudioCapture(); }, 3s);
-    qputenv("PULSE_SERVER", "unix:/nonexistent/nx-rb31-no-server");
+    ASSERT_TRUE(PumpUntil([this] { return !link_->FindAudioCapture(); }, kPatience));
     link_->SetCaptureWanted(true);
-    qputenv("PULSE_SERVER", saved);
-    Pump(1000ms);
+    EXPECT_TRUE(PumpUntil([this] { return StatusCount(kStatusNoAudioServer) == 2; }, kPatience));
     EXPECT_EQ(messages, 1);
     EXPECT_EQ(spectrumBlocks_, 0);
 }

@@ -13,9 +13,9 @@
 
 #include "audio/AudioBlocks.h"
 #include "audio/AudioLightEdit.h"
-#include "audio/AudioSpectrumBands.h"
+#include "audio/AudioBands.h"
 #include "audio/AudioStyleSet.h"
-#include "audio/capture/SpectrumAnalyser.h"
+#include "audio/capture/FrequencyAnalyser.h"
 #include "profiles/JsonFileStore.h"
 
 namespace nx::audio {
@@ -31,7 +31,7 @@ std::vector<int32_t> Flat(int32_t v) { return std::vector<int32_t>(kSpectrumValu
 // --- Bands -------------------------------------------------------------------------
 
 TEST(AudioBands, EveryThirdBlockIsHandedOverWithTheBandsAfterIt) {
-    AudioSpectrumBands bands;
+    AudioBands bands;
     std::vector<bool> due;
     // Block 1: positions 0..3 rise to 100 -> band 0 = (0 + 400) / 4 = 100.
     // Block 2: unchanged -> 25. Block 3: back to 0 -> (25 + 400) / 4 = 106.
@@ -50,7 +50,7 @@ TEST(AudioBands, EveryThirdBlockIsHandedOverWithTheBandsAfterIt) {
 }
 
 TEST(AudioBands, SilenceAfterLoudBlocksDecaysEveryBandByAQuarter) {
-    AudioSpectrumBands bands;
+    AudioBands bands;
     std::vector<int32_t> loud(kSpectrumValues);
     for (size_t i = 0; i < 125; ++i) loud[i] = int32_t(1000 + 37 * i);
     auto block = SpectrumBlock(loud);
@@ -73,7 +73,7 @@ TEST(AudioBands, PositionsOutsideTheFourOfEachBandChangeNoBand) {
     for (size_t j = 0; j < kBandCount; ++j) fifth.push_back(5 * j + 4);
     for (size_t i = 125; i < kSpectrumValues; ++i) high.push_back(i);
     for (const Case& c : {Case{"positions 5j+4", fifth}, Case{"positions 125..499", high}}) {
-        AudioSpectrumBands bands;
+        AudioBands bands;
         std::vector<int32_t> values = Flat(0);
         for (size_t p : c.positions) values[p] = 5000;
         const auto block = SpectrumBlock(values);
@@ -83,7 +83,7 @@ TEST(AudioBands, PositionsOutsideTheFourOfEachBandChangeNoBand) {
 }
 
 TEST(AudioBands, ExtremeValuesNeitherOverflowNorWrap) {
-    AudioSpectrumBands bands;
+    AudioBands bands;
     std::vector<int32_t> a = Flat(INT32_MIN), b = Flat(INT32_MAX);
     for (int i = 0; i < 6; ++i) {
         const auto block = SpectrumBlock(i % 2 ? b : a);
@@ -94,7 +94,7 @@ TEST(AudioBands, ExtremeValuesNeitherOverflowNorWrap) {
 }
 
 TEST(AudioBands, ShortAndOddSizedBlocksOnlyTouchTheValuesTheyHold) {
-    AudioSpectrumBands bands;
+    AudioBands bands;
     const auto full = SpectrumBlock(Flat(40));
     static_cast<void>(bands.ProcessAudioSpectrum(full.data(), full.size()));  // band j = 40
     // 6 bytes: one whole value (position 0 = 440), half a value ignored.
@@ -271,7 +271,7 @@ std::vector<float> Tone(double hz, double amplitude, size_t frames, size_t start
 
 TEST(SpectrumAnalysis, AToneLightsItsOwnBinAndTheLevels) {
     for (double hz : {375.0, 1500.0, 4687.5, 10000.0}) {
-        SpectrumAnalyser a;
+        FrequencyAnalyser a;
         for (size_t hop = 0; hop < 3; ++hop) {
             const auto s = Tone(hz, 0.5, kHopFrames, hop * kHopFrames);
             a.Analyse(s.data(), kHopFrames);
@@ -286,7 +286,7 @@ TEST(SpectrumAnalysis, AToneLightsItsOwnBinAndTheLevels) {
 }
 
 TEST(SpectrumAnalysis, SilenceAndBrokenSamplesGiveZeros) {
-    SpectrumAnalyser a;
+    FrequencyAnalyser a;
     const auto loud = Tone(1000, 0.9, kHopFrames);
     a.Analyse(loud.data(), kHopFrames);
     std::vector<float> silence(2 * kHopFrames, 0.0f);

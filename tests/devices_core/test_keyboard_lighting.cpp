@@ -200,6 +200,39 @@ TEST(KeyboardLightingTest, LoudAudioLightsBarsAndStartsARippleOnTheBeat) {
     EXPECT_NE(rig.lighting.ColumnOr(10) & 0x04, 0);       // key 51's place
 }
 
+// After another mode lit every key, each audio visualisation in silence
+// shows the background on every key, those outside its tables included.
+TEST(KeyboardLightingTest, AudioModesInSilenceLeaveNoKeyOnTheColourOfTheModeBefore) {
+    for (uint8_t visualisation = 0; visualisation <= 6; ++visualisation) {
+        SCOPED_TRACE(int(visualisation));
+        Rig rig(6);
+        rig.Frames(6, 3);
+        rig.lighting.Start(29);
+        AudioLightSetting audio;
+        audio.audioMode = visualisation;
+        audio.bkRed = 1, audio.bkGreen = 2, audio.bkBlue = 3;
+        audio.fgRed = 10, audio.fgGreen = 20, audio.fgBlue = 30;
+        rig.lighting.SetAudioLight(audio);
+        rig.Frames(29, 3);
+        std::vector<int> stale;
+        for (int key = 0; key < 170; ++key)
+            if (rig.Key(key) != (LedWord{1, 2, 3, 255})) stale.push_back(key);
+        EXPECT_TRUE(stale.empty()) << stale.size() << " keys, the first " << stale.front();
+    }
+}
+
+// New settings render at the next pass instead of at the end of the
+// interval under way; then the interval runs from that render.
+TEST(KeyboardLightingTest, NewSettingsRenderAtTheNextPass) {
+    Rig rig(1);
+    rig.lighting.AdvanceTo(1, 0, 1000);
+    EXPECT_EQ(rig.lighting.AdvanceTo(1, 0, 1004), 0u);  // 8 ticks a frame at speed 0
+    rig.lighting.RenderAtNextPass();
+    EXPECT_EQ(rig.lighting.AdvanceTo(1, 0, 1005), 1u);
+    EXPECT_EQ(rig.lighting.AdvanceTo(1, 0, 1005 + 13), 0u);
+    EXPECT_EQ(rig.lighting.AdvanceTo(1, 0, 1005 + 17), 1u);
+}
+
 TEST(KeyboardLightingTest, FrameIntervalsPerModeAndSpeed) {
     struct Case {
         uint8_t mode, speed;

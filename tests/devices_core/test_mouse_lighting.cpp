@@ -142,6 +142,27 @@ TEST_F(MouseFixture, LoopRendersAtTheSpeedsInterval) {
     EXPECT_EQ(frames, 1);
 }
 
+// New settings show with the next pass, whatever the speed, and the
+// interval then starts from that render: a slow effect does not keep the old
+// colour for most of its interval.
+TEST_F(MouseFixture, NewSettingsRenderAtTheNextPass) {
+    for (uint8_t speed : {0, 4}) {
+        MouseLighting loop(engine);
+        SetLight(0, 0, {10, 20, 30});
+        uint32_t now = 1;
+        while (!loop.Pass(kMouseStatic, speed, now)) ++now;  // one render at the old cadence
+        SetLight(0, 0, {200, 0, 0});
+        loop.RenderAtNextPass();
+        EXPECT_TRUE(loop.Pass(kMouseStatic, speed, now + 2)) << int(speed);
+        EXPECT_EQ(engine.GetLedColor(0).r, 200) << int(speed);
+        // Then the speed's interval again.
+        int frames = 0;
+        for (uint32_t t = now + 3; t < now + 2 + 2 * kMouseFrameIntervals[speed] - 2; ++t)
+            frames += loop.Pass(kMouseStatic, speed, t);
+        EXPECT_EQ(frames, 0) << int(speed);
+    }
+}
+
 // The streaming thread advances the effect once per frame by the time that
 // passed; the frames it sends over one second are those the loop's pass of
 // every millisecond had at the same moments, for every mode, speed, direction

@@ -160,6 +160,34 @@ TEST_P(KeyboardOnSimulator, FramesGoByLedPositionOnTheCableOnly) {
               (std::vector<uint8_t>{0, 0, 0}));
 }
 
+// Keys 126 to 169 have no code of their own: they share slot 126 and with
+// it frame position 32 (7 x 126 mod 170), which shows the last of them. In
+// the audio mode that position shows what the mode draws (in silence: the
+// background), not the static colour of the mode before.
+TEST_P(KeyboardOnSimulator, TheAudioModesFrameKeepsNoColourOfTheModeBefore) {
+    if (OnReceiver()) GTEST_SKIP() << "frames go over the cable only";
+    Connect();
+    UseMode(6);
+    for (uint32_t t = 100000; t < 100040; t += 5) static_cast<void>(keyboard->StreamFrame(t));
+    AudioLightSetting audio{};
+    audio.audioMode = 0;
+    audio.bkBlue = 200;
+    audio.fgRed = 255;
+    keyboard->SetAudioLightInfo(audio);
+    UseMode(kKbAudio);
+    for (uint32_t t = 100040; t < 100200; t += 5) static_cast<void>(keyboard->StreamFrame(t));
+    const std::vector<uint8_t> frame = Firmware().LastLightFrame();
+    ASSERT_EQ(frame.size(), 510u);
+    auto at = [&](size_t position) {
+        return std::vector<uint8_t>(frame.begin() + 3 * position, frame.begin() + 3 * position + 3);
+    };
+    // Key 106 (position 62) sits in the bottom row: background in silence.
+    const std::vector<uint8_t> background = at(62);
+    EXPECT_EQ(background[0], 0);
+    EXPECT_GT(background[2], 0);
+    EXPECT_EQ(at(32), background);
+}
+
 TEST_P(KeyboardOnSimulator, Mode20SendsNoFrameTheCustomTableCarriesTheColours) {
     Connect();
     keyboard->SelectCustomLightGroup(2);

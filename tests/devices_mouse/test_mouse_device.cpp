@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "devices/MouseMacroArea.h"
@@ -172,6 +173,48 @@ TEST_F(MouseOnSimulator, SettingsBlockLandsAtProfileOffsetWithItsTailUntouched) 
     EXPECT_EQ(block1[62] | block1[63] << 8, 1080);
     EXPECT_EQ(std::vector<uint8_t>(block1.begin() + 66, block1.end()), tail);
     EXPECT_EQ(Memory(SimArea::kSettings, 0, 128), block0);  // block 0 untouched
+    EXPECT_FALSE(Firmware().InConfig());
+}
+
+// The settings write in two halves: the block is taken when it is prepared,
+// so a change of the profile afterwards does not reach a send under way.
+TEST_F(MouseOnSimulator, APreparedSettingsSendCarriesTheBlockOfItsTime) {
+    mouse->OnDeviceConnected();
+    LightSetting light = mouse->Profile().GetLightInfo();
+    light.red = 0x21;
+    mouse->Profile().SetLightInfo(light);
+    DeviceJobs::Send send = mouse->PrepareDeviceSettings(0, 0, 1, 800, 600);
+    light.red = 0x42;
+    mouse->Profile().SetLightInfo(light);
+    ASSERT_EQ(send(), DeviceResult::kOk);
+    EXPECT_EQ(Memory(SimArea::kSettings, 6, 1)[0], 0x21);
+    EXPECT_FALSE(Firmware().InConfig());
+}
+
+// A settings block on the device's writer (its reply late) and a key table
+// written on the caller's thread meanwhile: both succeed, both land, and the
+// device ends outside configuration mode.
+TEST_F(MouseOnSimulator, AWriterSendAndACallersWriteAtTheSameTimeBothLand) {
+    mouse->OnDeviceConnected();
+    simulator.InjectFault(SimDevice::kMouse, SimLink::kCable,
+                          {sim::SimFaultKind::kLateReply, link::CMD_WRITE_SETTINGS, 0, 1, 300});
+    DeviceJobs& jobs = mouse->Jobs();
+    std::atomic<int> result{0};
+    jobs.SetPoster([](std::function<void()> call) { call(); });  // the report runs on the writer
+    LightSetting light = mouse->Profile().GetLightInfo();
+    light.red = 0x33;
+    mouse->Profile().SetLightInfo(light);
+    const uint32_t begun = Firmware().CommandCount(link::CMD_BEGIN_CONFIG);
+    ASSERT_TRUE(jobs.Post({}, mouse->PrepareDeviceSettings(0, 0, 1, 800, 600),
+                          [&](DeviceResult r) { result.store(int(r)); }));
+    for (int wait = 0; wait < 2000 && Firmware().CommandCount(link::CMD_BEGIN_CONFIG) == begun; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(Firmware().CommandCount(link::CMD_BEGIN_CONFIG), begun) << "the writer never began its group";
+    EXPECT_EQ(mouse->WriteCurrentKeyAssignments(0), DeviceResult::kOk);
+    for (int wait = 0; wait < 5000 && !jobs.Idle(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(jobs.Idle());
+    EXPECT_EQ(DeviceResult(result.load()), DeviceResult::kOk);
+    EXPECT_EQ(Memory(SimArea::kSettings, 6, 1)[0], 0x33);
     EXPECT_FALSE(Firmware().InConfig());
 }
 

@@ -52,6 +52,19 @@ TEST_F(PadLightingTest, ModesRenderAtTheIntervalOfTheirSpeed) {
     }
 }
 
+// New settings render at the next pass instead of at the end of the
+// interval under way.
+TEST_F(PadLightingTest, NewSettingsRenderAtTheNextPass) {
+    SetLight(kPadStatic, 4, 0, 0, 0, {10, 20, 30});
+    pad.AdvanceTo(kPadStatic, 0, 1000);
+    EXPECT_EQ(pad.AdvanceTo(kPadStatic, 0, 1010), 0u);  // 28 passes a frame at speed 0
+    SetLight(kPadStatic, 4, 0, 0, 0, {200, 0, 0});
+    pad.RenderAtNextPass();
+    EXPECT_EQ(pad.AdvanceTo(kPadStatic, 0, 1011), 1u);
+    EXPECT_EQ(Led(0).r, 200);
+    EXPECT_EQ(pad.AdvanceTo(kPadStatic, 0, 1011 + 27), 0u);
+}
+
 TEST_F(PadLightingTest, TheCustomSequenceRunsOnEveryPass) {
     for (uint8_t mode : {uint8_t(kPadCustom), uint8_t(9), uint8_t(200)}) {
         SCOPED_TRACE(int(mode));

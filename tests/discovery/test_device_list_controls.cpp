@@ -10,6 +10,7 @@
 #include "app/MpDevicePowerUI.h"
 #include "ui/Controls.h"
 #include "ui/PaintManager.h"
+#include "ui/ResourceManager.h"
 
 namespace nx {
 namespace {
@@ -55,6 +56,21 @@ TEST_F(DeviceListControls, EntryImagesFollowTheDeviceKind) {
     entry.SetSynchroSelected(false);
     EXPECT_EQ(entry.SelectOption()->property("normalimage").toString(),
               QStringLiteral("common/device_ico/kb_device_normal.png"));
+}
+
+TEST_F(DeviceListControls, EntryShowsTheLanguagesKindNameOverTheModelName) {
+    CDeviceOptionUI entry;
+    ASSERT_TRUE(entry.Build(pm_, QStringLiteral("XML/CustomControlXML/DeviceOption.xml")));
+    ui::CResourceManager& resources = ui::CResourceManager::GetInstance();
+    resources.ResetLanguage();
+    entry.SetDeviceKind(7, 0);
+    entry.SetName(QStringLiteral("HD"));  // no language loaded: the model name
+    EXPECT_EQ(entry.Name(), QStringLiteral("HD"));
+    ASSERT_TRUE(resources.LoadLanguage(QStringLiteral("lan_en.xml")));
+    entry.SetName(QStringLiteral("HD"));
+    EXPECT_EQ(entry.Name(), resources.GetText(QStringLiteral("hd_device_name_text")));
+    EXPECT_NE(entry.Name(), QStringLiteral("HD"));
+    resources.ResetLanguage();
 }
 
 TEST_F(DeviceListControls, PowerStatusShowsBatteryChargeWirelessAndPhone) {

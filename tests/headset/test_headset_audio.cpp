@@ -5,6 +5,8 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,13 +80,14 @@ TEST_F(HeadsetAudioTest, DefaultsAreWrittenOnlyForPropertiesWhoseReadFailed) {
 
 TEST_F(HeadsetAudioTest, FailedInitIsShownAndStartUpGoesOn) {
     EXPECT_EQ(Start("init"), HeadsetAudio::StartUp::kReady);
-    EXPECT_EQ(messages, std::vector<std::string>{"ConfLibInit called failed!"});
+    EXPECT_EQ(messages, std::vector<std::string>{"hs_conflib_init_failed_text"});
     EXPECT_TRUE(audio.Recording().Chosen());
 }
 
 TEST_F(HeadsetAudioTest, ShortFeatureListIsShownAndLeavesTheWordsZero) {
     ASSERT_EQ(Start("short-feature"), HeadsetAudio::StartUp::kReady);
-    EXPECT_EQ(messages, (std::vector<std::string>{"UpdateAPOAvailable failed!", "UpdateAPOAvailable failed!"}));
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"hs_conflib_feature_failed_text", "hs_conflib_feature_failed_text"}));
     EXPECT_EQ(audio.Recording().features[0], 0u);
     // Without the voice-effect bit the effect's state is not taken.
     ASSERT_EQ(lib.WriteInt(audio.Recording().record, "Enable_MAGICVOICE", 1), 0);
@@ -170,6 +173,42 @@ TEST(LevelOfScalar, WholeLevelsSurviveTheFloatText) {
         EXPECT_EQ(nx::audio::LevelOfScalar(static_cast<double>(f)), level);
     }
     EXPECT_EQ(nx::audio::LevelOfScalar(0.756), 75) << "still truncated";
+}
+
+}  // namespace
+
+namespace {
+
+// The value of a text id in a language file; empty when the id is missing.
+std::string LanguageText(const char* file, const std::string& id) {
+    std::ifstream in(std::string(NXRB31_SOURCE_DIR) + "/skin/" + file);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    const std::string key = "id=\"" + id + "\" value=\"";
+    const size_t at = text.find(key);
+    if (at == std::string::npos) return {};
+    const size_t start = at + key.size();
+    return text.substr(start, text.find('"', start) - start);
+}
+
+TEST(HeadsetAudioMessages, EveryLanguageHasTheStartUpTextsAndEnglishKeepsThem) {
+    const struct {
+        const char* id;
+        const char* english;
+    } texts[] = {
+        {HeadsetAudio::kInitFailedTextId, "ConfLibInit called failed!"},
+        {HeadsetAudio::kFeatureFailedTextId, "UpdateAPOAvailable failed!"},
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.id);
+        EXPECT_EQ(LanguageText("lan_en.xml", t.id), t.english);
+        for (const char* file : {"lan_cn.xml", "lan_tw.xml"}) {
+            const std::string text = LanguageText(file, t.id);
+            EXPECT_FALSE(text.empty()) << file;
+            EXPECT_NE(text, t.english) << file << " is not translated";
+        }
+    }
 }
 
 }  // namespace

@@ -220,6 +220,35 @@ TEST_F(HeadsetOnSimulator, WhiteAtFullIntensityArrivesAsF7OnEveryLed) {
     EXPECT_EQ(Firmware().CommandCount(link::CMD_LIGHT_FRAME), 0u) << "no light-frame command";
 }
 
+// With the simulator's USB timing the sender waits for each report's bus
+// frame, as on hidraw: a frame of twelve reports takes at least eleven whole
+// 1 ms frames, and a command sent meanwhile gets a frame of its own.
+TEST_F(HeadsetOnSimulator, WithUsbTimingAFrameTakesTwelveBusFramesAndCommandsStillPass) {
+    using namespace std::chrono_literals;
+    simulator.SetUsbTiming(true);
+    headset->SetHostLighting(1);
+    for (int i = 0; i < 13; ++i) headset->SetLedColor(i, {10, 20, 30, 255});
+    const uint64_t frames = Firmware().LightFrameCount();
+    link::LinkResult during = link::LinkResult::kNoAnswer;
+    const auto t0 = std::chrono::steady_clock::now();
+    std::thread command([&] {
+        std::this_thread::sleep_for(3ms);
+        uint8_t status[6];
+        during = link->CommandChannel().ReadStatusBlock(status, 0);
+    });
+    EXPECT_EQ(headset->SendLightFrame(), devices::LightFrameSender::Outcome::kSent);
+    const auto took = std::chrono::steady_clock::now() - t0;
+    command.join();
+    EXPECT_GE(took, 11ms);
+    EXPECT_EQ(during, link::LinkResult::kOk);
+    for (int i = 0; i < 1000 && Firmware().LightFrameCount() == frames; ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(Firmware().LightFrameCount(), frames + 1);
+
+    // Unplugged: the reports fail at once instead of waiting for the bus.
+    simulator.SetPlugged(SimDevice::kHeadset, SimLink::kCable, false);
+    EXPECT_EQ(headset->SendLightFrame(), devices::LightFrameSender::Outcome::kFailed);
+}
+
 TEST(HeadsetLightReports, OrderRegistersAndTheByteASixLedReportKeeps) {
     devices::LedWord leds[13];
     for (int i = 0; i < 13; ++i) leds[i] = {uint8_t(i + 1), uint8_t(0x40 + i), uint8_t(0x80 + i), 0};

@@ -42,6 +42,7 @@ class FakePanels : public SoundPanelView {
     int GetMicInSlider() const override { return micInSlider; }
     void SetMicMonitorOption(bool on) override { monitor = on; }
     int GetMicMonitorSlider() const override { return monitorSlider; }
+    bool DefersLevelSaves() const override { return defersLevelSaves; }
     bool VoiceEffectOption() const override { return voiceOption; }
     void ShowVoiceEffectChoices(bool shown) override { voiceShown = shown; }
     void SelectVoiceEffect(int n) override { voiceEffect = (n >= 1 && n <= 4) ? n : 0; }
@@ -54,6 +55,7 @@ class FakePanels : public SoundPanelView {
     std::string nameEdit;
     bool micIn = false, monitor = false, voiceOption = false, voiceShown = false;
     int micInSlider = 0, monitorSlider = 0, voiceEffect = 0;
+    bool defersLevelSaves = false;
 };
 
 class HeadsetSound : public ::testing::Test {
@@ -256,6 +258,85 @@ TEST_F(HeadsetSound, VoiceEffect) {
     const auto s = Reloaded().GetHeadsetSettings();
     EXPECT_EQ(s.magicType, 3);
     EXPECT_EQ(s.magicEnable, 0);
+}
+
+// With the saves left to the panels' owner, every move reaches the chip at
+// once and the profile file is written when the owner says so, or before
+// anything reads the profile again, or when the headset goes, so that no
+// level set by the user is lost.
+TEST_F(HeadsetSound, AKeptLevelReachesTheChipAtOnceAndTheProfileWhenSaved) {
+    struct Case {
+        const char* name;
+        bool monitor;
+        void (*end)(CNadrelVI6533Device&);
+    };
+    const Case cases[] = {
+        {"microphone, saved", false, [](CNadrelVI6533Device& h) { h.SaveKeptLevel(); }},
+        {"monitor, saved", true, [](CNadrelVI6533Device& h) { h.SaveKeptLevel(); }},
+        {"microphone, profile read again", false, [](CNadrelVI6533Device& h) { static_cast<void>(h.LoadProfile()); }},
+        {"monitor, the headset goes", true, nullptr},
+    };
+    const std::string defaultPath = headset->DefaultProfilePath();
+    const std::string file = headset->UserDataDir() + "Profile1.Json";
+    const auto saved = [&](bool monitor) {
+        CVi6533Profiledata p;
+        p.SetDefaultPath(defaultPath);
+        p.LoadDeviceSection(file);
+        return monitor ? p.GetHeadsetSettings().micMonitorValue : p.GetHeadsetSettings().micInValue;
+    };
+    panels.defersLevelSaves = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = saved(c.monitor);
+        const int last = before > 50 ? before - 3 : before + 3;
+        for (int level : {(before + last) / 2, before + (last - before) / 3, last}) {
+            (c.monitor ? panels.monitorSlider : panels.micInSlider) = level;
+            if (c.monitor) headset->SetMicMonitorLevel(panels);
+            else headset->SetMicInLevel(panels);
+        }
+        EXPECT_EQ(Writes().size(), 3u) << "every move reaches the chip";
+        EXPECT_EQ(saved(c.monitor), before) << "no file write per move";
+        EXPECT_TRUE(headset->LevelSavePending());
+        if (c.end) {
+            c.end(*headset);
+            EXPECT_FALSE(headset->LevelSavePending());
+        } else {
+            headset.reset();
+        }
+        EXPECT_EQ(saved(c.monitor), last);
+        if (!headset) break;
+    }
+}
+
+TEST_F(HeadsetSound, ALevelNotDeferredIsSavedAtOnceAndASaveWithNothingKeptWritesNothing) {
+    const auto path = headset->UserDataDir() + "Profile1.Json";
+    panels.micInSlider = 33;
+    headset->SetMicInLevel(panels);
+    EXPECT_EQ(Reloaded().GetHeadsetSettings().micInValue, 33);
+    std::filesystem::remove(path);
+    headset->SaveKeptLevel();
+    EXPECT_FALSE(std::filesystem::exists(path)) << "nothing was pending";
+}
+
+TEST_F(HeadsetSound, TheFeatureWordsTellWhichSettingsTheChipCarriesOut) {
+    const struct {
+        const char* faults;
+        bool equaliser, voiceEffect;
+    } cases[] = {
+        {"", true, true},
+        {"no-voice-effect", true, false},
+        {"no-processing", false, true},
+        {"short-feature", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.faults);
+        headset.reset();
+        std::filesystem::remove_all(root_);
+        Start(c.faults);
+        ASSERT_NE(headset->Audio(), nullptr);
+        EXPECT_EQ(headset->Audio()->EqualiserAvailable(), c.equaliser);
+        EXPECT_EQ(headset->Audio()->VoiceEffectAvailable(), c.voiceEffect);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ShellTestSetup.h"
+#include "tests/support/DeviceWritesWait.h"
 
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -19,6 +20,8 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -32,6 +35,7 @@
 #include "panels/LightControlUI.h"
 #include "profiles/DataFolders.h"
 #include "sim/DeviceSimulator.h"
+#include "update/UpdateService.h"
 
 namespace nx {
 namespace {
@@ -59,6 +63,10 @@ protected:
         qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
         ::setenv("NXRB31_AUDIOCONF", "sim", 1);
+        // The program starts in English (its pictures are taken in English).
+        const std::string settings = update::SettingsFilePath();
+        std::filesystem::create_directories(std::filesystem::path(settings).parent_path());
+        std::ofstream(settings) << "[Language]\nLANGUAGE=1033\n";
         SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
         test::PrepareShellResources();
         // The library lies in the build tree's SDK/, as beside the program.
@@ -70,7 +78,7 @@ protected:
     void SetUp() override {
         g_systemAwake = true;
         g_messages.clear();
-        ::setenv("NXRB31_AUDIOCONF_FAULTS", "", 1);
+        ::setenv("NXRB31_AUDIOCONF_FAULTS", Faults(), 1);
         simulator_ = sim::InstallSimulator({{}, true});
         for (size_t d = 0; d < sim::kSimDeviceCount; ++d)
             for (SimLink l : {SimLink::kCable, SimLink::kReceiver}) simulator_->SetPlugged(SimDevice(d), l, false);
@@ -91,6 +99,9 @@ protected:
         ASSERT_NE(Headset()->Audio(), nullptr) << "the audio start-up did not run";
         Writes();  // the start-up's defaults are not the controls'
     }
+
+    // The simulated chip's faults (see SimChip.h).
+    virtual const char* Faults() const { return ""; }
 
     void TearDown() override {
         window_.reset();
@@ -171,6 +182,7 @@ TEST_F(HeadsetPage, LightingPanelChangesReachTheHeadsetsRecord) {
     sim::SimFirmware& firmware = *simulator_->Firmware(SimDevice::kHeadset);
     auto byte = [&](size_t offset) {
         uint8_t b = 0;
+        EXPECT_TRUE(test::WaitForDeviceWrites(*window_));
         EXPECT_TRUE(firmware.ReadArea(sim::SimArea::kSettings, offset, &b, 1));
         return int(b);
     };
@@ -239,7 +251,8 @@ TEST_F(HeadsetPage, EveryControlReachesTheChipAndTheProfile) {
         SCOPED_TRACE(c.what);
         c.act();
         EXPECT_EQ(Writes(), c.writes);
-        EXPECT_TRUE(c.kept(Saved())) << Headset()->Profile().GetProfilePath();
+        // Levels are saved a moment after the last move.
+        EXPECT_TRUE(WaitFor([&] { return c.kept(Saved()); }, 2000)) << Headset()->Profile().GetProfilePath();
     }
     // The band move switched the page to custom mode, nothing selected.
     EXPECT_EQ(page_->VoicePanel()->SelectedEqOption(), 13);
@@ -318,6 +331,61 @@ TEST_F(HeadsetPage, CustomEqualisersAreNamedSavedChosenAndDeleted) {
     EXPECT_FALSE(Control("custom_eq_option_layout")->isVisible());
     EXPECT_EQ(Saved().GetHeadsetSettings().eqType, 1);
     EXPECT_TRUE(Saved().GetCustomEqNames().empty());
+}
+
+// A level slider: every move reaches the chip at once; the profile file is
+// written once, when a dragged slider is let go, or once the moves made
+// without holding it (wheel, keys) pause.
+TEST_F(HeadsetPage, LevelsAreSavedWhenLetGoOrWhenTheMovesPause) {
+    Tab("6533_voice_Op_tab");
+    for (const char* name : {"6533_MicMoniter_slider", "6533_MicIn_slider"}) {
+        SCOPED_TRACE(name);
+        auto* slider = Control<QSlider>(name);
+        const bool monitor = std::string(name) == "6533_MicMoniter_slider";
+        auto savedLevel = [&] {
+            const HeadsetSettings s = Saved().GetHeadsetSettings();
+            return monitor ? s.micMonitorValue : s.micInValue;
+        };
+        const int start = slider->value() > 50 ? 20 : 60;
+        slider->setSliderDown(true);
+        for (int v = start; v < start + 5; ++v) slider->setValue(v);
+        EXPECT_EQ(Writes().size(), 5u);
+        WaitFor([] { return false; }, 400);
+        EXPECT_NE(savedLevel(), start + 4) << "saved while still held";
+        slider->setSliderDown(false);
+        EXPECT_EQ(savedLevel(), start + 4);
+
+        for (int v = start + 10; v < start + 15; ++v) slider->setValue(v);
+        EXPECT_EQ(Writes().size(), 5u);
+        EXPECT_EQ(savedLevel(), start + 4) << "a file write per move";
+        EXPECT_TRUE(WaitFor([&] { return savedLevel() == start + 14; }, 2000));
+    }
+}
+
+TEST_F(HeadsetPage, NoNoteWhereTheChipCarriesTheSettingsOut) {
+    EXPECT_FALSE(page_->VoicePanel()->EqStoredOnlyNoteShown());
+    EXPECT_FALSE(page_->MagicPanel()->StoredOnlyNoteShown());
+}
+
+// A sound card without the voice effect and without processing of the sound
+// (as the library's ALSA back end reports every card): both pages say that
+// their settings are only kept.
+class HeadsetPageWithoutProcessing : public HeadsetPage {
+protected:
+    const char* Faults() const override { return "no-voice-effect;no-processing"; }
+};
+
+TEST_F(HeadsetPageWithoutProcessing, TheEqualiserAndTheVoiceEffectSayTheyAreOnlyKept) {
+    Tab("6533_voice_Op_tab");
+    EXPECT_TRUE(Control("6533_eq_stored_note")->isVisible());
+    Screenshot("headset-sound-kept-only.png");
+    Tab("magic_Op_tab");
+    EXPECT_TRUE(Control("magic_stored_note")->isVisible());
+    Screenshot("headset-voice-effect-kept-only.png");
+    // The controls still work and keep their values.
+    auto* enable = Control<QCheckBox>("magic_enable_option");
+    QTest::mouseClick(enable, Qt::LeftButton);
+    EXPECT_EQ(Saved().GetHeadsetSettings().magicEnable, enable->isChecked() ? 1 : 0);
 }
 
 }  // namespace

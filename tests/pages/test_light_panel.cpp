@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ShellTestSetup.h"
+#include "tests/support/DeviceWritesWait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,9 +22,11 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "app/DeviceList.h"
 #include "app/DevicePages.h"
+#include "app/LanguageStore.h"
 #include "app/MainWnd.h"
 #include "controls/DeviceKeyButton.h"
 #include "devices/NadrelKeyboardDevice.h"
@@ -40,6 +43,8 @@
 #include "sim/DeviceSimulator.h"
 #include "ui/ColorPaletteUI.h"
 #include "ui/Controls.h"
+#include "ui/ResourceManager.h"
+#include "update/UpdateService.h"
 
 namespace nx {
 namespace {
@@ -65,6 +70,8 @@ void PrepareOnce() {
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
     SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
     test::PrepareShellResources();
+    // Screenshots for docs/ show the English texts: the windows start in English.
+    if (!qgetenv("NXRB31_SCREENSHOT_DIR").isEmpty()) static_cast<void>(language::SaveLanguageId(update::SettingsFilePath(), 1033));
 }
 
 // A control's own enabled flag (not its parents').
@@ -334,6 +341,11 @@ TEST_F(ColorPicker, SevenColourOnlyWhereTheCallerOffersIt) {
     EXPECT_EQ(picker->DisplayScale(), 96);
     const QByteArray folder = qgetenv("NXRB31_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
+        ui::CResourceManager& resources = ui::CResourceManager::GetInstance();
+        resources.ResetLanguage();
+        resources.LoadLanguage(QStringLiteral("lan_cn.xml"));
+        resources.LoadLanguage(QStringLiteral("lan_en.xml"));
+        resources.ReloadText(picker.get());
         picker->SetSevenColorAvailable(1);
         picker->SetColor(0xFF2A8CFFu);
         WaitFor([] { return false; }, 300);
@@ -387,6 +399,7 @@ public:
     }
     uint8_t Memory(size_t offset) {
         uint8_t b = 0;
+        EXPECT_TRUE(test::WaitForDeviceWrites(*window_));
         EXPECT_TRUE(simulator_->Firmware(device_)->ReadArea(SimArea::kSettings, offset, &b, 1));
         return b;
     }
@@ -411,7 +424,8 @@ public:
         int value = 0;
         const char* text = nullptr;
     };
-    void Do(const Step& s) {
+    // wait: until the device's writes the step queued went out.
+    void Do(const Step& s, bool wait = true) {
         QWidget* w = Control(QString::fromLatin1(s.control));
         if (!w) return;
         switch (s.act) {
@@ -428,6 +442,8 @@ public:
                 Notify("colorchanged", w);
                 break;
         }
+        // The device's writes are queued: the step ends once they went out.
+        if (wait) EXPECT_TRUE(test::WaitForDeviceWrites(*window_)) << s.control;
     }
 
     void Screenshot(const char* name) {
@@ -633,9 +649,119 @@ TEST_F(LightPanelInWindow, FreeDpiPairIsLimited) {
     }
 }
 
+// --- The device's writer ------------------------------------------------------------
+
+// A panel change is handed to the device's writer: the handler returns while
+// the write still waits for the device's (late) reply, and the write runs on
+// the writer's thread, never on the UI thread.
+TEST_F(LightPanelInWindow, TheHandlerDoesNotWaitForTheDeviceTheWriterSends) {
+    Start(SimDevice::kMouse);
+    devices::DeviceJobs& jobs = Device()->Jobs();
+    const uint64_t runs = jobs.GetCounts().run;
+    simulator_->InjectFault(device_, SimLink::kCable, {sim::SimFaultKind::kLateReply, link::CMD_WRITE_SETTINGS, 0, 1, 400});
+    Do({A::kPalette, "deng_Color_Pallet", int(0xFF123456)}, false);
+    EXPECT_FALSE(jobs.Idle()) << "the UI thread waited for the write";
+    ASSERT_TRUE(test::WaitForDeviceWrites(Device()));
+    EXPECT_EQ(jobs.GetCounts().run, runs + 1);
+    EXPECT_NE(jobs.WriterThread(), std::thread::id());
+    EXPECT_NE(jobs.WriterThread(), std::this_thread::get_id());
+    EXPECT_EQ(Memory(6), 0x12);
+    EXPECT_EQ(Memory(8), 0x56);
+    EXPECT_FALSE(simulator_->Firmware(device_)->InConfig());
+}
+
+// A write the device refuses or never answers is said on the status line,
+// and the device leaves configuration mode; a later write that goes through
+// changes nothing on the line.
+TEST_F(LightPanelInWindow, AFailedQueuedWriteIsShownAndEndsConfigurationMode) {
+    Start(SimDevice::kMouse);
+    QWidget* status = window_->PaintManager().FindControl(QStringLiteral("status_text"));
+    ASSERT_NE(status, nullptr);
+    const struct {
+        sim::SimFaultKind fault;
+        const char* textId;
+    } cases[] = {
+        {sim::SimFaultKind::kStatusFF, "device_result_refused_text"},
+        {sim::SimFaultKind::kStatusFE, "device_result_refused_text"},
+        {sim::SimFaultKind::kNoReply, "device_result_no_answer_text"},
+        {sim::SimFaultKind::kLostWrite, "device_result_no_answer_text"},
+    };
+    uint32_t colour = 0xFF010203;
+    for (const auto& c : cases) {
+        ui::SetText(status, QString());
+        status->setProperty("textid", QString());
+        simulator_->InjectFault(device_, SimLink::kCable, {c.fault, link::CMD_WRITE_SETTINGS, 0, 1, 0});
+        Do({A::kPalette, "deng_Color_Pallet", int(colour)});
+        EXPECT_EQ(status->property("textid").toString(), QLatin1String(c.textId)) << sim::FaultKindName(c.fault);
+        EXPECT_FALSE(simulator_->Firmware(device_)->InConfig()) << sim::FaultKindName(c.fault);
+        // The profile keeps the change for the next write.
+        EXPECT_EQ(Rgb(ProfileLight()), int(colour & 0xFFFFFF));
+        colour += 0x010101;
+    }
+    ui::SetText(status, QString());
+    status->setProperty("textid", QString());
+    Do({A::kPalette, "deng_Color_Pallet", int(colour)});
+    EXPECT_EQ(status->property("textid").toString(), QString());
+    EXPECT_EQ(Memory(6), uint8_t(colour >> 16));
+}
+
+// Changes that come while a write waits for the device replace the block
+// still waiting: the device gets fewer writes, and the last change.
+TEST_F(LightPanelInWindow, ChangesWhileAWriteIsUnderWayAreSentAsOneBlock) {
+    Start(SimDevice::kMouse);
+    sim::SimFirmware& firmware = *simulator_->Firmware(device_);
+    devices::DeviceJobs& jobs = Device()->Jobs();
+    const uint32_t begun = firmware.CommandCount(link::CMD_BEGIN_CONFIG);
+    const uint64_t runs = jobs.GetCounts().run;
+    simulator_->InjectFault(device_, SimLink::kCable, {sim::SimFaultKind::kLateReply, link::CMD_WRITE_SETTINGS, 0, 1, 300});
+    for (int i = 1; i <= 10; ++i) Do({A::kPalette, "deng_Color_Pallet", int(0xFF000000u | uint32_t(i))}, false);
+    ASSERT_TRUE(test::WaitForDeviceWrites(Device()));
+    // The first block, under way when the others came, and the last one.
+    EXPECT_EQ(jobs.GetCounts().run - runs, 2u);
+    EXPECT_EQ(firmware.CommandCount(link::CMD_BEGIN_CONFIG) - begun, 2u);
+    EXPECT_EQ(Memory(8), 10);
+    EXPECT_FALSE(firmware.InConfig());
+}
+
+// The device goes while writes wait for it, then the window closes while
+// others wait: nothing is reported for the device that went, and nothing
+// crashes.
+TEST_F(LightPanelInWindow, UnplugAndCloseWithWritesQueued) {
+    Start(SimDevice::kMouse);
+    QWidget* status = window_->PaintManager().FindControl(QStringLiteral("status_text"));
+    ASSERT_NE(status, nullptr);
+    ui::SetText(status, QString());
+    status->setProperty("textid", QString());
+    simulator_->InjectFault(device_, SimLink::kCable, {sim::SimFaultKind::kLateReply, link::CMD_WRITE_SETTINGS, 0, 1, 300});
+    devices::CNadrelUSBDevice* device = Device();
+    for (int i = 1; i <= 3; ++i) Do({A::kPalette, "deng_Color_Pallet", int(0xFF000000u | uint32_t(i))}, false);
+    simulator_->SetPlugged(device_, SimLink::kCable, false);
+    ASSERT_TRUE(WaitFor([&] { return CurrentDevice(*window_) != device; }));
+    ASSERT_TRUE(test::WaitForDeviceWrites(device));
+    EXPECT_FALSE(status->property("textid").toString().startsWith(QLatin1String("device_result_")))
+        << status->property("textid").toString().toStdString();
+    EXPECT_GE(device->Jobs().GetCounts().dropped + device->Jobs().GetCounts().replaced, 1u);
+
+    // Back again, and the window goes with writes waiting.
+    simulator_->SetPlugged(device_, SimLink::kCable, true);
+    ASSERT_TRUE(WaitFor([&] { return CurrentDevice(*window_) == device; }));
+    ui::Selected(page_->FindControl(QStringLiteral("deng_Op_tab")), true);
+    simulator_->InjectFault(device_, SimLink::kCable, {sim::SimFaultKind::kLateReply, link::CMD_WRITE_SETTINGS, 0, 1, 200});
+    for (int i = 1; i <= 3; ++i) Do({A::kPalette, "deng_Color_Pallet", int(0xFF000100u | uint32_t(i))}, false);
+    window_.reset();
+    // The last block still went out before the device's model went.
+    uint8_t b = 0;
+    ASSERT_TRUE(simulator_->Firmware(device_)->ReadArea(SimArea::kSettings, 8, &b, 1));
+    EXPECT_EQ(b, 3);
+    EXPECT_FALSE(simulator_->Firmware(device_)->InConfig());
+    // Whatever was posted for the window is gone with it.
+    QApplication::processEvents();
+}
+
 // How long a change takes to show on the picture and to reach the device's
-// memory: measured and printed, not a pass mark. The mouse renders its effect
-// every kMouseFrameIntervals[speed] ticks of 2 ms (its frame period).
+// memory, and how long its handler holds the UI thread: measured and printed,
+// not a pass mark. The mouse renders its effect every kMouseFrameIntervals
+// [speed] ticks of 2 ms (its frame period).
 TEST_F(LightPanelInWindow, ProbeChangeToPictureAndMemory) {
     Start(SimDevice::kMouse);
     Do({A::kSelect, "light_combo_modeSelect", 3});  // static: the picture shows the colour itself
@@ -644,34 +770,48 @@ TEST_F(LightPanelInWindow, ProbeChangeToPictureAndMemory) {
     for (auto* b : page_->LightButtons())
         if (b && b->isVisible()) led = b;
     ASSERT_NE(led, nullptr);
+    auto memoryHolds = [&](uint32_t c) {
+        uint8_t rgb[3] = {};
+        // Straight from the simulated memory: no wait for the writer.
+        return simulator_->Firmware(device_)->ReadArea(SimArea::kSettings, 6, rgb, 3) &&
+               rgb[0] == uint8_t(c >> 16) && rgb[1] == uint8_t(c >> 8) && rgb[2] == uint8_t(c);
+    };
     const uint32_t colours[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu};
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     for (int speed : {4, 0}) {
         Do({A::kSlide, "deng_speed_slider", speed});
-        double worstMemory = 0, worstPicture = 0, sumPicture = 0, sumMemory = 0;
+        double worstMemory = 0, worstPicture = 0, worstHandler = 0, sumPicture = 0, sumMemory = 0, sumHandler = 0;
         int n = 0;
         for (int round = 0; round < 4; ++round) {
             for (uint32_t c : colours) {
-                const auto t0 = std::chrono::steady_clock::now();
-                Do({A::kPalette, "deng_Color_Pallet", int(c)});
-                const double memoryMs =
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-                EXPECT_EQ(Memory(6), uint8_t(c >> 16));
-                EXPECT_EQ(Memory(8), uint8_t(c));
                 const QColor want((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
-                ASSERT_TRUE(WaitFor([&] { return led->ShownColor().rgb() == want.rgb(); }, 2000)) << std::hex << c;
-                const double pictureMs =
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                const auto t0 = Clock::now();
+                Do({A::kPalette, "deng_Color_Pallet", int(c)}, false);
+                const double handlerMs = ms(Clock::now() - t0);
+                double memoryMs = -1, pictureMs = -1;
+                while ((memoryMs < 0 || pictureMs < 0) && ms(Clock::now() - t0) < 2000) {
+                    if (memoryMs < 0 && memoryHolds(c)) memoryMs = ms(Clock::now() - t0);
+                    if (pictureMs < 0 && led->ShownColor().rgb() == want.rgb()) pictureMs = ms(Clock::now() - t0);
+                    if (memoryMs < 0 || pictureMs < 0) QApplication::processEvents(QEventLoop::AllEvents, 1);
+                }
+                ASSERT_GE(memoryMs, 0) << std::hex << c;
+                ASSERT_GE(pictureMs, 0) << std::hex << c;
+                ASSERT_TRUE(test::WaitForDeviceWrites(*window_));
                 worstMemory = std::max(worstMemory, memoryMs);
                 worstPicture = std::max(worstPicture, pictureMs);
+                worstHandler = std::max(worstHandler, handlerMs);
                 sumPicture += pictureMs;
                 sumMemory += memoryMs;
+                sumHandler += handlerMs;
                 ++n;
             }
         }
         std::printf("[ probe    ] speed %d (effect frame period %d ms): change -> device memory mean %.1f ms, worst "
-                    "%.1f ms; -> picture mean %.1f ms, worst %.1f ms; %d changes\n",
+                    "%.1f ms; -> picture mean %.1f ms, worst %.1f ms; handler on the UI thread mean %.2f ms, "
+                    "worst %.2f ms; %d changes\n",
                     speed, 2 * devices::kMouseFrameIntervals[size_t(speed)], sumMemory / n, worstMemory,
-                    sumPicture / n, worstPicture, n);
+                    sumPicture / n, worstPicture, sumHandler / n, worstHandler, n);
     }
 }
 

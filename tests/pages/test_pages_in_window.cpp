@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "tests/support/ShellTestSetup.h"
+#include "tests/support/DeviceWritesWait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -90,6 +91,7 @@ protected:
     static QString Stage(const char* prefix, int i) { return QString::fromLatin1(prefix) + QString::number(i); }
     std::vector<uint8_t> Settings(size_t offset, size_t length) {
         std::vector<uint8_t> bytes(length);
+        EXPECT_TRUE(test::WaitForDeviceWrites(*window_));
         EXPECT_TRUE(simulator_->Firmware(SimDevice::kMouse)->ReadArea(SimArea::kSettings, offset, bytes.data(), length));
         return bytes;
     }
@@ -218,6 +220,7 @@ TEST_F(PagesInWindow, AWriteTheMouseRefusesIsSaidOnTheStatusLine) {
     // A rate other than the profile's, so that the option really changes.
     const int rate = (MouseSystemSettings::FromWords(Mouse()->GetSystemWords()).reportRate + 1) % 5;
     ui::Selected(Control(QStringLiteral("polling_rate_option_") + QString::number(rate)), true);
+    ASSERT_TRUE(test::WaitForDeviceWrites(*window_));
     EXPECT_NE(ui::GetText(status), before);
     EXPECT_EQ(status->property("textid").toString(), QStringLiteral("device_result_refused_text"));
     EXPECT_FALSE(simulator_->Firmware(SimDevice::kMouse)->InConfig());

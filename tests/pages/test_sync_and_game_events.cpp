@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ShellTestSetup.h"
+#include "tests/support/DeviceWritesWait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -108,6 +109,7 @@ protected:
     sim::SimFirmware& Firmware(SimDevice d) { return *simulator_->Firmware(d); }
     uint8_t Memory(SimDevice d, size_t offset) {
         uint8_t b = 0;
+        EXPECT_TRUE(test::WaitForDeviceWrites(*window_));
         EXPECT_TRUE(Firmware(d).ReadArea(SimArea::kSettings, offset, &b, 1));
         return b;
     }

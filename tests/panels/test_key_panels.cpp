@@ -411,26 +411,24 @@ TEST_F(Recording, KeyCaptureLeavesDevInputAlone) {
     hook.Uninstall();
 }
 
-// The UI thread's time per recorded event over 1000 events (printed; the
-// target is 16 ms at the 99th percentile).
-TEST_F(Recording, ThousandKeyEventsKeepEachEventShort) {
+// 1000 key events through the grab become 1000 rows in order, each delay
+// the time to the next event. (The UI thread's delay while recording is
+// measured by bench/panels/bench_macro_recording.)
+TEST_F(Recording, ThousandKeyEventsBecomeThousandRows) {
     Start(kTimeRecord, kHookAppend);
-    std::vector<qint64> micros;
-    QElapsedTimer timer;
     for (int i = 0; i < 500; ++i) {
         for (bool down : {true, false}) {
-            timer.start();
             Key(down, uint16_t(30 + i % 10), 2000 + uint32_t(i) * 20 + (down ? 0 : 10));
             QApplication::processEvents();
-            micros.push_back(timer.nsecsElapsed() / 1000);
         }
     }
     hook.Uninstall();
-    EXPECT_EQ(macros->RowCount(), 1000);
-    std::sort(micros.begin(), micros.end());
-    std::printf("recording 1000 key events: p50 %lld us, p99 %lld us, max %lld us\n",
-                static_cast<long long>(micros[micros.size() / 2]), static_cast<long long>(micros[micros.size() * 99 / 100]),
-                static_cast<long long>(micros.back()));
+    ASSERT_EQ(macros->RowCount(), 1000);
+    const QStringList delays = Delays();
+    for (int i = 0; i < 999; ++i) ASSERT_EQ(delays[i], QStringLiteral("10")) << i;
+    EXPECT_EQ(delays[999], QStringLiteral("0"));
+    EXPECT_EQ(macros->RowNameText(0), macros->RowNameText(1));
+    EXPECT_NE(macros->RowNameText(1), macros->RowNameText(2));
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include "tests/support/ShellTestSetup.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <functional>
@@ -17,6 +19,10 @@
 #include "app/DevicePages.h"
 #include "app/KeyMacroCommands.h"
 #include "app/MainWnd.h"
+#include "app/MsgWnd.h"
+#include "link/CommandReport.h"
+#include "panels/ShootControlUI.h"
+#include "profiles/SequenceArea.h"
 #include "app/WindowMessages.h"
 #include "controls/DeviceKeyButton.h"
 #include "devices/NadrelMouseDevice.h"
@@ -152,6 +158,81 @@ TEST_F(PanelsInWindow, ARecordedMacroOnAButtonReachesTheMousesMacroArea) {
     EXPECT_EQ(area[4], 1);
     const uint8_t events[8] = {80, 0, 0x8A, 0x04, 0, 0, 0x0A, 0x04};
     EXPECT_EQ(std::vector<uint8_t>(area + 22, area + 30), std::vector<uint8_t>(events, events + 8));
+}
+
+// The mouse's own functions (DPI, gun key) through the window's list
+// routes, down to the mouse's key table.
+TEST_F(PanelsInWindow, DpiAndGunKeysReachTheMousesKeyTable) {
+    panels::CKeySetControlUI* keys = panels::KeyPanelOf(page_);
+    struct Case {
+        int function;
+        const char* combo;
+        int index;
+        devices::KeyCode code;
+    };
+    const Case cases[] = {
+        {panels::kFunctionDpi, "keyset_mousedpi_combo", 2, {0x13, 0x03, 0x00}},
+        {panels::kFunctionGunKey, "keyset_gunkey_combo", 2, {0x72, 0x02, 0x00}},
+    };
+    for (const Case& c : cases) {
+        Notify("click", page_->KeyButtons()[2]);
+        keys->SelectFunction(c.function);
+        Control<QComboBox>(c.combo)->setCurrentIndex(c.index);
+        EXPECT_EQ(Slot(2), c.code) << c.combo;
+    }
+    EXPECT_FALSE(simulator_->Firmware(SimDevice::kMouse)->InConfig());
+}
+
+// A bullet edited through the window's routes (gun and bullet options, the
+// edit's focus loss) reaches its pattern file and, with the save button,
+// the mouse's recoil area; a refused write is told and ends the
+// configuration.
+TEST_F(PanelsInWindow, AnEditedRecoilPatternReachesTheMouse) {
+    static std::vector<QString> boxes;
+    boxes.clear();
+    SetMessageBoxResponder([](const QString&, const QString& text, int) {
+        boxes.push_back(text);
+        return 1;
+    });
+    panels::CShootControlUI* shoot = panels::ShootPanelOf(page_);
+    ASSERT_TRUE(shoot);
+    auto select = [this](const char* name) {
+        auto* option = Control<QAbstractButton>(name);
+        ASSERT_TRUE(option);
+        option->setChecked(true);
+        Notify("selectchanged", option);
+    };
+    select("shoot_gun_op_2");
+    select("bullet_op_4");
+    ASSERT_EQ(shoot->CurrentGun(), 2);
+    ASSERT_EQ(shoot->CurrentBullet(), 4);
+    Control<QAbstractButton>("bullet_y_check")->setChecked(false);
+    Control<QLineEdit>("bullet_y_eidt")->setText(QStringLiteral("7"));
+    Control<QLineEdit>("bullet_delay_eidt")->setText(QStringLiteral("90"));
+    Notify("killfocus", Control("bullet_delay_eidt"));
+
+    sim::SimFirmware& mouse = *simulator_->Firmware(SimDevice::kMouse);
+    const std::vector<uint8_t> before = mouse.Area(sim::SimArea::kRecoil);
+    simulator_->InjectFault(SimDevice::kMouse, SimLink::kCable, {sim::SimFaultKind::kStatusFF, link::CMD_WRITE_RECOIL, 0, 1, 0});
+    Notify("click", Control("shootdate_save_btn"));
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(mouse.InConfig());
+    simulator_->ClearFaults(SimDevice::kMouse, SimLink::kCable);
+
+    Notify("click", Control("shootdate_save_btn"));
+    EXPECT_EQ(boxes.size(), 1u);
+    const std::vector<uint8_t> area = mouse.Area(sim::SimArea::kRecoil);
+    EXPECT_NE(area, before);
+    const auto sequences = ParseSequenceArea(area.data(), area.size());
+    ASSERT_TRUE(sequences);
+    ASSERT_EQ(sequences->size(), 4u);
+    // Bullet 4 of gun 2: the vertical move down by 7, then its 90 ms.
+    const PackedMacroEvent move = (*sequences)[2].at(6 * 4 + 3);
+    EXPECT_EQ(move.typeAndAction, 0x05);
+    EXPECT_EQ(move.button, 7);
+    EXPECT_EQ(move.Delay(), 90);
+    EXPECT_FALSE(mouse.InConfig());
+    SetMessageBoxResponder(nullptr);
 }
 
 }  // namespace

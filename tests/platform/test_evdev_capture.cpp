@@ -171,4 +171,23 @@ TEST_F(EvdevCaptureTest, AnUnpluggedKeyboardLeavesTheOthersReading) {
     EXPECT_EQ(fake.OpenFds(), 0);
 }
 
+// The kernel's buffer overflowed (SYN_DROPPED) on a node read as raw
+// records: the rest of the torn packet is skipped and the keys still down
+// are released, so no key stays down and none is reported twice.
+TEST_F(EvdevCaptureTest, ADroppedStretchLeavesNoKeyDownAndNothingTwice) {
+    EvdevCapture capture(fake.Ops());
+    ASSERT_EQ(capture.Start(received.Handler()), 2);
+    const std::string keyboard = "/dev/input/event3";
+    fake.Raw(keyboard, {{EV_KEY, KEY_A, 1}, {EV_SYN, SYN_REPORT, 0}, {EV_KEY, KEY_B, 1}, {EV_SYN, SYN_REPORT, 0},
+                        {EV_SYN, SYN_DROPPED, 0}, {EV_KEY, KEY_B, 0}, {EV_SYN, SYN_REPORT, 0},
+                        {EV_KEY, KEY_C, 1}, {EV_SYN, SYN_REPORT, 0}, {EV_KEY, KEY_C, 0}, {EV_SYN, SYN_REPORT, 0}});
+    ASSERT_TRUE(received.WaitFor(6));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    capture.Stop();
+    std::vector<std::pair<uint16_t, int>> keys;
+    for (const EvdevInput& in : received.inputs) keys.emplace_back(in.code, in.value);
+    EXPECT_EQ(keys, (std::vector<std::pair<uint16_t, int>>{
+                        {KEY_A, 1}, {KEY_B, 1}, {KEY_A, 0}, {KEY_B, 0}, {KEY_C, 1}, {KEY_C, 0}}));
+}
+
 }  // namespace

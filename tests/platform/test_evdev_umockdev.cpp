@@ -35,6 +35,13 @@ struct Grabs {
 };
 Grabs grabs;
 
+// The keys the emulated kernel reports down (EVIOCGKEY) on every node.
+struct KeyState {
+    std::mutex mutex;
+    std::vector<unsigned> down;
+};
+KeyState keyState;
+
 void SetBit(std::vector<uint8_t>& bits, unsigned bit) {
     if (bit / 8 < bits.size()) bits[bit / 8] |= uint8_t(1u << (bit % 8));
 }
@@ -133,7 +140,14 @@ gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) 
         Complete(client, arg, name.c_str(), n, long(n));
     } else if (nr == 0x07 || nr == 0x08) {  // EVIOCGPHYS, EVIOCGUNIQ
         umockdev_ioctl_client_complete(client, -1, ENOENT);
-    } else if (nr == 0x09 || (nr >= 0x18 && nr <= 0x1b)) {  // EVIOCGPROP, key, LED, sound, switch state
+    } else if (nr == 0x18) {  // EVIOCGKEY
+        std::vector<uint8_t> bits(size, 0);
+        {
+            std::lock_guard lock(keyState.mutex);
+            for (unsigned key : keyState.down) SetBit(bits, key);
+        }
+        Complete(client, arg, bits.data(), size, long(size));
+    } else if (nr == 0x09 || (nr >= 0x19 && nr <= 0x1b)) {  // EVIOCGPROP, LED, sound, switch state
         const std::vector<uint8_t> zeros(size, 0);
         Complete(client, arg, zeros.data(), size, long(size));
     } else if (nr >= 0x20 && nr < 0x40) {  // EVIOCGBIT
@@ -171,6 +185,10 @@ protected:
             for (auto& [node, holder] : grabs.holder)
                 if (holder) g_object_unref(holder);
             grabs.holder.clear();
+        }
+        {
+            std::lock_guard lock(keyState.mutex);
+            keyState.down.clear();
         }
         // The ioctls are answered on a thread of their own, so that the code
         // under test may call them from any thread.
@@ -262,6 +280,28 @@ TEST_F(EvdevUmockdev, ReplayedInputArrivesAndTheGrabLastsUntilStop) {
                         {KEY_A, 1}, {KEY_A, 2}, {KEY_A, 0}, {KEY_CAPSLOCK, 1}, {KEY_CAPSLOCK, 0}}));
     EXPECT_EQ(buttons, (std::vector<std::pair<uint16_t, int>>{
                            {BTN_LEFT, 1}, {BTN_LEFT, 0}, {BTN_SIDE, 1}, {BTN_SIDE, 0}}));
+}
+
+// The kernel's buffer overflowed: libevdev reads the keys' state again and
+// the capture hands over only the difference. A released in the lost
+// stretch comes as one release, C pressed there as one press, B still held
+// as nothing; no key stays down and nothing comes twice.
+TEST_F(EvdevUmockdev, ADroppedStretchIsMadeGoodFromTheKeysState) {
+    Received received;
+    EvdevCapture capture;
+    ASSERT_EQ(capture.Start(received.Handler()), 2);
+    {
+        std::lock_guard lock(keyState.mutex);
+        keyState.down = {KEY_B, KEY_C};  // what the kernel knows after the lost stretch
+    }
+    Play(kKeyboard, NXRB31_TEST_DATA "/keyboard_dropped.evemu");
+    ASSERT_TRUE(received.WaitFor(6));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    capture.Stop();
+    std::vector<std::pair<uint16_t, int>> keys;
+    for (const EvdevInput& in : received.inputs) keys.emplace_back(in.code, in.value);
+    EXPECT_EQ(keys, (std::vector<std::pair<uint16_t, int>>{
+                        {KEY_A, 1}, {KEY_B, 1}, {KEY_A, 0}, {KEY_C, 1}, {KEY_B, 0}, {KEY_C, 0}}));
 }
 
 // A program that holds the keyboard and is killed leaves it free: the grab

@@ -325,6 +325,14 @@ TEST_F(LanguageOnDevicePages, ChineseLeavesNoIdAndNoEnglishWordOnTheWindowAndThe
             EXPECT_GT(checked, 100);
         }
     }
+    // Back in English, the lighting panels' lists follow as well.
+    window_->SendMessage(UM_LANGUAGE_APPLIED, ui::WPARAM(1), 0);
+    int items = 0;
+    for (QComboBox* modes : window_->findChildren<QComboBox*>(QStringLiteral("light_combo_modeSelect")))
+        for (int i = 0; i < modes->count(); ++i, ++items)
+            EXPECT_EQ(modes->itemText(i), ui::CResourceManager::GetInstance().GetText(modes->itemData(i).toString()))
+                << modes->itemData(i).toString().toStdString() << " shows " << modes->itemText(i).toStdString();
+    EXPECT_GT(items, 0);
 }
 
 // Pictures of the device pages with their profile control, in the scale the

@@ -7,6 +7,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -54,6 +55,21 @@ public:
         ev[1].type = EV_SYN;
         ev[1].code = SYN_REPORT;
         ASSERT_WRITE(nodes_.at(path).writeFd, ev, sizeof ev);
+    }
+    // Records as the kernel hands them over, (type, code, value) each, in
+    // one read.
+    void Raw(const std::string& path, const std::vector<std::array<int, 3>>& records) {
+        std::vector<input_event> ev(records.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            ev[i].type = uint16_t(records[i][0]);
+            ev[i].code = uint16_t(records[i][1]);
+            ev[i].value = records[i][2];
+        }
+        ASSERT_WRITE(nodes_.at(path).writeFd, ev.data(), ev.size() * sizeof(input_event));
+    }
+    // Bytes as they stand.
+    void Write(const std::string& path, const void* data, size_t size) {
+        if (size) ASSERT_WRITE(nodes_.at(path).writeFd, data, size);
     }
     // The device goes away: its reader sees the end of the pipe.
     void Unplug(const std::string& path) {

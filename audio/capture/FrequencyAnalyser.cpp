@@ -1,4 +1,4 @@
-#include "audio/capture/SpectrumAnalyser.h"
+#include "audio/capture/FrequencyAnalyser.h"
 
 #include <kiss_fftr.h>
 
@@ -14,22 +14,22 @@ constexpr double kFloorDb = -80.0;
 int32_t ToLevel(double v) { return int32_t(std::lround(std::clamp(v, 0.0, 1.0) * kLevelFull)); }
 }  // namespace
 
-SpectrumAnalyser::SpectrumAnalyser()
+FrequencyAnalyser::FrequencyAnalyser()
     : history_(kFftSize, 0.0f), window_(kFftSize), input_(kFftSize), bins_(2 * (kFftSize / 2 + 1)) {
     fft_ = kiss_fftr_alloc(int(kFftSize), 0, nullptr, nullptr);
     for (size_t i = 0; i < kFftSize; ++i)
         window_[i] = float(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(i) / double(kFftSize)));
 }
 
-SpectrumAnalyser::~SpectrumAnalyser() { kiss_fftr_free(fft_); }
+FrequencyAnalyser::~FrequencyAnalyser() { kiss_fftr_free(fft_); }
 
-void SpectrumAnalyser::Reset() {
+void FrequencyAnalyser::Reset() {
     std::fill(history_.begin(), history_.end(), 0.0f);
     spectrum_.fill(0);
     levels_.fill(0);
 }
 
-void SpectrumAnalyser::Analyse(const float* interleaved, size_t frames) {
+void FrequencyAnalyser::Analyse(const float* interleaved, size_t frames) {
     frames = interleaved ? std::min(frames, kHopFrames) : 0;
     double sumL = 0, sumR = 0, sumM = 0, peakL = 0, peakR = 0;
     // Slide the history and append the hop as mono.
@@ -70,13 +70,13 @@ void SpectrumAnalyser::Analyse(const float* interleaved, size_t frames) {
     levels_[kLevelLoudestBin] = spectrum_[loudest] > 0 ? int32_t(loudest) : 0;
 }
 
-std::array<uint8_t, kSpectrumBytes> SpectrumAnalyser::SpectrumBlock() const {
+std::array<uint8_t, kSpectrumBytes> FrequencyAnalyser::SpectrumBlock() const {
     std::array<uint8_t, kSpectrumBytes> block{};
     for (size_t i = 0; i < kSpectrumValues; ++i) WriteLe32(block.data() + 4 * i, spectrum_[i]);
     return block;
 }
 
-std::array<uint8_t, kLevelBytes> SpectrumAnalyser::LevelBlock() const {
+std::array<uint8_t, kLevelBytes> FrequencyAnalyser::LevelBlock() const {
     std::array<uint8_t, kLevelBytes> block{};
     for (size_t i = 0; i < kLevelValues; ++i) WriteLe32(block.data() + 4 * i, levels_[i]);
     return block;

@@ -1,11 +1,11 @@
-#include "audio/AudioSpectrumBands.h"
+#include "audio/AudioBands.h"
 
 #include <algorithm>
 #include <cstdint>
 
 namespace nx::audio {
 
-bool AudioSpectrumBands::ProcessAudioSpectrum(const uint8_t* data, size_t size) {
+bool AudioBands::ProcessAudioSpectrum(const uint8_t* data, size_t size) {
     DecodeValues(data, size, spectrum_);
     ++counter_;
     std::array<uint32_t, kSpectrumValues> d;
@@ -25,6 +25,6 @@ bool AudioSpectrumBands::ProcessAudioSpectrum(const uint8_t* data, size_t size) 
     return true;
 }
 
-void AudioSpectrumBands::ProcessAudioLevels(const uint8_t* data, size_t size) { DecodeValues(data, size, levels_); }
+void AudioBands::ProcessAudioLevels(const uint8_t* data, size_t size) { DecodeValues(data, size, levels_); }
 
 }  // namespace nx::audio

@@ -34,12 +34,12 @@ enum LevelIndex : size_t {
 // The frequency at the centre of spectrum value i.
 inline constexpr double BinFrequency(size_t i) { return double(i) * kCaptureRate / double(kFftSize); }
 
-class SpectrumAnalyser {
+class FrequencyAnalyser {
 public:
-    SpectrumAnalyser();
-    ~SpectrumAnalyser();
-    SpectrumAnalyser(const SpectrumAnalyser&) = delete;
-    SpectrumAnalyser& operator=(const SpectrumAnalyser&) = delete;
+    FrequencyAnalyser();
+    ~FrequencyAnalyser();
+    FrequencyAnalyser(const FrequencyAnalyser&) = delete;
+    FrequencyAnalyser& operator=(const FrequencyAnalyser&) = delete;
 
     // Forgets the sound heard so far.
     void Reset();

@@ -14,7 +14,7 @@ namespace nx::audio {
 
 inline constexpr size_t kBandCount = 25;
 
-class AudioSpectrumBands {
+class AudioBands {
 public:
     // A kind-1 block (any size: a shorter block changes only the values it
     // holds, a longer one is cut to 500 values). True when the bands are due

@@ -1,0 +1,56 @@
+#include "app/DeviceWrites.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QSize>
+#include <algorithm>
+
+#include "app/MainWnd.h"
+#include "app/PointerSettings.h"
+#include "devices/NadrelUSBDevice.h"
+#include "platform/Diagnostics.h"
+
+namespace nx::writes {
+
+void Queue(CMainWnd& window, devices::CNadrelUSBDevice& device, const std::string& key,
+           devices::DeviceJobs::Send send, Failure failure, std::function<void(devices::DeviceResult)> after) {
+    devices::DeviceJobs& jobs = device.Jobs();
+    if (!jobs.HasPoster()) {
+        // The window outlives the device (its page owns it), and the device
+        // stops its writer's reports before it goes: the window is there for
+        // every post.
+        CMainWnd* target = &window;
+        jobs.SetPoster([target](std::function<void()> call) {
+            QMetaObject::invokeMethod(target, std::move(call), Qt::QueuedConnection);
+        });
+    }
+    QPointer<CMainWnd> guard(&window);
+    auto report = [guard, failure, after = std::move(after)](devices::DeviceResult result) {
+        if (!guard) return;
+        if (!devices::Ok(result)) {
+            const bool quiet = failure == Failure::kTraceOnly ||
+                               (failure == Failure::kShowUnlessNotSupported &&
+                                result == devices::DeviceResult::kNotSupported);
+            if (quiet)
+                DebugLine(std::string("device write: ") + devices::DeviceResultText(result));
+            else
+                pointer::ShowWriteFailure(*guard, result);
+        }
+        if (after) after(result);
+    };
+    if (!jobs.Post(key, std::move(send), std::move(report)))
+        DebugLine("device write not queued: the device's writer has stopped");
+}
+
+void QueueSettings(CMainWnd& window, devices::CNadrelUSBDevice& device, Failure failure,
+                   std::function<void(devices::DeviceResult)> after) {
+    const QSize screen = window.ScreenSize();
+    devices::DeviceJobs::Send send =
+        device.PrepareDeviceSettings(0, 0, 1, uint16_t(std::clamp(screen.width(), 0, 0xFFFF)),
+                                     uint16_t(std::clamp(screen.height(), 0, 0xFFFF)));
+    Queue(window, device, kSettingsKey, std::move(send), failure, std::move(after));
+}
+
+void DeviceGone(devices::CNadrelUSBDevice& device) { device.Jobs().Cancel(); }
+
+}  // namespace nx::writes

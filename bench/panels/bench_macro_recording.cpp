@@ -1,0 +1,210 @@
+// Recording 1000 key events into the macro editor of the keyboard page (the
+// main window on the simulated keyboard, offscreen): a feeder thread posts
+// the key presses and releases to the window, which holds the recording's
+// grab, one every `interval` ms (argument); they go through the window's
+// event queue, the hook's filter and the recorder into the editor's rows,
+// as input from the window system does. Beside it a probe thread posts a
+// timestamped call to the UI thread every 10 ms; the delay until the UI
+// thread runs it is the figure: counters p50_ms, p99_ms and max_ms over all
+// iterations (target: p99 below 16 ms, one frame). BM_IdleWindow gives the
+// same probe's figures with nothing recorded, the floor of this machine's
+// load at the time.
+//
+//   build/bench/panels/bench_macro_recording [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+
+#include "tests/support/ShellTestSetup.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/DeviceList.h"
+#include "app/DevicePages.h"
+#include "app/KeyMacroCommands.h"
+#include "app/MainWnd.h"
+#include "devices/NadrelKeyboardDevice.h"
+#include "devices/ui/DevicePageUI.h"
+#include "link/DeviceLink.h"
+#include "panels/KeyPanels.h"
+#include "panels/MacroControlUI.h"
+#include "profiles/DataFolders.h"
+#include "sim/DeviceSimulator.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kEvents = 1000;
+
+struct Setup {
+    std::shared_ptr<nx::sim::DeviceSimulator> simulator;
+    std::unique_ptr<nx::CMainWnd> window;
+    nx::pages::CDevicePageUI* page = nullptr;
+    nx::panels::CMacroControlUI* macros = nullptr;
+};
+Setup* g_setup = nullptr;
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+void Click(const char* name) {
+    QWidget* control = g_setup->page->findChild<QWidget*>(QLatin1String(name));
+    if (!control) return;
+    nx::ui::TNotifyUI msg;
+    msg.sType = QStringLiteral("click");
+    msg.pSender = control;
+    msg.senderName = control->objectName();
+    g_setup->window->Notify(msg);
+}
+
+double Percentile(const std::vector<double>& sorted, double p) {
+    if (sorted.empty()) return 0;
+    return sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * p))];
+}
+
+void BM_RecordThousandKeys(benchmark::State& state) {
+    const auto interval = std::chrono::microseconds(int64_t(state.range(0) * 1000));
+    QWidget* window = g_setup->window.get();
+    std::vector<double> delays;
+    std::mutex mutex;
+    bool allRecorded = true;
+    for (auto _ : state) {
+        Click("macro_btn_name_add");
+        const int rowsBefore = g_setup->macros->RowCount();
+        Click("macro_btn_starredio");
+        std::atomic<bool> fed{false};
+        std::thread feeder([&] {
+            auto next = Clock::now();
+            for (int i = 0; i < kEvents; ++i) {
+                const bool down = i % 2 == 0;
+                const quint32 evdev = 30u + quint32(i / 2 % 10);  // A, S, D, ... in turn
+                QCoreApplication::postEvent(window, new QKeyEvent(down ? QEvent::KeyPress : QEvent::KeyRelease, 0,
+                                                                  Qt::NoModifier, evdev + 8u, 0, 0));
+                next += interval;
+                std::this_thread::sleep_until(next);
+            }
+            fed = true;
+        });
+        std::thread probe([&] {
+            while (!fed) {
+                const auto posted = Clock::now();
+                QMetaObject::invokeMethod(
+                    window,
+                    [posted, &mutex, &delays] {
+                        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - posted).count();
+                        std::lock_guard lock(mutex);
+                        delays.push_back(ms);
+                    },
+                    Qt::QueuedConnection);
+                std::this_thread::sleep_until(posted + std::chrono::milliseconds(10));
+            }
+        });
+        // The UI thread sleeps until something is posted, as in the program.
+        QElapsedTimer waited;
+        waited.start();
+        auto recorded = [&] { return fed && g_setup->macros->RowCount() - rowsBefore >= kEvents; };
+        while (!recorded() && waited.elapsed() < 60000) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const bool done = recorded();
+        feeder.join();
+        probe.join();
+        WaitFor([] { return false; }, 30);  // the last probes run
+        allRecorded = allRecorded && done && g_setup->macros->RowCount() == kEvents;
+        Click("macro_btn_stopredio");
+        // The next iteration starts from a new, empty macro; this one goes.
+        g_setup->macros->DeleteMacro();
+    }
+    std::sort(delays.begin(), delays.end());
+    state.counters["p50_ms"] = Percentile(delays, 0.50);
+    state.counters["p99_ms"] = Percentile(delays, 0.99);
+    state.counters["max_ms"] = delays.empty() ? 0 : delays.back();
+    state.counters["probes"] = double(delays.size());
+    if (!allRecorded) state.SkipWithError("not every key event became a row");
+}
+// The same probe with nothing recorded for 3 s: the floor the machine's
+// load sets for the figures above.
+void BM_IdleWindow(benchmark::State& state) {
+    QWidget* window = g_setup->window.get();
+    std::vector<double> delays;
+    std::mutex mutex;
+    for (auto _ : state) {
+        std::atomic<bool> over{false};
+        std::thread probe([&] {
+            const auto end = Clock::now() + std::chrono::seconds(3);
+            while (Clock::now() < end) {
+                const auto posted = Clock::now();
+                QMetaObject::invokeMethod(
+                    window,
+                    [posted, &mutex, &delays] {
+                        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - posted).count();
+                        std::lock_guard lock(mutex);
+                        delays.push_back(ms);
+                    },
+                    Qt::QueuedConnection);
+                std::this_thread::sleep_until(posted + std::chrono::milliseconds(10));
+            }
+            over = true;
+        });
+        while (!over) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        probe.join();
+    }
+    std::sort(delays.begin(), delays.end());
+    state.counters["p50_ms"] = Percentile(delays, 0.50);
+    state.counters["p99_ms"] = Percentile(delays, 0.99);
+    state.counters["max_ms"] = delays.empty() ? 0 : delays.back();
+    state.counters["probes"] = double(delays.size());
+}
+BENCHMARK(BM_IdleWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK(BM_RecordThousandKeys)->Arg(1)->Arg(5)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("NXRB31_NO_EVDEV", "1");  // never grab this machine's keyboard
+    QTemporaryDir home, runtime;
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    nx::SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
+    nx::test::PrepareShellResources();
+
+    Setup setup;
+    g_setup = &setup;
+    nx::g_systemAwake = true;
+    setup.simulator = nx::sim::InstallSimulator({{nx::sim::SimDevice::kKeyboard}, true});
+    setup.window = std::make_unique<nx::CMainWnd>(nullptr);
+    setup.window->SetQuitFunction([] {});
+    if (!setup.window->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 1000, 640)) return 1;
+    setup.window->show();
+    auto keyboard = [&] { return dynamic_cast<nx::devices::CNadrelKeyboardDevice*>(nx::CurrentDevice(*setup.window)); };
+    if (!WaitFor([&] { return keyboard() && keyboard()->GetDeviceInfo().keySlots != 0; }, 10000)) {
+        std::fprintf(stderr, "the simulated keyboard never connected\n");
+        return 1;
+    }
+    setup.page = qobject_cast<nx::pages::CDevicePageUI*>(nx::FindDevicePage(*setup.window, keyboard()));
+    setup.macros = setup.page ? nx::panels::MacroPanelOf(setup.page) : nullptr;
+    if (!setup.macros) return 1;
+
+    // Key events made on other threads find the keyboard device made here.
+    { QKeyEvent prime(QEvent::KeyPress, 0, Qt::NoModifier); }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    setup.window.reset();
+    setup.simulator.reset();
+    nx::link::SetDefaultHidBackend(nullptr);
+    return 0;
+}

@@ -1,0 +1,34 @@
+// Tests that look at a simulated device's memory after a UI action wait for
+// the device's writer first: the UI thread only queues the write.
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include "app/DeviceList.h"
+#include "app/MainWnd.h"
+#include "devices/NadrelUSBDevice.h"
+
+namespace nx::test {
+
+// Processes events until the device's writer has sent every queued write
+// and its results reached the UI thread; false on time-out.
+inline bool WaitForDeviceWrites(devices::CNadrelUSBDevice* device, int ms = 5000) {
+    if (!device) return true;
+    QElapsedTimer t;
+    t.start();
+    // Events first: a handler still queued may add a write.
+    QApplication::processEvents(QEventLoop::AllEvents);
+    while (!device->Jobs().Idle() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 2);
+    QApplication::processEvents(QEventLoop::AllEvents);
+    return device->Jobs().Idle();
+}
+
+// The same for every device of the window.
+inline bool WaitForDeviceWrites(CMainWnd& window, int ms = 5000) {
+    bool ok = true;
+    for (const DeviceEntry& d : DeviceList::Of(window).Entries()) ok = WaitForDeviceWrites(d.device, ms) && ok;
+    return ok;
+}
+
+}  // namespace nx::test
