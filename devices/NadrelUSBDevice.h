@@ -7,7 +7,8 @@
 // device memory.
 //
 // The device page is reached through DevicePage; the command channel through
-// the device's DeviceLink, which also runs its reader and lighting threads.
+// the device's DeviceLink, which also runs its I/O thread (notifications and
+// light frames).
 #pragma once
 
 #include <array>

@@ -1,6 +1,12 @@
 #include "link/DeviceLink.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "kinds/DeviceKinds.h"
@@ -9,10 +15,16 @@
 namespace nx::link {
 namespace {
 
-// A reader whose link is not open has nothing to do until it is stopped.
-constexpr uint32_t kReaderIdleWaitMs = 24u * 60u * 60u * 1000u;
-// The pause after a failed read.
-constexpr uint32_t kReaderRetryMs = 100;
+using Clock = std::chrono::steady_clock;
+
+// The pause of a notification link after a failed read, so that an endpoint
+// in error never spins.
+constexpr auto kReaderRetry = std::chrono::milliseconds(100);
+// Without a wake descriptor the thread looks for a stop this often.
+constexpr auto kNoWakeFdPoll = std::chrono::milliseconds(100);
+// Reports read from one notification link per wake; more wait for the next
+// turn of the loop, which comes at once.
+constexpr int kMostReportsPerWake = 32;
 
 constexpr const char* kTraceReportReceived = "接收到自动添加设备的同步信息要求  TEST";
 constexpr const char* kTraceRereadRequest = "接收到自动添加设备的同步信息要求";
@@ -55,16 +67,17 @@ uint16_t NotificationCode(HidEndpoint& endpoint, uint8_t reportId) {
 DeviceLink::DeviceLink(uint16_t kind, DeviceLinkOwner& owner, DeviceLinkHost* host,
                        HidBackend* backend)
     : kind_(ModelKindOf(kind)), model_(ModelRowOf(kind)), owner_(owner), host_(host), command_(backend), notification_(backend) {
-    cableReader_.release = [this] { CloseNotificationEndpoint(LinkSide::kCable); };
-    receiverReader_.release = [this] { CloseNotificationEndpoint(LinkSide::kReceiver); };
-    cableReader_.name = WorkerThreadName({"rd", model_.modelName, "cable"});
-    receiverReader_.name = WorkerThreadName({"rd", model_.modelName, "rx"});
-    lighting_.name = WorkerThreadName({"st", model_.modelName});
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    io_.release = [this] { WakeIo(); };
+    io_.name = WorkerThreadName({"io", model_.modelName});
 }
 
 DeviceLink::~DeviceLink() {
     StopThreads();
     DetachCommandLink();
+    CloseNotificationEndpoint(LinkSide::kCable);
+    CloseNotificationEndpoint(LinkSide::kReceiver);
+    if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
 bool DeviceLink::IsInputDevice() const { return HasReceiver(kind_); }
@@ -159,91 +172,191 @@ bool DeviceLink::NotificationLinkOpen(LinkSide link) const {
     return (link == LinkSide::kReceiver ? notification_.ReceiverFlag() : notification_.OpenFlag()) != 0;
 }
 
-WorkerRecord& DeviceLink::Reader(LinkSide link) {
-    return link == LinkSide::kReceiver ? receiverReader_ : cableReader_;
+bool DeviceLink::ReaderRunning(LinkSide link) const {
+    return readerOn_[int(link)].load() && io_.Running();
 }
-
-const WorkerRecord& DeviceLink::Reader(LinkSide link) const {
-    return link == LinkSide::kReceiver ? receiverReader_ : cableReader_;
-}
-
-bool DeviceLink::ReaderRunning(LinkSide link) const { return Reader(link).Running(); }
 
 void DeviceLink::CloseNotificationEndpoint(LinkSide link) {
     std::lock_guard lock(NotificationLock(link));
     SetNotificationOpen(link, false);
+    // Releases the I/O thread's wait on it first.
     NotificationEndpoint(link).CloseEndpoint();
 }
 
 bool DeviceLink::OpenNotificationLink(const std::string& path, LinkSide link) {
     if (link == LinkSide::kReceiver && !IsInputDevice()) return false;
-    StopWorkerThread(Reader(link), ReaderStopTimeoutMs());
+    std::lock_guard control(controlMutex_);
     bool opened;
     {
         std::lock_guard lock(NotificationLock(link));
         HidEndpoint& endpoint = NotificationEndpoint(link);
+        SetNotificationOpen(link, false);
         endpoint.CloseEndpoint();
         opened = OpenShared(endpoint, path);
         if (opened) SetNotificationOpen(link, true);
     }
-    // The reader runs even when the open failed: it idles until the link opens.
-    StartWorkerThread(Reader(link), [this, link](WorkerParams& p) { return ReaderProcedure(p, link); },
-                      this);
+    // The link is read even when the open failed: it idles until it opens.
+    readerGeneration_[int(link)].fetch_add(1);
+    readerOn_[int(link)].store(true);
+    EnsureIoThread();
+    WakeIo();
     return opened;
 }
 
 void DeviceLink::CloseNotificationLink(LinkSide link) {
-    // The reader is stopped whether or not the link ever opened, so that no
-    // idle reader outlives its link.
-    StopWorkerThread(Reader(link), ReaderStopTimeoutMs());
+    std::lock_guard control(controlMutex_);
+    // The reading ends whether or not the link ever opened.
+    const bool was = readerOn_[int(link)].exchange(false);
     CloseNotificationEndpoint(link);
+    // A pass over the link that is under way ends before the close returns:
+    // nothing of the link is dispatched afterwards.
+    if (!OnIoThread()) std::lock_guard pass(serviceMutex_);
+    if (was) DebugLine(IsInputDevice() ? kTraceInputReaderExit : kTraceReaderExit);
+    StopIoThreadIfIdle();
 }
 
-// --- reader threads --------------------------------------------------------
+// --- the I/O thread ----------------------------------------------------------
 
-int DeviceLink::ReaderProcedure(WorkerParams& params, LinkSide link) {
+bool DeviceLink::ServiceNotifications(LinkSide link) {
+    std::lock_guard pass(serviceMutex_);
+    if (!readerOn_[int(link)].load()) return true;
     HidEndpoint& endpoint = NotificationEndpoint(link);
-    StopEvent& stop = *params.stopEvent;
-    // Between reports the reader sleeps only in its read, which the stop
-    // releases. A link that is not open waits for the stop alone (opening the
-    // link starts a new reader); after a failed read it pauses before trying
-    // again, so that an endpoint in error never spins.
-    while (!stop.IsSet()) {
-        if (!NotificationLinkOpen(link)) {
-            stop.Wait(kReaderIdleWaitMs);
-            continue;
-        }
-        uint8_t* buffer;
-        size_t length;
+    for (int i = 0; i < kMostReportsPerWake; ++i) {
+        uint16_t code;
         {
             // The endpoint's buffers live only while it is open; closing it
             // takes this lock.
             std::lock_guard lock(NotificationLock(link));
-            if (!endpoint.IsOpen()) {
-                stop.Wait(kReaderRetryMs);
-                continue;
+            if (!endpoint.IsOpen()) return true;
+            uint8_t* buffer = endpoint.InputReportBuffer();
+            const size_t length = endpoint.Caps().inputReportByteLength;
+            uint32_t bytes = 0;
+            switch (endpoint.TryReadReport(buffer, length, &bytes)) {
+                case HidEndpoint::ReadOutcome::kNothing: return true;
+                case HidEndpoint::ReadOutcome::kFailed: return false;
+                case HidEndpoint::ReadOutcome::kReport: break;
             }
-            buffer = endpoint.InputReportBuffer();
-            length = endpoint.Caps().inputReportByteLength;
-        }
-        uint32_t bytes = 0;
-        if (!endpoint.ReadReport(buffer, length, &bytes, kInfinite)) {
-            stop.Wait(kReaderRetryMs);
-            continue;
-        }
-        uint16_t code;
-        {
-            std::lock_guard lock(NotificationLock(link));
-            if (!endpoint.IsOpen()) continue;
-            code = bytes && endpoint.UnpackInputReport(buffer, bytes)
-                       ? NotificationCode(endpoint, buffer[0])
-                       : 0;
+            code = bytes && endpoint.UnpackInputReport(buffer, bytes) ? NotificationCode(endpoint, buffer[0]) : 0;
         }
         DebugLine(kTraceReportReceived);
         Dispatch(code, link);
     }
-    DebugLine(IsInputDevice() ? kTraceInputReaderExit : kTraceReaderExit);
+    return true;
+}
+
+int DeviceLink::IoProcedure(WorkerParams& params) {
+    ioThread_.store(std::this_thread::get_id());
+    StopEvent& stop = *params.stopEvent;
+    const int stopFd = stop.PollFd();
+    // A frame at once when the thread starts streaming; then when due.
+    std::optional<Clock::time_point> frameDue;
+    // Per notification link: paused after a failed read until then.
+    std::optional<Clock::time_point> retryAt[2];
+    uint32_t generation[2] = {readerGeneration_[0].load(), readerGeneration_[1].load()};
+    while (!stop.IsSet()) {
+        // The frame, when one is due or asked for.
+        const bool kicked = frameKick_.exchange(false);
+        if (kicked || (frameDue && Clock::now() >= *frameDue)) {
+            frameDue.reset();
+            std::lock_guard frame(frameMutex_);
+            if (streaming_.load() && command_.OpenFlag()) {
+                // Nothing ticks while nothing is due: a closed channel or a
+                // model that sends nothing waits for a kick (a link
+                // attached, host lighting given back, new settings).
+                const uint32_t waitMs = owner_.StreamFrame(NowMs());
+                // The cadence counts from the end of the frame's exchange.
+                if (waitMs != DeviceLinkOwner::kStreamIdle)
+                    frameDue = Clock::now() + std::chrono::milliseconds(waitMs);
+            }
+        }
+        if (!streaming_.load()) frameDue.reset();
+
+        // One sleep on everything the thread waits for.
+        pollfd fds[6];
+        nfds_t count = 0;
+        if (wakeFd_ >= 0) fds[count++] = {wakeFd_, POLLIN, 0};
+        if (stopFd >= 0) fds[count++] = {stopFd, POLLIN, 0};
+        int at[2] = {-1, -1};
+        std::optional<Clock::time_point> until = frameDue;
+        const auto now = Clock::now();
+        for (LinkSide side : {LinkSide::kCable, LinkSide::kReceiver}) {
+            const int s = int(side);
+            if (!readerOn_[s].load()) continue;
+            const uint32_t g = readerGeneration_[s].load();
+            if (g != generation[s]) {
+                // Opened again: a pause of the link before is over.
+                generation[s] = g;
+                retryAt[s].reset();
+            }
+            if (retryAt[s] && now < *retryAt[s]) {
+                if (!until || *retryAt[s] < *until) until = retryAt[s];
+                continue;
+            }
+            retryAt[s].reset();
+            int releaseFd = -1;
+            const int fd = NotificationEndpoint(side).BeginWait(&releaseFd);
+            if (fd < 0) continue;  // not open: opening the link wakes the thread
+            at[s] = int(count);
+            fds[count++] = {fd, POLLIN, 0};
+            fds[count++] = {releaseFd, POLLIN, 0};
+        }
+        if (wakeFd_ < 0 || stopFd < 0) {
+            const auto limit = now + kNoWakeFdPoll;
+            if (!until || limit < *until) until = limit;
+        }
+        timespec ts{};
+        timespec* timeout = nullptr;
+        if (until) {
+            const auto left = std::max(Clock::duration::zero(), *until - Clock::now());
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            ts.tv_sec = time_t(ns / 1000000000);
+            ts.tv_nsec = long(ns % 1000000000);
+            timeout = &ts;
+        }
+        const int r = ::ppoll(fds, count, timeout, nullptr);
+        const int error = r < 0 ? errno : 0;
+
+        // The endpoints go back first: a close may be waiting for them.
+        bool readable[2] = {false, false};
+        for (LinkSide side : {LinkSide::kCable, LinkSide::kReceiver}) {
+            const int s = int(side);
+            if (at[s] < 0) continue;
+            readable[s] = r > 0 && fds[at[s]].revents != 0;
+            NotificationEndpoint(side).EndWait();
+        }
+        if (r < 0 && error != EINTR) {
+            // A failing poll must not spin.
+            stop.Wait(uint32_t(kReaderRetry.count()));
+            continue;
+        }
+        if (r > 0 && wakeFd_ >= 0 && (fds[0].revents & POLLIN)) {
+            uint64_t value;
+            [[maybe_unused]] ssize_t n = ::read(wakeFd_, &value, sizeof value);
+        }
+        for (LinkSide side : {LinkSide::kCable, LinkSide::kReceiver}) {
+            if (!readable[int(side)] || stop.IsSet()) continue;
+            if (!ServiceNotifications(side)) retryAt[int(side)] = Clock::now() + kReaderRetry;
+        }
+    }
+    ioThread_.store(std::thread::id());
     return 0;
+}
+
+void DeviceLink::WakeIo() {
+    if (wakeFd_ < 0) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
+bool DeviceLink::EnsureIoThread() {
+    if (io_.Running()) return true;
+    return StartWorkerThread(io_, [this](WorkerParams& p) { return IoProcedure(p); }, this);
+}
+
+void DeviceLink::StopIoThreadIfIdle() {
+    if (readerOn_[0].load() || readerOn_[1].load() || streaming_.load()) return;
+    if (OnIoThread()) return;  // it cannot wait for itself
+    StopWorkerThread(io_, ReaderStopTimeoutMs());
 }
 
 void DeviceLink::RequestReread(uint32_t delayMs) {
@@ -263,7 +376,7 @@ void DeviceLink::Dispatch(uint16_t code, LinkSide link) {
     }
 }
 
-// --- lighting (streaming) thread ---------------------------------------------
+// --- streaming -----------------------------------------------------------------
 
 uint32_t DeviceLink::NowMs() {
     using namespace std::chrono;
@@ -271,60 +384,56 @@ uint32_t DeviceLink::NowMs() {
 }
 
 void DeviceLink::KickStream() {
-    {
-        std::lock_guard lock(streamMutex_);
-        streamKicked_ = true;
-    }
-    streamWake_.notify_all();
-}
-
-// Sleeps until the next frame is due, the thread is kicked or stopped;
-// true when stopped.
-bool DeviceLink::WaitForStream(const StopEvent& stop, uint32_t waitMs) {
-    std::unique_lock lock(streamMutex_);
-    auto woken = [&] { return streamKicked_ || stop.IsSet(); };
-    if (waitMs == DeviceLinkOwner::kStreamIdle)
-        streamWake_.wait(lock, woken);
-    else
-        streamWake_.wait_for(lock, std::chrono::milliseconds(waitMs), woken);
-    streamKicked_ = false;
-    return stop.IsSet();
-}
-
-int DeviceLink::LightingProcedure(WorkerParams& params) {
-    StopEvent& stop = *params.stopEvent;
-    // One wake per frame: the owner brings its effect up to the present,
-    // sends the frame and says when the next one is due. Nothing ticks while
-    // nothing is due: a closed channel or a model that sends nothing waits
-    // for a kick (a link attached, host lighting given back, new settings).
-    uint32_t waitMs = 0;
-    while (!WaitForStream(stop, waitMs)) {
-        if (!command_.OpenFlag()) {
-            waitMs = DeviceLinkOwner::kStreamIdle;
-            continue;
-        }
-        waitMs = owner_.StreamFrame(NowMs());
-    }
-    DebugLine(kTraceLightingExit);
-    return 0;
+    frameKick_.store(true);
+    if (streaming_.load()) WakeIo();
 }
 
 bool DeviceLink::StartLightingThread() {
-    StopLightingThread();
+    std::lock_guard control(controlMutex_);
+    bool was;
     {
-        std::lock_guard lock(streamMutex_);
-        streamKicked_ = false;
+        std::unique_lock frame(frameMutex_, std::defer_lock);
+        if (!OnIoThread()) frame.lock();
+        was = streaming_.exchange(true);
     }
-    lighting_.release = [this] { KickStream(); };
-    return StartWorkerThread(lighting_, [this](WorkerParams& p) { return LightingProcedure(p); }, this);
+    // A start while streaming starts it again: the old one ends.
+    if (was) DebugLine(kTraceLightingExit);
+    frameKick_.store(true);
+    if (!EnsureIoThread()) {
+        streaming_.store(false);
+        return false;
+    }
+    WakeIo();
+    return true;
 }
 
-void DeviceLink::StopLightingThread() { StopWorkerThread(lighting_, kWorkerStopTimeoutMs); }
+void DeviceLink::StopLightingThread() {
+    std::lock_guard control(controlMutex_);
+    bool was;
+    {
+        // Waits for a frame under way.
+        std::unique_lock frame(frameMutex_, std::defer_lock);
+        if (!OnIoThread()) frame.lock();
+        was = streaming_.exchange(false);
+    }
+    if (was) DebugLine(kTraceLightingExit);
+    StopIoThreadIfIdle();
+}
 
 void DeviceLink::StopThreads() {
-    StopLightingThread();
-    StopWorkerThread(cableReader_, ReaderStopTimeoutMs());
-    StopWorkerThread(receiverReader_, ReaderStopTimeoutMs());
+    std::lock_guard control(controlMutex_);
+    bool streamed;
+    {
+        std::unique_lock frame(frameMutex_, std::defer_lock);
+        if (!OnIoThread()) frame.lock();
+        streamed = streaming_.exchange(false);
+    }
+    const bool readers[2] = {readerOn_[0].exchange(false), readerOn_[1].exchange(false)};
+    // A frame's exchange may take its whole time-out before the stop is seen.
+    if (!OnIoThread()) StopWorkerThread(io_, streamed ? kWorkerStopTimeoutMs : ReaderStopTimeoutMs());
+    if (streamed) DebugLine(kTraceLightingExit);
+    for (bool reader : readers)
+        if (reader) DebugLine(IsInputDevice() ? kTraceInputReaderExit : kTraceReaderExit);
 }
 
 }  // namespace nx::link

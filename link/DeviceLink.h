@@ -1,19 +1,25 @@
 // The links of one device: its command channel and its notification channel,
 // each holding the cable link's interface as endpoint A and the receiver
 // link's as endpoint B; attaching, switching and detaching them as discovery
-// finds interfaces come and go; the reader thread of each open notification
-// link and the device's lighting thread.
+// finds interfaces come and go; and the device's I/O thread, which reads the
+// open notification links and streams the device's light frames.
 //
-// Discovery and the UI call every operation here on the UI thread. Reader
-// threads only read, decode and dispatch: a re-read of the settings becomes
-// a request for the entry's timer 1002, so they never send commands.
+// The I/O thread sleeps in one poll on the notification endpoints, the
+// frame that is due and its wake descriptor (a kick, a link opened or
+// closed, the stop). It runs while the device has an open notification link
+// (a "reader") or streams (the "lighting thread"); the two roles start and
+// stop on their own, the thread ends when neither is left.
+//
+// Discovery and the UI call every operation here on the UI thread. Reading
+// notifications only reads, decodes and dispatches: a re-read of the settings
+// becomes a request for the entry's timer 1002, so it never sends commands.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "kinds/DeviceKinds.h"
 #include "link/DeviceLinkHost.h"
@@ -67,13 +73,14 @@ class DeviceLink {
     bool NotificationLinkOpen(LinkSide link) const;
     bool ReaderRunning(LinkSide link) const;
 
-    // The lighting thread streams the device's light frames: it sleeps until
-    // the owner's next frame is due (DeviceLinkOwner::StreamFrame), or until
-    // it is kicked. Started once the device is set up after connection,
-    // stopped with the device.
+    // Streaming of the device's light frames on the I/O thread: it sleeps
+    // until the owner's next frame is due (DeviceLinkOwner::StreamFrame), or
+    // until it is kicked. Started once the device is set up after
+    // connection, stopped with the device. Once StopLightingThread returns,
+    // no frame is under way and none follows until the next start.
     bool StartLightingThread();
     void StopLightingThread();
-    bool LightingRunning() const { return lighting_.Running(); }
+    bool LightingRunning() const { return streaming_.load() && io_.Running(); }
     // Any thread: the streaming thread asks its owner for a frame now (host
     // lighting given back, new light settings, a link attached).
     void KickStream();
@@ -87,9 +94,16 @@ class DeviceLink {
     uint32_t ReaderStopTimeoutMs() const;
 
   private:
-    int ReaderProcedure(WorkerParams& params, LinkSide link);
-    int LightingProcedure(WorkerParams& params);
-    bool WaitForStream(const StopEvent& stop, uint32_t waitMs);
+    int IoProcedure(WorkerParams& params);
+    // Reads what the notification link holds and dispatches it; false when
+    // the read failed (the link is then paused before the next try).
+    bool ServiceNotifications(LinkSide link);
+    // Control side (controlMutex_ held): the I/O thread started when a role
+    // needs it, stopped when none is left.
+    bool EnsureIoThread();
+    void StopIoThreadIfIdle();
+    void WakeIo();
+    bool OnIoThread() const { return ioThread_.load() == std::this_thread::get_id(); }
     static uint32_t NowMs();
     void Dispatch(uint16_t code, LinkSide link);
     void RequestReread(uint32_t delayMs);
@@ -99,8 +113,6 @@ class DeviceLink {
     HidEndpoint& NotificationEndpoint(LinkSide link);
     std::recursive_mutex& NotificationLock(LinkSide link);
     void SetNotificationOpen(LinkSide link, bool open);
-    WorkerRecord& Reader(LinkSide link);
-    const WorkerRecord& Reader(LinkSide link) const;
     // Closes a notification endpoint and clears its flag, under its lock.
     void CloseNotificationEndpoint(LinkSide link);
 
@@ -111,12 +123,21 @@ class DeviceLink {
     std::atomic<DeviceLinkHost*> host_;
     HidChannel command_;
     HidChannel notification_;
-    WorkerRecord lighting_;
-    std::mutex streamMutex_;
-    std::condition_variable streamWake_;
-    bool streamKicked_ = false;
-    WorkerRecord cableReader_;
-    WorkerRecord receiverReader_;
+    WorkerRecord io_;
+    std::atomic<std::thread::id> ioThread_{};
+    // Serialises the control operations (start and stop of the roles).
+    std::mutex controlMutex_;
+    // Wakes the I/O thread (eventfd; -1 when none could be made: the thread
+    // then also looks every 100 ms).
+    int wakeFd_ = -1;
+    // The roles. streaming_ changes under frameMutex_, which the thread holds
+    // for a frame; serviceMutex_ for a pass over a notification link.
+    std::atomic<bool> readerOn_[2] = {false, false};
+    std::atomic<uint32_t> readerGeneration_[2] = {0, 0};
+    std::atomic<bool> streaming_{false};
+    std::atomic<bool> frameKick_{false};
+    std::mutex frameMutex_;
+    std::mutex serviceMutex_;
 };
 
 }  // namespace nx::link

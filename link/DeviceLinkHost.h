@@ -35,8 +35,9 @@ class DeviceLinkHost {
 
     // (Re)starts timer timerId of the device's list entry: it fires once,
     // intervalMs from now, on the UI thread. Called from the UI thread and
-    // from reader threads; it must only hand the request over and never wait
-    // for the UI thread (the UI thread may be waiting for the reader).
+    // from the device's I/O thread; it must only hand the request over and
+    // never wait for the UI thread (the UI thread may be waiting for the I/O
+    // thread).
     virtual void StartEntryTimer(int timerId, uint32_t intervalMs) = 0;
 
     // A message to the main window. Called on the UI thread only.
@@ -59,15 +60,15 @@ class DeviceLinkOwner {
     // The device's row in the device entry table (-1 before it has one).
     virtual int DeviceRow() const { return -1; }
 
-    // Reader threads. Must not touch widgets nor send commands: panel work is
-    // posted to the UI thread, never waited for (the UI thread may be waiting
-    // for the reader to stop).
+    // The I/O thread, reading notifications. Must not touch widgets nor send
+    // commands: panel work is posted to the UI thread, never waited for (the
+    // UI thread may be waiting for the I/O thread to stop).
     // A state change reported by a keyboard or a mouse (0x10nn, 0x11nn, ...).
     virtual void HandleNotification(uint16_t code, LinkSide link) {}
     // The mouse's reactive lighting trigger (0x0403 on the cable link).
     virtual void TriggerReactiveLighting() {}
 
-    // Lighting thread: brings the lighting up to nowMs (milliseconds of a
+    // The I/O thread, streaming: brings the lighting up to nowMs (milliseconds of a
     // steady clock, wrapping), sends the frame that is due and returns how
     // long until the next one, or kStreamIdle when none is due until the
     // link is kicked (DeviceLink::KickStream).

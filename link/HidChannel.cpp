@@ -164,6 +164,10 @@ LinkResult HidChannel::ShortExchange(std::span<const uint8_t> request, std::span
     uint8_t buffer[kCommandReportSize];
     CopyPadded(buffer, request);
     std::lock_guard lock(ioLock_);
+    // A frame's reply that came after its exchange had given up still waits
+    // in the queue and would pass for this frame's reply (whose code is not
+    // checked), so a frame the device never answered would count as taken.
+    DiscardQueuedReplies(endpointA_);
     uint32_t bytes = 0;
     if (!endpointA_.WriteReport(buffer, kCommandReportSize, &bytes, kCableTimeoutMs))
         return LinkResult::kWriteFailed;

@@ -95,10 +95,14 @@ void HidEndpoint::CloseLocked(std::unique_lock<std::mutex>& lock) {
     const int fd = fd_.load();
     if (fd < 0) return;
     if (inFlight_ > 0) {
-        // Release every waiting call, then wait until none uses the descriptor.
+        // Release every waiting call, then wait until none uses the
+        // descriptor; no call may start in between (a waiter that polls the
+        // release descriptor itself would start again and hold the close).
+        closing_ = true;
         const uint64_t n = uint64_t(inFlight_);
         [[maybe_unused]] ssize_t w = ::write(abortFd_, &n, sizeof n);
         ioDone_.wait(lock, [this] { return inFlight_ == 0; });
+        closing_ = false;
     }
     uint64_t drain;
     while (::read(abortFd_, &drain, sizeof drain) > 0) {
@@ -173,7 +177,8 @@ bool HidEndpoint::Gather(int fd) {
 int HidEndpoint::BeginIo() {
     std::lock_guard lock(ioMutex_);
     const int fd = fd_.load();
-    if (fd >= 0) ++inFlight_;
+    if (fd < 0 || closing_) return -1;
+    ++inFlight_;
     return fd;
 }
 
@@ -226,6 +231,36 @@ bool HidEndpoint::WriteReport(const uint8_t* buffer, size_t length, uint32_t* by
     return ok;
 }
 
+HidEndpoint::ReadOutcome HidEndpoint::ReadQueued(int fd, uint8_t* buffer, size_t length,
+                                                 uint32_t* bytes) {
+    uint8_t raw[kMaxRawReport];
+    for (;;) {
+        // An interface without numbered reports delivers them bare; the
+        // program sees report ID 0 in front as on its original platform.
+        const size_t prefix = interfaceHasReportIds_ ? 0 : 1;
+        raw[0] = 0;
+        const ssize_t n = ::read(fd, raw + prefix, sizeof raw - prefix);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return ReadOutcome::kNothing;
+        if (n <= 0) return ReadOutcome::kFailed;  // device gone (hidraw: EIO; simulator: peer closed)
+        const size_t got = size_t(n) + prefix;
+        // Reports of the interface's other collections are not ours.
+        if (!collection_.OwnsReportId(raw[0])) continue;
+        const size_t expected = collection_.caps.inputReportByteLength;
+        size_t delivered = std::min(got, length);
+        std::memcpy(buffer, raw, delivered);
+        // A short report is completed with zeros to the collection's
+        // input report length, as the HID class driver hands it over.
+        if (delivered < expected && expected <= length) {
+            std::memset(buffer + delivered, 0, expected - delivered);
+            delivered = expected;
+        }
+        TraceHidReport('R', path_, buffer, delivered);
+        if (bytes) *bytes = uint32_t(delivered);
+        return ReadOutcome::kReport;
+    }
+}
+
 bool HidEndpoint::ReadReport(uint8_t* buffer, size_t length, uint32_t* bytes, uint32_t timeoutMs) {
     readPending_.store(true);
     if (bytes) *bytes = 0;
@@ -233,38 +268,40 @@ bool HidEndpoint::ReadReport(uint8_t* buffer, size_t length, uint32_t* bytes, ui
     const int fd = BeginIo();
     if (fd >= 0) {
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs == kInfinite ? 0 : timeoutMs);
-        uint8_t raw[kMaxRawReport];
         for (;;) {
             bool aborted;
             if (!WaitAbortOr(fd, POLLIN, RemainingMs(timeoutMs, deadline), &aborted)) break;
-            // An interface without numbered reports delivers them bare; the
-            // program sees report ID 0 in front as on its original platform.
-            const size_t prefix = interfaceHasReportIds_ ? 0 : 1;
-            raw[0] = 0;
-            const ssize_t n = ::read(fd, raw + prefix, sizeof raw - prefix);
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-            if (n <= 0) break;  // device gone (hidraw: EIO; simulator: peer closed)
-            const size_t got = size_t(n) + prefix;
-            // Reports of the interface's other collections are not ours.
-            if (!collection_.OwnsReportId(raw[0])) continue;
-            const size_t expected = collection_.caps.inputReportByteLength;
-            size_t delivered = std::min(got, length);
-            std::memcpy(buffer, raw, delivered);
-            // A short report is completed with zeros to the collection's
-            // input report length, as the HID class driver hands it over.
-            if (delivered < expected && expected <= length) {
-                std::memset(buffer + delivered, 0, expected - delivered);
-                delivered = expected;
-            }
-            TraceHidReport('R', path_, buffer, delivered);
-            if (bytes) *bytes = uint32_t(delivered);
-            ok = true;
+            const ReadOutcome outcome = ReadQueued(fd, buffer, length, bytes);
+            if (outcome == ReadOutcome::kNothing) continue;
+            ok = outcome == ReadOutcome::kReport;
             break;
         }
         EndIo();
     }
     readPending_.store(false);
     return ok;
+}
+
+HidEndpoint::ReadOutcome HidEndpoint::TryReadReport(uint8_t* buffer, size_t length, uint32_t* bytes) {
+    if (bytes) *bytes = 0;
+    const int fd = BeginIo();
+    if (fd < 0) return ReadOutcome::kFailed;
+    const ReadOutcome outcome = ReadQueued(fd, buffer, length, bytes);
+    EndIo();
+    return outcome;
+}
+
+int HidEndpoint::BeginWait(int* releaseFd) {
+    const int fd = BeginIo();
+    if (fd < 0) return -1;
+    readPending_.store(true);
+    *releaseFd = abortFd_;
+    return fd;
+}
+
+void HidEndpoint::EndWait() {
+    readPending_.store(false);
+    EndIo();
 }
 
 bool HidEndpoint::SetOutputReport(const uint8_t* report, size_t length) {

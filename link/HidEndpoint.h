@@ -69,6 +69,21 @@ class HidEndpoint {
 
     bool UnpackInputReport(const uint8_t* report, size_t length);
 
+    // For a thread that sleeps in one poll on several descriptors (a device's
+    // I/O thread). BeginWait gives the descriptor to poll for input, or -1
+    // while the endpoint is closed or being closed, and in *releaseFd a
+    // descriptor that polls readable once a close wants the endpoint back:
+    // the waiter must then call EndWait without taking any lock. Until
+    // EndWait the descriptor stays open and ReadPending() is true. A
+    // successful BeginWait is always paired with one EndWait.
+    int BeginWait(int* releaseFd);
+    void EndWait();
+    // Takes one queued input report of this collection without waiting
+    // (reports of the interface's other collections are dropped on the way),
+    // completed as ReadReport completes it.
+    enum class ReadOutcome { kReport, kNothing, kFailed };
+    ReadOutcome TryReadReport(uint8_t* buffer, size_t length, uint32_t* bytes);
+
     bool IsOpen() const { return fd_.load() >= 0; }
     const std::string& Path() const { return path_; }
     const HidAttributes& Attributes() const { return attributes_; }
@@ -91,6 +106,8 @@ class HidEndpoint {
     int BeginIo();
     void EndIo();
     bool WaitAbortOr(int fd, short events, int timeoutMs, bool* aborted);
+    // One read of what is queued on fd (in flight).
+    ReadOutcome ReadQueued(int fd, uint8_t* buffer, size_t length, uint32_t* bytes);
 
     HidBackend* backend_;
     std::unique_ptr<std::vector<std::string>> paths_;
@@ -115,6 +132,8 @@ class HidEndpoint {
     std::mutex ioMutex_;
     std::condition_variable ioDone_;
     int inFlight_ = 0;
+    // A close waits for the calls in flight: no new one may start meanwhile.
+    bool closing_ = false;
 };
 
 }  // namespace nx::link

@@ -1,12 +1,13 @@
-// The start and stop protocol shared by every worker thread of a device (the
-// lighting thread, the reader threads): a manual-reset stop event that the
-// worker polls every millisecond, a parameter block owned by the worker's
-// record, and a stop that waits a bounded time and traces its outcome.
+// The start and stop protocol shared by the worker threads (a device's I/O
+// thread, the worker slots): a manual-reset stop event, which a worker may
+// also poll as a descriptor, a parameter block owned by the worker's record,
+// and a stop that waits a bounded time and traces its outcome.
 //
 // A thread is never detached or killed. A worker that may sit in a blocking
 // call gets a release step in its record (closing the endpoint it reads
-// from); the stop runs it right after signalling the event, so the blocked
-// call returns and the worker sees the event on its next poll.
+// from, or signalling its wake descriptor); the stop runs it right after
+// signalling the event, so the blocked call returns and the worker sees the
+// event on its next poll.
 #pragma once
 
 #include <chrono>
@@ -21,8 +22,9 @@
 
 namespace nx::link {
 
-// How long a stop waits for the worker: the lighting thread and the readers
-// of the mouse pad and the headset; the readers of keyboards and mice.
+// How long a stop waits for the worker: a device's I/O thread while it
+// streams, or reads the links of a mouse pad or a headset; while it only
+// reads the links of a keyboard or a mouse.
 inline constexpr uint32_t kWorkerStopTimeoutMs = 1000;
 inline constexpr uint32_t kInputReaderStopTimeoutMs = 500;
 // The worker loops' poll of their stop event.

@@ -211,7 +211,8 @@ TEST_F(Discovery, UnopenedInterfaceIsTriedAgainWithoutAnotherChange) {
 }
 
 // Every thread the program starts carries its name: the scan, the worker
-// slots, the simulator's products and the readers of a device's two links.
+// slots, the simulator's products and the I/O thread that reads a device's
+// two links.
 TEST_F(Discovery, ThreadsCarryTheirNames) {
     Start({{SimDevice::kMouse, SimLink::kCable}, {SimDevice::kMouse, SimLink::kReceiver}});
     link::DeviceLink* mouse = nullptr;
@@ -222,7 +223,7 @@ TEST_F(Discovery, ThreadsCarryTheirNames) {
     std::set<std::string> names;
     for (const auto& [name, wakes] : ThreadWakes()) names.insert(name);
     for (const char* expected : {"nx-scan", "nx-slot-8", "sim-mouse", "sim-mouse-rx", "sim-keyboard",
-                                 "sim-keyboard-rx", "sim-pad", "sim-headset", "rd-mouse-cable", "rd-mouse-rx"})
+                                 "sim-keyboard-rx", "sim-pad", "sim-headset", "io-mouse"})
         EXPECT_TRUE(names.count(expected)) << expected;
 }
 

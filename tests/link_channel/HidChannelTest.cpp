@@ -371,6 +371,19 @@ TEST_F(ChannelTest, AReplyLateBeyondBothReadsIsNotTakenForTheNextReadsReply) {
     EXPECT_EQ(0, std::memcmp(back, second, sizeof second)) << "the late reply of the first read was taken";
 }
 
+TEST_F(ChannelTest, ALateFrameReplyIsNotTakenForTheNextFramesReply) {
+    Attach(SimDevice::kMouse, SimLink::kCable);
+    const std::vector<uint8_t> frame(30, 0x55);  // one chunk
+    simulator_.InjectFault(SimDevice::kMouse, SimLink::kCable,
+                           {SimFaultKind::kLateReply, CMD_LIGHT_FRAME, 0, 1, 1300});
+    EXPECT_EQ(channel_.WriteLightFrame(frame), LinkResult::kNoAnswer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the late reply is queued now
+    // The next frame is carried out but never answered: not taken.
+    simulator_.InjectFault(SimDevice::kMouse, SimLink::kCable, {SimFaultKind::kNoReply, CMD_LIGHT_FRAME});
+    EXPECT_EQ(channel_.WriteLightFrame(frame), LinkResult::kNoAnswer);
+    EXPECT_EQ(channel_.WriteLightFrame(frame), LinkResult::kOk);
+}
+
 TEST_F(ChannelTest, SettingsAndCustomLightsLandAtTheirOffsets) {
     Attach(SimDevice::kKeyboard, SimLink::kCable);
     uint8_t block[27];

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "tests/link_threads/LinkFixture.h"
@@ -298,9 +299,9 @@ TEST(ReaderThread, FailedOpenStillRunsAnIdleReaderUntilClosed) {
     EXPECT_TRUE(f.link->ReaderRunning(LinkSide::kCable));
     // It sleeps until it is stopped: no wakes while it has nothing to read.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const long before = nx::testing::ThreadWakes()["rd-mousepad-cab"];
+    const long before = nx::testing::ThreadWakes()["io-mousepad"];
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_LE(nx::testing::ThreadWakes()["rd-mousepad-cab"] - before, 1);
+    EXPECT_LE(nx::testing::ThreadWakes()["io-mousepad"] - before, 1);
     // Closing a link that never opened still ends its reader.
     f.link->CloseNotificationLink(LinkSide::kCable);
     EXPECT_FALSE(f.link->ReaderRunning(LinkSide::kCable));
@@ -340,7 +341,7 @@ TEST(ReaderThread, DestroyingTheDeviceStopsEveryThread) {
     const auto start = Clock::now();
     f.link.reset();
     EXPECT_LT(Clock::now() - start, 500ms);
-    EXPECT_EQ(f.trace.Count(kEndedTrace), 3);
+    EXPECT_EQ(f.trace.Count(kEndedTrace), 1);  // one I/O thread for the three roles
     EXPECT_EQ(f.trace.Count("MS 设备同步线程设定退出"), 2);
     EXPECT_EQ(f.trace.Count("MS灯光线程设定退出"), 1);
 }
@@ -391,6 +392,154 @@ TEST(LightingThread, StreamsAtTheOwnersCadenceAndSleepsWhileNothingIsDue) {
     EXPECT_LT(Clock::now() - start, 100ms);
     EXPECT_FALSE(f.link->LightingRunning());
     EXPECT_EQ(f.trace.Count("MS灯光线程设定退出"), 1);
+}
+
+
+// --- one I/O thread for reading and streaming ----------------------------------
+
+namespace io {
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 2000ms) {
+    const auto deadline = Clock::now() + timeout;
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// The mouse on its cable: command and notification links open, real frame
+// exchanges streaming.
+void StartStreamingMouse(LinkFixture& f) {
+    ASSERT_TRUE(f.link->AttachCommandLink(f.CommandPath(SimLink::kCable), false));
+    ASSERT_TRUE(f.link->OpenNotificationLink(f.NotificationPath(SimLink::kCable), LinkSide::kCable));
+    sim::SimFirmware& firmware = *f.simulator.Firmware(SimDevice::kMouse);
+    f.owner.frameBytes = firmware.AreaSize(sim::SimArea::kLightFrame);  // one whole frame
+    f.owner.sendFrames.store(true);
+    ASSERT_TRUE(f.link->StartLightingThread());
+    ASSERT_TRUE(WaitUntil([&] { return firmware.LightFrameCount() >= 10; }));
+}
+
+}  // namespace io
+
+// Every frame's reply also reaches the notification file; the notifications
+// in between must still be read and dispatched, and the replies must not be
+// taken for notifications.
+TEST(IoThread, NotificationsReachTheDeviceWhileFramesStream) {
+    LinkFixture f(SimDevice::kMouse);
+    io::StartStreamingMouse(f);
+    sim::SimFirmware& firmware = *f.simulator.Firmware(SimDevice::kMouse);
+
+    f.simulator.SendNotification(SimDevice::kMouse, 0x1003);
+    f.simulator.PressButton(SimDevice::kMouse);
+    f.simulator.RequestResync(SimDevice::kMouse);
+    ASSERT_TRUE(f.host.WaitForTimers(1));
+    ASSERT_TRUE(io::WaitUntil([&] { return f.owner.reactiveTriggers.load() == 1; }));
+    EXPECT_EQ(f.owner.Notifications(), (std::vector<Notification>{{0x1003, LinkSide::kCable}}));
+    EXPECT_EQ(f.host.Timers(), (std::vector<TimerStart>{kReread50}));
+
+    // And the stream goes on.
+    const uint64_t frames = firmware.LightFrameCount();
+    EXPECT_TRUE(io::WaitUntil([&] { return firmware.LightFrameCount() >= frames + 10; }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(f.host.Timers().size(), 1u);
+    EXPECT_EQ(f.owner.Notifications().size(), 1u);
+}
+
+// The two roles of the thread end on their own: streaming stopped leaves the
+// notifications read, a notification link closed leaves the frames going.
+TEST(IoThread, EachRoleStopsWithoutTheOther) {
+    {
+        LinkFixture f(SimDevice::kMouse);
+        io::StartStreamingMouse(f);
+        f.link->StopLightingThread();
+        EXPECT_FALSE(f.link->LightingRunning());
+        EXPECT_TRUE(f.link->ReaderRunning(LinkSide::kCable));
+        const int frames = f.owner.frames.load();
+        f.simulator.RequestResync(SimDevice::kMouse);
+        ASSERT_TRUE(f.host.WaitForTimers(1));
+        std::this_thread::sleep_for(30ms);
+        EXPECT_EQ(f.owner.frames.load(), frames);  // no frame after the stop returned
+        f.link->KickStream();
+        std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(f.owner.frames.load(), frames);
+        // Streaming again on the same thread.
+        ASSERT_TRUE(f.link->StartLightingThread());
+        EXPECT_TRUE(io::WaitUntil([&] { return f.owner.frames.load() >= frames + 5; }));
+    }
+    {
+        LinkFixture f(SimDevice::kMouse);
+        io::StartStreamingMouse(f);
+        f.link->CloseNotificationLink(LinkSide::kCable);
+        EXPECT_FALSE(f.link->ReaderRunning(LinkSide::kCable));
+        EXPECT_TRUE(f.link->LightingRunning());
+        const int frames = f.owner.frames.load();
+        EXPECT_TRUE(io::WaitUntil([&] { return f.owner.frames.load() >= frames + 10; }));
+        f.simulator.RequestResync(SimDevice::kMouse);
+        std::this_thread::sleep_for(30ms);
+        EXPECT_TRUE(f.host.Timers().empty());
+    }
+}
+
+// A wake for a notification or for a command reply on the notification file
+// never brings the next frame forward: the frame comes when the owner said.
+struct CadenceCase {
+    const char* name;
+    uint32_t delayMs;  // what the owner answers after each frame
+};
+
+std::ostream& operator<<(std::ostream& os, const CadenceCase& c) { return os << c.name; }
+
+class IoCadence : public ::testing::TestWithParam<CadenceCase> {};
+
+TEST_P(IoCadence, NotificationsBringNoFrameForward) {
+    const CadenceCase& c = GetParam();
+    LinkFixture f(SimDevice::kMouse);
+    f.owner.streamDelayMs.store(c.delayMs);
+    ASSERT_TRUE(f.link->AttachCommandLink(f.CommandPath(SimLink::kCable), false));
+    ASSERT_TRUE(f.link->OpenNotificationLink(f.NotificationPath(SimLink::kCable), LinkSide::kCable));
+    ASSERT_TRUE(f.link->StartLightingThread());
+    ASSERT_TRUE(io::WaitUntil([&] { return f.owner.frames.load() >= 1; }));
+    const auto first = Clock::now();
+    link::HidChannel& channel = f.link->CommandChannel();
+    for (int i = 0; i < 8; ++i) {
+        f.simulator.SendNotification(SimDevice::kMouse, 0x1003);
+        uint8_t status[6] = {};
+        EXPECT_EQ(channel.ReadStatusBlock(status, 0), link::LinkResult::kOk);  // a reply on both files
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(io::WaitUntil([&] { return f.owner.Notifications().size() == 8; }));
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - first);
+    const int frames = f.owner.frames.load();
+    if (c.delayMs == link::DeviceLinkOwner::kStreamIdle) {
+        EXPECT_EQ(frames, 1);
+    } else {
+        EXPECT_LE(frames, 1 + int(elapsed.count() / c.delayMs)) << "over " << elapsed.count() << " ms";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OwnersCadence, IoCadence,
+    ::testing::Values(CadenceCase{"held_back_after_a_failure_200ms", 200},
+                      CadenceCase{"receiver_link_500ms", 500},
+                      CadenceCase{"nothing_due", link::DeviceLinkOwner::kStreamIdle}),
+    [](const ::testing::TestParamInfo<CadenceCase>& info) { return std::string(info.param.name); });
+
+// Per delivered frame the thread sleeps about twice: until the frame is due,
+// and for the reply, whose copy on the notification file is read in the same
+// wake. Counted, not timed; the bound leaves room for a loaded machine.
+TEST(IoThread, AboutTwoWakesPerDeliveredFrame) {
+    LinkFixture f(SimDevice::kMouse);
+    io::StartStreamingMouse(f);
+    sim::SimFirmware& firmware = *f.simulator.Firmware(SimDevice::kMouse);
+    ASSERT_EQ(nx::testing::ThreadWakes().count("io-mouse"), 1u);
+    const long wakesBefore = nx::testing::ThreadWakes()["io-mouse"];
+    const uint64_t framesBefore = firmware.LightFrameCount();
+    std::this_thread::sleep_for(400ms);
+    const long wakes = nx::testing::ThreadWakes()["io-mouse"] - wakesBefore;
+    const long frames = long(firmware.LightFrameCount() - framesBefore);
+    ASSERT_GE(frames, 20);
+    EXPECT_LE(double(wakes) / double(frames), 2.6) << wakes << " wakes for " << frames << " frames";
 }
 
 }  // namespace

@@ -101,10 +101,18 @@ class RecordingOwner : public link::DeviceLinkOwner {
     void TriggerReactiveLighting() override { reactiveTriggers.fetch_add(1); }
     uint32_t StreamFrame(uint32_t nowMs) override {
         frames.fetch_add(1);
+        if (sendFrames.load() && link) {
+            // A frame's real exchange on the command channel, as the device
+            // models send it.
+            const std::vector<uint8_t> frame(frameBytes, 0x40);
+            if (!link::Ok(link->CommandChannel().WriteLightFrame(frame))) return 200;
+        }
         return streamDelayMs.load();
     }
     std::atomic<int> frames{0};
     std::atomic<uint32_t> streamDelayMs{5};
+    std::atomic<bool> sendFrames{false};
+    size_t frameBytes = 12;  // set before streaming starts
 
     std::vector<Notification> Notifications() const {
         std::lock_guard lock(mutex_);
