@@ -32,6 +32,7 @@
 #include "profiles/DataFolders.h"
 #include "profiles/JsonFileStore.h"
 #include "sim/DeviceSimulator.h"
+#include "tests/support/WindowTestSetup.h"
 #include "ui/ColorPaletteUI.h"
 #include "ui/Controls.h"
 
@@ -90,9 +91,7 @@ protected:
     void SetUp() override {
         g_systemAwake = true;
         simulator_ = sim::InstallSimulator({{}, true});
-        for (size_t d = 0; d < sim::kSimDeviceCount; ++d)
-            for (SimLink l : {SimLink::kCable, SimLink::kReceiver}) simulator_->SetPlugged(SimDevice(d), l, false);
-        simulator_->SetPlugged(SimDevice::kKeyboard, SimLink::kCable, true);
+        test::PlugOnly(*simulator_, {{sim::SimDevice::kKeyboard, sim::SimLink::kCable}});
         bus_ = std::make_unique<MessageBus>(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "main"));
         capture_ = std::make_unique<MessageBus>(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "capture"));
         ASSERT_TRUE(capture_->Open(QString::fromLatin1(audio::kAudioRecordTitle)));

@@ -33,6 +33,7 @@
 #include "link/DeviceLink.h"
 #include "profiles/DataFolders.h"
 #include "sim/DeviceSimulator.h"
+#include "tests/support/WindowTestSetup.h"
 #include "ui/Controls.h"
 #include "ui/PaintManager.h"
 #include "ui/ResourceManager.h"
@@ -44,12 +45,7 @@ using link::LinkSide;
 using sim::SimDevice;
 using sim::SimLink;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 4000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
+using test::WaitFor;
 
 void Pump(int ms) { WaitFor([] { return false; }, ms); }
 
@@ -82,8 +78,7 @@ protected:
     void Start(std::vector<Plug> plugged, std::function<void(sim::DeviceSimulator&)> prepare = {}) {
         g_systemAwake = true;
         simulator_ = sim::InstallSimulator({{}, true});
-        for (size_t d = 0; d < sim::kSimDeviceCount; ++d)
-            for (SimLink l : {SimLink::kCable, SimLink::kReceiver}) simulator_->SetPlugged(SimDevice(d), l, false);
+        test::PlugOnly(*simulator_, {});
         for (const Plug& p : plugged) simulator_->SetPlugged(p.device, p.link, true);
         if (prepare) prepare(*simulator_);
         window_ = std::make_unique<CMainWnd>(nullptr);
@@ -452,9 +447,7 @@ private:
 TEST_F(Discovery, FailedListingShowsTheWindowAndTheScanTriesAgain) {
     g_systemAwake = true;
     simulator_ = sim::InstallSimulator({{}, true});
-    for (size_t d = 0; d < sim::kSimDeviceCount; ++d)
-        for (SimLink l : {SimLink::kCable, SimLink::kReceiver}) simulator_->SetPlugged(SimDevice(d), l, false);
-    simulator_->SetPlugged(SimDevice::kMouse, SimLink::kCable, true);
+    test::PlugOnly(*simulator_, {{sim::SimDevice::kMouse, sim::SimLink::kCable}});
     auto flaky = std::make_shared<FlakyBackend>(simulator_, 5);
     link::SetDefaultHidBackend(flaky);
     window_ = std::make_unique<CMainWnd>(nullptr);

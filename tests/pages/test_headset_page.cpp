@@ -35,6 +35,7 @@
 #include "panels/LightControlUI.h"
 #include "profiles/DataFolders.h"
 #include "sim/DeviceSimulator.h"
+#include "tests/support/WindowTestSetup.h"
 #include "update/UpdateService.h"
 
 namespace nx {
@@ -43,12 +44,7 @@ namespace {
 using sim::SimDevice;
 using sim::SimLink;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 4000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
+using test::WaitFor;
 
 std::vector<QString> g_messages;
 int Answer(const QString&, const QString& text, int) {
@@ -80,13 +76,9 @@ protected:
         g_messages.clear();
         ::setenv("NXRB31_AUDIOCONF_FAULTS", Faults(), 1);
         simulator_ = sim::InstallSimulator({{}, true});
-        for (size_t d = 0; d < sim::kSimDeviceCount; ++d)
-            for (SimLink l : {SimLink::kCable, SimLink::kReceiver}) simulator_->SetPlugged(SimDevice(d), l, false);
-        simulator_->SetPlugged(SimDevice::kHeadset, SimLink::kCable, true);
-        window_ = std::make_unique<CMainWnd>(nullptr);
-        window_->SetQuitFunction([] {});
-        ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 1000, 640));
-        window_->show();
+        test::PlugOnly(*simulator_, {{sim::SimDevice::kHeadset, sim::SimLink::kCable}});
+        window_ = test::OpenMainWindow();
+        ASSERT_NE(window_, nullptr);
         // Connected: its profile is open and its light reports come.
         sim::SimFirmware& firmware = *simulator_->Firmware(SimDevice::kHeadset);
         ASSERT_TRUE(WaitFor([&] {

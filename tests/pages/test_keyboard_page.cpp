@@ -25,6 +25,7 @@
 #include "profiles/DataFolders.h"
 #include "protocol/PowerStatusLayout.h"
 #include "sim/DeviceSimulator.h"
+#include "tests/support/WindowTestSetup.h"
 #include "ui/Controls.h"
 #include "ui/ResourceManager.h"
 #include "update/UpdateService.h"
@@ -35,12 +36,7 @@ namespace {
 using sim::SimDevice;
 using sim::SimLink;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 4000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
+using test::WaitFor;
 
 class KeyboardPage : public ::testing::Test {
 protected:
@@ -57,13 +53,9 @@ protected:
     void SetUp() override {
         g_systemAwake = true;
         simulator_ = sim::InstallSimulator({{}, true});
-        for (size_t d = 0; d < sim::kSimDeviceCount; ++d)
-            for (SimLink l : {SimLink::kCable, SimLink::kReceiver}) simulator_->SetPlugged(SimDevice(d), l, false);
-        simulator_->SetPlugged(SimDevice::kKeyboard, SimLink::kCable, true);
-        window_ = std::make_unique<CMainWnd>(nullptr);
-        window_->SetQuitFunction([] {});
-        ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 1000, 640));
-        window_->show();
+        test::PlugOnly(*simulator_, {{sim::SimDevice::kKeyboard, sim::SimLink::kCable}});
+        window_ = test::OpenMainWindow();
+        ASSERT_NE(window_, nullptr);
         ASSERT_TRUE(WaitFor([this] { return Keyboard() && Keyboard()->GetDeviceInfo().keySlots != 0; }))
             << "the keyboard never connected";
         page_ = qobject_cast<pages::CKeyboardDevicePageUI*>(FindDevicePage(*window_, Keyboard()));

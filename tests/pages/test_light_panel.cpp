@@ -41,6 +41,7 @@
 #include "panels/LightControlUI.h"
 #include "profiles/DataFolders.h"
 #include "sim/DeviceSimulator.h"
+#include "tests/support/WindowTestSetup.h"
 #include "ui/ColorPaletteUI.h"
 #include "ui/Controls.h"
 #include "ui/ResourceManager.h"
@@ -55,12 +56,7 @@ using sim::SimArea;
 using sim::SimDevice;
 using sim::SimLink;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 4000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
+using test::WaitFor;
 
 void PrepareOnce() {
     static bool done = false;
@@ -363,8 +359,7 @@ public:
         g_systemAwake = true;
         device_ = device;
         simulator_ = sim::InstallSimulator({{}, true});
-        for (size_t d = 0; d < sim::kSimDeviceCount; ++d)
-            for (SimLink l : {SimLink::kCable, SimLink::kReceiver}) simulator_->SetPlugged(SimDevice(d), l, false);
+        test::PlugOnly(*simulator_, {});
         simulator_->SetPlugged(device, SimLink::kCable, true);
         window_ = std::make_unique<CMainWnd>(nullptr);
         window_->SetQuitFunction([] {});

@@ -19,6 +19,7 @@
 #include "devices/ui/MousePadDevicePageUI.h"
 #include "profiles/DataFolders.h"
 #include "sim/DeviceSimulator.h"
+#include "tests/support/WindowTestSetup.h"
 #include "ui/Controls.h"
 
 namespace nx {
@@ -27,12 +28,7 @@ namespace {
 using sim::SimDevice;
 using sim::SimLink;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 4000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
+using test::WaitFor;
 
 class PadPage : public ::testing::Test {
 protected:
@@ -46,13 +42,9 @@ protected:
     void SetUp() override {
         g_systemAwake = true;
         simulator_ = sim::InstallSimulator({{}, true});
-        for (size_t d = 0; d < sim::kSimDeviceCount; ++d)
-            for (SimLink l : {SimLink::kCable, SimLink::kReceiver}) simulator_->SetPlugged(SimDevice(d), l, false);
-        simulator_->SetPlugged(SimDevice::kPad, SimLink::kCable, true);
-        window_ = std::make_unique<CMainWnd>(nullptr);
-        window_->SetQuitFunction([] {});
-        ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 1000, 640));
-        window_->show();
+        test::PlugOnly(*simulator_, {{sim::SimDevice::kPad, sim::SimLink::kCable}});
+        window_ = test::OpenMainWindow();
+        ASSERT_NE(window_, nullptr);
         sim::SimFirmware& firmware = *simulator_->Firmware(SimDevice::kPad);
         ASSERT_TRUE(WaitFor([&] { return Pad() && firmware.LightFrameCount() > 5; })) << "the pad never connected";
         page_ = qobject_cast<pages::CMousePadDevicePageUI*>(FindDevicePage(*window_, Pad()));

@@ -25,6 +25,7 @@
 #include "profiles/JsonFileStore.h"
 #include "sim/DeviceSimulator.h"
 #include "tests/support/ShellTestSetup.h"
+#include "tests/support/WindowTestSetup.h"
 #include "ui/PaintManager.h"
 #include "ui/ResourceManager.h"
 
@@ -35,12 +36,7 @@ namespace fs = std::filesystem;
 using sim::SimDevice;
 using sim::SimLink;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 4000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
+using test::WaitFor;
 
 // What the boxes were asked, and the answer the test gives.
 struct Boxes {
@@ -71,13 +67,9 @@ protected:
         SetMessageBoxResponder(Boxes::Respond);
         profile::SetFileChooser(Choose);
         simulator_ = sim::InstallSimulator({{}, true});
-        for (size_t d = 0; d < sim::kSimDeviceCount; ++d)
-            for (SimLink l : {SimLink::kCable, SimLink::kReceiver}) simulator_->SetPlugged(SimDevice(d), l, false);
-        simulator_->SetPlugged(SimDevice::kMouse, SimLink::kCable, true);
-        window_ = std::make_unique<CMainWnd>(nullptr);
-        window_->SetQuitFunction([] {});
-        ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 1000, 640));
-        window_->show();
+        test::PlugOnly(*simulator_, {{sim::SimDevice::kMouse, sim::SimLink::kCable}});
+        window_ = test::OpenMainWindow();
+        ASSERT_NE(window_, nullptr);
         ASSERT_TRUE(WaitFor([this] { return Mouse() && Mouse()->GetDeviceInfo().keySlots != 0; }));
         auto* page = qobject_cast<pages::CDevicePageUI*>(FindDevicePage(*window_, Mouse()));
         ASSERT_NE(page, nullptr);

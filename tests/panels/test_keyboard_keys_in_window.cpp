@@ -38,6 +38,7 @@
 #include "platform/qt/MessageRegistry.h"
 #include "profiles/DataFolders.h"
 #include "sim/DeviceSimulator.h"
+#include "tests/support/WindowTestSetup.h"
 #include "ui/Controls.h"
 
 namespace nx {
@@ -49,12 +50,7 @@ using sim::SimFaultKind;
 using sim::SimLink;
 using Code = std::array<uint8_t, 3>;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 4000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
+using test::WaitFor;
 
 // The message boxes the window raises, answered yes.
 struct Boxes {
@@ -90,13 +86,9 @@ protected:
         Boxes::texts.clear();
         SetMessageBoxResponder(Boxes::Respond);
         simulator_ = sim::InstallSimulator({{}, false});
-        for (size_t d = 0; d < sim::kSimDeviceCount; ++d)
-            for (SimLink l : {SimLink::kCable, SimLink::kReceiver}) simulator_->SetPlugged(SimDevice(d), l, false);
-        simulator_->SetPlugged(SimDevice::kKeyboard, SimLink::kCable, true);
-        window_ = std::make_unique<CMainWnd>(nullptr);
-        window_->SetQuitFunction([] {});
-        ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 1000, 640));
-        window_->show();
+        test::PlugOnly(*simulator_, {{sim::SimDevice::kKeyboard, sim::SimLink::kCable}});
+        window_ = test::OpenMainWindow();
+        ASSERT_NE(window_, nullptr);
         ASSERT_TRUE(WaitFor([this] { return Keyboard() && Keyboard()->GetDeviceInfo().keySlots != 0; }));
         page_ = qobject_cast<pages::CKeyboardDevicePageUI*>(FindDevicePage(*window_, Keyboard()));
         ASSERT_NE(page_, nullptr);

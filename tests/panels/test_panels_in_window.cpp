@@ -36,6 +36,7 @@
 #include "platform/qt/MessageRegistry.h"
 #include "profiles/DataFolders.h"
 #include "sim/DeviceSimulator.h"
+#include "tests/support/WindowTestSetup.h"
 #include "ui/Controls.h"
 
 namespace nx {
@@ -45,12 +46,7 @@ using sim::SimArea;
 using sim::SimDevice;
 using sim::SimLink;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 4000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
+using test::WaitFor;
 
 class PanelsInWindow : public ::testing::Test {
 protected:
@@ -63,13 +59,9 @@ protected:
     void SetUp() override {
         g_systemAwake = true;
         simulator_ = sim::InstallSimulator({{}, true});
-        for (size_t d = 0; d < sim::kSimDeviceCount; ++d)
-            for (SimLink l : {SimLink::kCable, SimLink::kReceiver}) simulator_->SetPlugged(SimDevice(d), l, false);
-        simulator_->SetPlugged(SimDevice::kMouse, SimLink::kCable, true);
-        window_ = std::make_unique<CMainWnd>(nullptr);
-        window_->SetQuitFunction([] {});
-        ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 1000, 640));
-        window_->show();
+        test::PlugOnly(*simulator_, {{sim::SimDevice::kMouse, sim::SimLink::kCable}});
+        window_ = test::OpenMainWindow();
+        ASSERT_NE(window_, nullptr);
         ASSERT_TRUE(WaitFor([this] { return Mouse() && Mouse()->GetDeviceInfo().keySlots != 0; }));
         page_ = qobject_cast<pages::CMouseDevicePageUI*>(FindDevicePage(*window_, Mouse()));
         ASSERT_NE(page_, nullptr);

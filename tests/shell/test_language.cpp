@@ -39,6 +39,7 @@
 #include "profiles/DataFolders.h"
 #include "profiles/JsonFileStore.h"
 #include "tests/support/ShellTestSetup.h"
+#include "tests/support/WindowTestSetup.h"
 #include "ui/Controls.h"
 #include "ui/PaintManager.h"
 #include "ui/ResourceManager.h"
@@ -93,12 +94,7 @@ TEST(LanguageStore, SettingsFileKeepsItsOtherSections) {
     EXPECT_EQ(update::IniValue(text, "Language", "LANGUAGE"), "1028");
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms = 4000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
+using test::WaitFor;
 
 class LanguageInWindow : public ::testing::Test {
 protected:
@@ -110,10 +106,8 @@ protected:
         SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
         test::PrepareShellResources();
         g_systemAwake = true;
-        window_ = std::make_unique<CMainWnd>(nullptr);
-        window_->SetQuitFunction([] {});
-        ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 1000, 640));
-        window_->show();
+        window_ = test::OpenMainWindow();
+        ASSERT_NE(window_, nullptr);
         ASSERT_TRUE(WaitFor([this] { return window_->LanguageIndex() != -1; }));
     }
     void TearDown() override {
@@ -248,11 +242,7 @@ class LanguageOnDevicePages : public LanguageInWindow {
 protected:
     void SetUp() override {
         simulator_ = sim::InstallSimulator({{}, true});
-        for (size_t d = 0; d < sim::kSimDeviceCount; ++d)
-            for (sim::SimLink l : {sim::SimLink::kCable, sim::SimLink::kReceiver})
-                simulator_->SetPlugged(sim::SimDevice(d), l, false);
-        simulator_->SetPlugged(sim::SimDevice::kMouse, sim::SimLink::kCable, true);
-        simulator_->SetPlugged(sim::SimDevice::kKeyboard, sim::SimLink::kCable, true);
+        test::PlugOnly(*simulator_, {{sim::SimDevice::kMouse, sim::SimLink::kCable}, {sim::SimDevice::kKeyboard, sim::SimLink::kCable}});
         LanguageInWindow::SetUp();
         ASSERT_TRUE(WaitFor([this] {
             auto* mouse = dynamic_cast<devices::CNadrelMouseDevice*>(GetDeviceObject(*window_, 0).device);

@@ -19,6 +19,7 @@
 #include "app/SkinObserver.h"
 #include "profiles/JsonFileStore.h"
 #include "tests/support/ShellTestSetup.h"
+#include "tests/support/WindowTestSetup.h"
 #include "ui/Controls.h"
 #include "update/UpdateService.h"
 
@@ -69,10 +70,8 @@ protected:
         qputenv("XDG_CONFIG_HOME", home_.path().toLocal8Bit());
         test::PrepareShellResources();
         g_systemAwake = true;
-        window_ = std::make_unique<CMainWnd>(nullptr);
-        window_->SetQuitFunction([] {});
-        ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 1000, 640));
-        window_->show();
+        window_ = test::OpenMainWindow();
+        ASSERT_NE(window_, nullptr);
         // The window settles (initialised and fitted to the screen) before
         // the frame is placed.
         QElapsedTimer t;
