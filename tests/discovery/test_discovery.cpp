@@ -68,10 +68,7 @@ struct Plug {
 class Discovery : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static QTemporaryDir home;
-        qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-        SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
-        test::PrepareShellResources();
+        test::PrepareWindowTests();
     }
 
     // Starts the window with only the given products plugged in.

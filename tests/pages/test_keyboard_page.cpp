@@ -41,10 +41,7 @@ using test::WaitFor;
 class KeyboardPage : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static QTemporaryDir home;
-        qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-        SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
-        test::PrepareShellResources();
+        test::PrepareWindowTests();
         // Screenshots for docs/ show the English texts: the windows start in English.
         if (!qgetenv("NXRB31_SCREENSHOT_DIR").isEmpty())
             static_cast<void>(language::SaveLanguageId(update::SettingsFilePath(), 1033));

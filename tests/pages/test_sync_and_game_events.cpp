@@ -29,6 +29,7 @@
 #include "platform/qt/MessageBus.h"
 #include "profiles/DataFolders.h"
 #include "sim/DeviceSimulator.h"
+#include "tests/support/WindowTestSetup.h"
 #include "ui/Controls.h"
 
 namespace nx {
@@ -53,10 +54,7 @@ class SyncAndGameEvents : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
-        static QTemporaryDir home;
-        qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-        SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
-        test::PrepareShellResources();
+        test::PrepareWindowTests();
     }
 
     void SetUp() override {

@@ -73,10 +73,7 @@ using Sequence = std::vector<std::array<uint8_t, 4>>;
 class KeyboardKeysInWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static QTemporaryDir home;
-        qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-        SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
-        test::PrepareShellResources();
+        test::PrepareWindowTests();
     }
     void SetUp() override {
         // Each test starts from an empty macro library and default profiles.

@@ -51,10 +51,7 @@ using test::WaitFor;
 class PanelsInWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static QTemporaryDir home;
-        qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-        SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
-        test::PrepareShellResources();
+        test::PrepareWindowTests();
     }
     void SetUp() override {
         g_systemAwake = true;

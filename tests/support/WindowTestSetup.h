@@ -5,15 +5,30 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <utility>
 
 #include "app/MainWnd.h"
+#include "profiles/DataFolders.h"
 #include "sim/DeviceSimulator.h"
+#include "tests/support/ShellTestSetup.h"
 
 namespace nx::test {
+
+#ifdef NXRB31_SOURCE_DIR
+// Once per test program: the user's data in a folder of the run, the
+// program's data from the source tree, the skin's resources. The test's
+// build gives NXRB31_SOURCE_DIR.
+inline void PrepareWindowTests() {
+    static QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
+    PrepareShellResources();
+}
+#endif
 
 // Processes events until done() holds or ms milliseconds have passed;
 // returns done() as it stands then.
