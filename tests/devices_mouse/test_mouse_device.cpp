@@ -19,6 +19,7 @@
 #include "profiles/JsonFileStore.h"
 #include "profiles/MacroLibrary.h"
 #include "sim/DeviceSimulator.h"
+#include "tests/support/RecordingLinkHost.h"
 
 namespace nx::devices {
 namespace {
@@ -27,20 +28,7 @@ using sim::SimArea;
 using sim::SimDevice;
 using sim::SimLink;
 
-class Host : public link::DeviceLinkHost {
-  public:
-    void StartEntryTimer(int id, uint32_t ms) override {
-        std::lock_guard lock(mutex);
-        timers.emplace_back(id, ms);
-    }
-    void SendMainWindowMessage(uint32_t message, uintptr_t wParam, intptr_t) override {
-        std::lock_guard lock(mutex);
-        messages.emplace_back(message, wParam);
-    }
-    std::mutex mutex;
-    std::vector<std::pair<int, uint32_t>> timers;
-    std::vector<std::pair<uint32_t, uintptr_t>> messages;
-};
+using Host = test::RecordingLinkHost;
 
 class Page : public DevicePage {
   public:

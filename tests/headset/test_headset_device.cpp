@@ -20,6 +20,7 @@
 #include "devices/LightTables.h"
 #include "profiles/DataFolders.h"
 #include "sim/DeviceSimulator.h"
+#include "tests/support/RecordingLinkHost.h"
 
 namespace nx::audio {
 namespace {
@@ -30,20 +31,7 @@ using sim::SimArea;
 using sim::SimDevice;
 using sim::SimLink;
 
-class Host : public link::DeviceLinkHost {
-  public:
-    void StartEntryTimer(int id, uint32_t ms) override {
-        std::lock_guard lock(mutex);
-        timers.emplace_back(id, ms);
-    }
-    void SendMainWindowMessage(uint32_t message, uintptr_t wParam, intptr_t) override {
-        std::lock_guard lock(mutex);
-        messages.emplace_back(message, wParam);
-    }
-    std::mutex mutex;
-    std::vector<std::pair<int, uint32_t>> timers;
-    std::vector<std::pair<uint32_t, uintptr_t>> messages;
-};
+using Host = test::RecordingLinkHost;
 
 class Page : public devices::DevicePage {
   public:
