@@ -67,8 +67,6 @@ constexpr ControlRoute kControlRoutes[] = {
     {"VirtualSetControlUI", ControlRoute::kLayoutFile, "XML/CustomControlXML/VirtualSet.xml"},
 };
 
-constexpr int kAllowedScales[] = {48, 72, 96, 120, 144, 168, 192};
-
 void PostQuit() {
     QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
@@ -342,8 +340,7 @@ void CMainWnd::FitWindowToMonitor() {
     QScreen* monitor = screen() ? screen() : QGuiApplication::primaryScreen();
     const QSize size = monitor ? monitor->geometry().size() : QSize();
     int scale = size.width() > 1500 && size.height() > 960 ? 144 : 96;
-    if (std::find(std::begin(kAllowedScales), std::end(kAllowedScales), scale) ==
-        std::end(kAllowedScales)) {
+    if (!CPaintManagerUI::IsSkinDPI(scale)) {
         DebugLine("MAIN_WND DPI SET ERROR");
         scale = 96;
     }

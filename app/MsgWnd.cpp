@@ -15,8 +15,6 @@ using namespace ui;
 
 namespace {
 
-constexpr int kAllowedScales[] = {48, 72, 96, 120, 144, 168, 192};
-
 MessageBoxResponder g_responder = nullptr;
 
 }  // namespace
@@ -76,7 +74,7 @@ void CMsgWnd::SetMsg(const QString& text, bool textIsId) {
 
 void CMsgWnd::SetDpi(int dpi) {
     if (dpi == dpi_) return;
-    if (std::find(std::begin(kAllowedScales), std::end(kAllowedScales), dpi) == std::end(kAllowedScales)) {
+    if (!CPaintManagerUI::IsSkinDPI(dpi)) {
         DebugLine("MSG_WND DPI SET ERROR");
         dpi = 96;
     }

@@ -16,6 +16,7 @@
 #include "platform/ThreadName.h"
 #include "profiles/DataFolders.h"
 #include "ui/Controls.h"
+#include "ui/PaintManager.h"
 #include "ui/ResourceManager.h"
 #include "update/UpdateService.h"
 #include "update/ui/UpdateInfoListItemUI.h"
@@ -27,8 +28,6 @@ using update::CUpdateInfoListItemUI;
 using update::UpdateInfoRecord;
 
 namespace {
-
-constexpr int kScales[] = {48, 72, 96, 120, 144, 168, 192};
 
 QString Translate(const char* key) {
     const QString id = QString::fromLatin1(key);
@@ -86,9 +85,7 @@ void CSetWnd::InitWindow() {
 }
 
 void CSetWnd::SetDisplayScale(int scale) {
-    bool known = false;
-    for (int s : kScales) known = known || s == scale;
-    if (!known) {
+    if (!ui::CPaintManagerUI::IsSkinDPI(scale)) {
         DebugLine("SET_WND DPI SET ERROR");
         scale = 96;
     }

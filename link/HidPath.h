@@ -33,4 +33,7 @@ std::string MakeHidPath(std::string_view node, uint16_t vendorId, uint16_t produ
 // The node part of a path (everything before the first '#').
 std::string_view HidPathNode(std::string_view path);
 
+// The value of one hexadecimal digit, either case; -1 for any other character.
+int HexDigit(char c);
+
 }  // namespace nx::link

@@ -1,5 +1,7 @@
 #include "link/HidTrace.h"
 
+#include "link/HidPath.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -95,13 +97,6 @@ std::string_view NextField(std::string_view& rest) {
     const std::string_view field = rest.substr(i, j - i);
     rest.remove_prefix(j);
     return field;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 bool ParseHexBytes(std::string_view hex, size_t maxBytes, std::vector<uint8_t>& out) {

@@ -8,6 +8,7 @@
 #include "profiles/DataFolders.h"
 #include "ui/ColorPaletteUI.h"
 #include "ui/Controls.h"
+#include "ui/PaintManager.h"
 #include "ui/ResourceManager.h"
 
 namespace nx::panels {
@@ -56,8 +57,7 @@ void CColorSelectWnd::InitWindow() {
 
 void CColorSelectWnd::SetDisplayScale(int scale) {
     if (scale == displayScale_) return;
-    static constexpr int kAllowed[] = {48, 72, 96, 120, 144, 168, 192};
-    if (std::find(std::begin(kAllowed), std::end(kAllowed), scale) == std::end(kAllowed)) {
+    if (!ui::CPaintManagerUI::IsSkinDPI(scale)) {
         DebugLine("SET_WND DPI SET ERROR");
         scale = 96;
     }

@@ -12,12 +12,11 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "panels/PanelMetrics.h"
 #include "ui/ResourceManager.h"
 
 namespace nx::panels {
 namespace {
-
-constexpr int kRowHeight = 30;
 
 // The function items in list order: number and name key.
 struct FunctionItem {
@@ -64,14 +63,14 @@ QLineEdit* NumberEdit(const char* name, int highest, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setValidator(new QIntValidator(0, highest, edit));
-    edit->setFixedSize(80, kRowHeight);
+    edit->setFixedSize(80, kPanelRowHeight);
     return edit;
 }
 
 QComboBox* Combo(const char* name, QWidget* parent) {
     auto* combo = new QComboBox(parent);
     combo->setObjectName(QLatin1String(name));
-    combo->setFixedHeight(kRowHeight);
+    combo->setFixedHeight(kPanelRowHeight);
     combo->setMinimumWidth(220);
     return combo;
 }
@@ -106,7 +105,7 @@ void CKeySetControlUI::InitKeyControls() {
         l->setProperty("textid", QLatin1String(textId));
         l->setProperty("role", QStringLiteral("fieldname"));
         l->setMinimumWidth(110);
-        l->setFixedHeight(kRowHeight);
+        l->setFixedHeight(kPanelRowHeight);
         return l;
     };
 
@@ -188,7 +187,7 @@ void CKeySetControlUI::InitKeyControls() {
     keyText_->setObjectName(QStringLiteral("keyset_keyboard_text_edit"));
     // The key is captured, never typed.
     keyText_->setReadOnly(true);
-    keyText_->setFixedHeight(kRowHeight);
+    keyText_->setFixedHeight(kPanelRowHeight);
     keyText_->setMinimumWidth(220);
     keyText_->setPlaceholderText(Text("keyset_press_key_text"));
     keyText_->setProperty("placeholderid", QStringLiteral("keyset_press_key_text"));
@@ -205,7 +204,7 @@ void CKeySetControlUI::InitKeyControls() {
         option->setProperty("role", QStringLiteral("segment"));
         option->setCheckable(true);
         option->setFocusPolicy(Qt::NoFocus);
-        option->setFixedHeight(kRowHeight);
+        option->setFixedHeight(kPanelRowHeight);
         option->setMinimumWidth(64);
         modifiers_->addButton(option, i);
         modifierLine->addWidget(option);
@@ -255,7 +254,7 @@ void CKeySetControlUI::InitKeyControls() {
         b->setProperty("role", QLatin1String(role));
         b->setFocusPolicy(Qt::NoFocus);
         b->setCursor(Qt::PointingHandCursor);
-        b->setFixedHeight(kRowHeight + 2);
+        b->setFixedHeight(kPanelRowHeight + 2);
         b->setMinimumWidth(110);
         buttonLine->addWidget(b);
         return b;

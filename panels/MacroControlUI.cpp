@@ -15,14 +15,13 @@
 #include <QVBoxLayout>
 
 #include "panels/DeviceHook.h"
+#include "panels/PanelMetrics.h"
 #include "profiles/SequenceArea.h"
 #include "ui/Controls.h"
 #include "ui/ResourceManager.h"
 
 namespace nx::panels {
 namespace {
-
-constexpr int kRowHeight = 30;
 
 QPushButton* Button(QWidget* parent, QLayout* into, const char* name, const char* textId, const char* role = "secondary") {
     auto* b = new QPushButton(parent);
@@ -33,7 +32,7 @@ QPushButton* Button(QWidget* parent, QLayout* into, const char* name, const char
     b->setProperty("role", QLatin1String(role));
     b->setFocusPolicy(Qt::NoFocus);
     b->setCursor(Qt::PointingHandCursor);
-    b->setFixedHeight(kRowHeight);
+    b->setFixedHeight(kPanelRowHeight);
     into->addWidget(b);
     return b;
 }
@@ -42,7 +41,7 @@ QLineEdit* Edit(QWidget* parent, QLayout* into, const char* name, int highest, c
     auto* e = new QLineEdit(text, parent);
     e->setObjectName(QLatin1String(name));
     e->setValidator(new QIntValidator(0, highest, e));
-    e->setFixedSize(width, kRowHeight);
+    e->setFixedSize(width, kPanelRowHeight);
     into->addWidget(e);
     return e;
 }
@@ -92,7 +91,7 @@ void CMacroControlUI::Build() {
     nameBox->addWidget(names_, 1);
     nameEdit_ = new QLineEdit(nameTab);
     nameEdit_->setObjectName(QStringLiteral("macro_edit_macroname"));
-    nameEdit_->setFixedHeight(kRowHeight);
+    nameEdit_->setFixedHeight(kPanelRowHeight);
     nameEdit_->setMaxLength(40);
     nameEdit_->setPlaceholderText(Text("macro_new_name_text"));
     nameBox->addWidget(nameEdit_);
@@ -205,7 +204,7 @@ void CMacroControlUI::Build() {
         auto* e = new QLineEdit(QStringLiteral("10"), moveLayout);
         e->setObjectName(QLatin1String(m.edit));
         e->setValidator(new QIntValidator(0, 65535, e));
-        e->setFixedSize(52, kRowHeight);
+        e->setFixedSize(52, kPanelRowHeight);
         auto* pair = new QHBoxLayout;
         pair->setSpacing(4);
         pair->addWidget(e);
@@ -234,7 +233,7 @@ void CMacroControlUI::FillNames() {
     for (const MacroEntry& e : library_.Entries()) {
         auto* item = new QListWidgetItem(QString::fromStdString(e.name), names_);
         item->setData(Qt::UserRole, QString::fromStdString(e.guid));
-        item->setSizeHint(QSize(0, kRowHeight));
+        item->setSizeHint(QSize(0, kPanelRowHeight));
     }
     names_->setCurrentRow(library_.Selected());
 }
@@ -445,7 +444,7 @@ void CMacroControlUI::SetRowText(QWidget* rowWidget, const MacroRow& row) {
 QWidget* CMacroControlUI::MakeRow(const MacroRow& row) {
     auto* w = new QWidget;
     w->setObjectName(QStringLiteral("macro_action"));
-    w->setFixedHeight(kRowHeight);
+    w->setFixedHeight(kPanelRowHeight);
     auto* line = new QHBoxLayout(w);
     line->setContentsMargins(8, 0, 8, 0);
     auto* name = new QLabel(w);
@@ -483,7 +482,7 @@ void CMacroControlUI::RebuildRows() {
     actions_->clear();
     for (const MacroRow& row : model_.Rows()) {
         auto* item = new QListWidgetItem(actions_);
-        item->setSizeHint(QSize(0, kRowHeight));
+        item->setSizeHint(QSize(0, kPanelRowHeight));
         actions_->setItemWidget(item, MakeRow(row));
     }
     actions_->setUpdatesEnabled(true);
@@ -501,7 +500,7 @@ void CMacroControlUI::Apply(const RowChange& change) {
     if (change.inserted >= 0) {
         QSignalBlocker block(actions_);
         auto* item = new QListWidgetItem;
-        item->setSizeHint(QSize(0, kRowHeight));
+        item->setSizeHint(QSize(0, kPanelRowHeight));
         actions_->insertItem(change.inserted, item);
         actions_->setItemWidget(item, MakeRow(model_.Rows()[size_t(change.inserted)]));
     }

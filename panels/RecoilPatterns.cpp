@@ -14,7 +14,7 @@ const Json::Value& EventAt(const Json::Value& doc, int index) {
     return events[Json::ArrayIndex(index)];
 }
 
-bool IsDown(const Json::Value& event) {
+bool IsDownAnyCase(const Json::Value& event) {
     const Json::Value& a = JsonMember(event, "Action");
     if (!a.isString()) return false;
     std::string text = a.asString();
@@ -22,7 +22,7 @@ bool IsDown(const Json::Value& event) {
     return text == "down";
 }
 
-int IntOf(const Json::Value& event, const char* key) {
+int NumberOf(const Json::Value& event, const char* key) {
     const Json::Value& v = JsonMember(event, key);
     if (v.isInt()) return v.asInt();
     if (v.isString()) return EditNumber(v.asString());
@@ -57,11 +57,11 @@ Bullet ReadBullet(const Json::Value& doc, int bullet) {
     Bullet b;
     const Json::Value& horizontal = EventAt(doc, kEventsPerBullet * bullet + 2);
     const Json::Value& vertical = EventAt(doc, kEventsPerBullet * bullet + 3);
-    b.left = IsDown(horizontal);
-    b.x = IntOf(horizontal, "Button");
-    b.up = IsDown(vertical);
-    b.y = IntOf(vertical, "Button");
-    b.delay = IntOf(vertical, "Delay");
+    b.left = IsDownAnyCase(horizontal);
+    b.x = NumberOf(horizontal, "Button");
+    b.up = IsDownAnyCase(vertical);
+    b.y = NumberOf(vertical, "Button");
+    b.delay = NumberOf(vertical, "Delay");
     return b;
 }
 

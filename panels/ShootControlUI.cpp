@@ -11,14 +11,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "panels/PanelMetrics.h"
 #include "profiles/DataFolders.h"
 #include "ui/Controls.h"
 #include "ui/ResourceManager.h"
 
 namespace nx::panels {
 namespace {
-
-constexpr int kRowHeight = 30;
 
 QPushButton* Option(QWidget* parent, const QString& name, const QString& text, const char* group) {
     auto* b = new QPushButton(text, parent);
@@ -62,7 +61,7 @@ void CShootControlUI::InitShootPanel() {
             const std::string id = "gun_" + std::to_string(g + 1) + "_txt";
             auto* option = Option(this, QStringLiteral("shoot_gun_op_") + QString::number(g), Text(id.c_str()), "shoot_gun");
             option->setProperty("textid", QString::fromStdString(id));
-            option->setFixedHeight(kRowHeight);
+            option->setFixedHeight(kPanelRowHeight);
             option->setMinimumWidth(130);
             guns->addWidget(option);
         }
@@ -91,14 +90,14 @@ void CShootControlUI::InitShootPanel() {
         grid->setHorizontalSpacing(12);
         auto* prev = new QPushButton(QStringLiteral("\u2039"), edit);
         prev->setObjectName(QStringLiteral("bullet_selected_prev"));
-        prev->setFixedSize(30, kRowHeight);
+        prev->setFixedSize(30, kPanelRowHeight);
         index_ = new QLabel(edit);
         index_->setObjectName(QStringLiteral("bullet_select_index"));
         index_->setAlignment(Qt::AlignCenter);
         index_->setFixedWidth(40);
         auto* next = new QPushButton(QStringLiteral("\u203A"), edit);
         next->setObjectName(QStringLiteral("bullet_selected_next"));
-        next->setFixedSize(30, kRowHeight);
+        next->setFixedSize(30, kPanelRowHeight);
         grid->addWidget(prev, 0, 0);
         grid->addWidget(index_, 0, 1);
         grid->addWidget(next, 0, 2);
@@ -106,13 +105,13 @@ void CShootControlUI::InitShootPanel() {
             auto* e = new QLineEdit(edit);
             e->setObjectName(QLatin1String(name));
             e->setValidator(new QIntValidator(0, highest, e));
-            e->setFixedSize(70, kRowHeight);
+            e->setFixedSize(70, kPanelRowHeight);
             return e;
         };
         xCheck_ = Option(edit, QStringLiteral("bullet_x_check"), QString(), "");
         yCheck_ = Option(edit, QStringLiteral("bullet_y_check"), QString(), "");
         for (QAbstractButton* b : {xCheck_, yCheck_}) {
-            b->setFixedHeight(kRowHeight);
+            b->setFixedHeight(kPanelRowHeight);
             b->setMinimumWidth(130);
         }
         xEdit_ = number("bullet_x_eidt", 255);
@@ -146,7 +145,7 @@ void CShootControlUI::InitShootPanel() {
             b->setProperty("textid", QLatin1String(id));
             b->setProperty("role", QLatin1String(std::string(name) == "shootdate_save_btn" ? "primary" : "secondary"));
             b->setFocusPolicy(Qt::NoFocus);
-            b->setFixedHeight(kRowHeight + 2);
+            b->setFixedHeight(kPanelRowHeight + 2);
             b->setMinimumWidth(100);
             buttons->addWidget(b);
         }

@@ -7,8 +7,6 @@ namespace nx {
 
 namespace {
 
-Json::Value Int(int64_t v) { return Json::Value(static_cast<Json::Int64>(v)); }
-
 // Whether the file name of path has a stem before its extension.
 bool HasFileStem(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -59,7 +57,7 @@ void WriteKeyList(Json::Value& section, const std::vector<KeyAssignment>& keys) 
     Json::Value& list = JsonArrayMember(section, "KeyList");
     for (size_t i = 0; i < keys.size(); ++i)
         JsonObjectElement(list, static_cast<Json::ArrayIndex>(i))["Assignment"] =
-            Int(keys[i].current.Packed());
+            JsonInt(keys[i].current.Packed());
 }
 
 bool CBasicProfiledata::Save() { return SaveOwnSection(section_, profilePath_); }
@@ -175,17 +173,17 @@ LightSetting CBasicProfiledata::GetLightInfo() {
 void CBasicProfiledata::SetLightInfo(const LightSetting& s) {
     lightInfo_ = s;
     Json::Value& li = JsonObjectMember(section_, "LightInfo");
-    li["SelectItem"] = Int(s.effect);
-    li["Light"] = Int(s.brightness);
-    li["Speed"] = Int(s.speed);
-    li["Fx"] = Int(s.direction);
-    li["MultiColor"] = Int(s.multiColor ? 1 : 0);
-    li["Red"] = Int(s.red);
-    li["Green"] = Int(s.green);
-    li["Blue"] = Int(s.blue);
-    li["ZZCCLedMode"] = Int(s.zzccMode);
-    li["CustomGroup"] = Int(s.customGroup);
-    li["OldLedmode"] = Int(s.oldMode);
+    li["SelectItem"] = JsonInt(s.effect);
+    li["Light"] = JsonInt(s.brightness);
+    li["Speed"] = JsonInt(s.speed);
+    li["Fx"] = JsonInt(s.direction);
+    li["MultiColor"] = JsonInt(s.multiColor ? 1 : 0);
+    li["Red"] = JsonInt(s.red);
+    li["Green"] = JsonInt(s.green);
+    li["Blue"] = JsonInt(s.blue);
+    li["ZZCCLedMode"] = JsonInt(s.zzccMode);
+    li["CustomGroup"] = JsonInt(s.customGroup);
+    li["OldLedmode"] = JsonInt(s.oldMode);
 }
 
 AudioLightSetting CBasicProfiledata::GetAudioLightInfo() {
@@ -209,15 +207,15 @@ AudioLightSetting CBasicProfiledata::GetAudioLightInfo() {
 void CBasicProfiledata::SetAudioLightInfo(const AudioLightSetting& a) {
     audioLightInfo_ = a;
     Json::Value& al = JsonObjectMember(section_, "AudioLightInfo");
-    al["AudioMode"] = Int(a.audioMode);
-    al["BkColorR"] = Int(a.bkRed);
-    al["BkColorG"] = Int(a.bkGreen);
-    al["BkColorB"] = Int(a.bkBlue);
-    al["FgColorR"] = Int(a.fgRed);
-    al["FgColorG"] = Int(a.fgGreen);
-    al["FgColorB"] = Int(a.fgBlue);
-    al["7ColorFlags"] = Int(a.sevenColor ? 1 : 0);
-    al["ColorTypeFlags"] = Int(a.colorType ? 1 : 0);
+    al["AudioMode"] = JsonInt(a.audioMode);
+    al["BkColorR"] = JsonInt(a.bkRed);
+    al["BkColorG"] = JsonInt(a.bkGreen);
+    al["BkColorB"] = JsonInt(a.bkBlue);
+    al["FgColorR"] = JsonInt(a.fgRed);
+    al["FgColorG"] = JsonInt(a.fgGreen);
+    al["FgColorB"] = JsonInt(a.fgBlue);
+    al["7ColorFlags"] = JsonInt(a.sevenColor ? 1 : 0);
+    al["ColorTypeFlags"] = JsonInt(a.colorType ? 1 : 0);
 }
 
 std::vector<LightSetting> CBasicProfiledata::GetLightList() {

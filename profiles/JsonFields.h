@@ -37,6 +37,9 @@ T JsonReadInt(const Json::Value& obj, const char* key) {
     return static_cast<T>(*n);
 }
 
+// An integer as it is written into a file (as a 64-bit number: nothing cut).
+inline Json::Value JsonInt(int64_t v) { return Json::Value(static_cast<Json::Int64>(v)); }
+
 // A flag: any non-zero number (or true) reads as 1, everything else as 0.
 uint8_t JsonReadFlag(const Json::Value& obj, const char* key);
 // A text member; empty for anything that is not a string.

@@ -11,14 +11,12 @@ namespace {
 constexpr int kMaxColorGroups = 256;
 constexpr int kMaxGroupColors = 4096;
 
-Json::Value Int(int64_t v) { return Json::Value(static_cast<Json::Int64>(v)); }
-
 void WriteColor(Json::Value& e, const RgbaColor& c) {
     JsonMakeObject(e);
-    e["Red"] = Int(c.red);
-    e["Green"] = Int(c.green);
-    e["Blue"] = Int(c.blue);
-    e["Alpha"] = Int(c.alpha);
+    e["Red"] = JsonInt(c.red);
+    e["Green"] = JsonInt(c.green);
+    e["Blue"] = JsonInt(c.blue);
+    e["Alpha"] = JsonInt(c.alpha);
 }
 
 }  // namespace
@@ -41,12 +39,12 @@ KeyboardSystemSettings CKeyboardProfiledata::GetSystemSettings() {
 void CKeyboardProfiledata::SetSystemSettings(const KeyboardSystemSettings& k) {
     system_ = k;
     Json::Value& sys = JsonObjectMember(Section(), "SystemStages");
-    sys["Repeat"] = Int(k.repeat);
-    sys["RepeatDelay"] = Int(k.repeatDelay);
-    sys["Key6Flag"] = Int(k.key6Flag);
-    sys["PollingRate"] = Int(k.pollingRate);
-    sys["WFlag"] = Int(k.wFlag);
-    sys["WinFlag"] = Int(k.winFlag);
+    sys["Repeat"] = JsonInt(k.repeat);
+    sys["RepeatDelay"] = JsonInt(k.repeatDelay);
+    sys["Key6Flag"] = JsonInt(k.key6Flag);
+    sys["PollingRate"] = JsonInt(k.pollingRate);
+    sys["WFlag"] = JsonInt(k.wFlag);
+    sys["WinFlag"] = JsonInt(k.winFlag);
 }
 
 std::vector<RgbaColor> CKeyboardProfiledata::GetGroupColors(int group, int count) {
@@ -94,7 +92,7 @@ int CKeyboardProfiledata::GetGroupIndex() {
 
 void CKeyboardProfiledata::SetGroupIndex(int group) {
     groupIndex_ = group;
-    JsonObjectMember(Section(), "CustomLightMode")["CustomLightModeGroupIndex"] = Int(group);
+    JsonObjectMember(Section(), "CustomLightMode")["CustomLightModeGroupIndex"] = JsonInt(group);
 }
 
 }  // namespace nx

@@ -4,10 +4,6 @@
 
 namespace nx {
 
-namespace {
-Json::Value Int(int64_t v) { return Json::Value(static_cast<Json::Int64>(v)); }
-}  // namespace
-
 std::vector<DpiStage> CMouseProfiledata::GetDpiStages() {
     const Json::Value& dpi = JsonMember(Section(), "DPIStages");
     if (dpi.isObject()) {
@@ -46,19 +42,19 @@ void CMouseProfiledata::SetDpiStages(const std::vector<DpiStage>& stages) {
     for (size_t i = 0; i < stages.size(); ++i) {
         const DpiStage& s = stages[i];
         Json::Value& e = JsonObjectElement(list, static_cast<Json::ArrayIndex>(i));
-        e["StageActive"] = Int(s.active);
-        e["StageXY"] = Int(s.separateXY);
-        e["StageDPIX"] = Int(s.dpiX);
-        e["StageDPIY"] = Int(s.dpiY);
-        e["StageColorR"] = Int(s.red);
-        e["StageColorG"] = Int(s.green);
-        e["StageColorB"] = Int(s.blue);
+        e["StageActive"] = JsonInt(s.active);
+        e["StageXY"] = JsonInt(s.separateXY);
+        e["StageDPIX"] = JsonInt(s.dpiX);
+        e["StageDPIY"] = JsonInt(s.dpiY);
+        e["StageColorR"] = JsonInt(s.red);
+        e["StageColorG"] = JsonInt(s.green);
+        e["StageColorB"] = JsonInt(s.blue);
     }
 }
 
 void CMouseProfiledata::SetActiveStage(int stage) {
     activeStage_ = stage;
-    JsonObjectMember(Section(), "DPIStages")["StageActive"] = Int(stage);
+    JsonObjectMember(Section(), "DPIStages")["StageActive"] = JsonInt(stage);
 }
 
 MouseSystemSettings CMouseProfiledata::GetSystemSettings() {
@@ -79,12 +75,12 @@ MouseSystemSettings CMouseProfiledata::GetSystemSettings() {
 void CMouseProfiledata::SetSystemSettings(const MouseSystemSettings& m) {
     system_ = m;
     Json::Value& sys = JsonObjectMember(Section(), "SystemStages");
-    sys["DoubleClickTime"] = Int(m.doubleClickTime);
-    sys["MouseSpeed"] = Int(m.mouseSpeed);
-    sys["PointerPrecision"] = Int(m.pointerPrecision);
-    sys["ScorllPage"] = Int(m.scrollPage);
-    sys["WheelScorlllinse"] = Int(m.wheelScrollLines);
-    JsonObjectMember(Section(), "ReportStages")["StageActive"] = Int(m.reportRate);
+    sys["DoubleClickTime"] = JsonInt(m.doubleClickTime);
+    sys["MouseSpeed"] = JsonInt(m.mouseSpeed);
+    sys["PointerPrecision"] = JsonInt(m.pointerPrecision);
+    sys["ScorllPage"] = JsonInt(m.scrollPage);
+    sys["WheelScorlllinse"] = JsonInt(m.wheelScrollLines);
+    JsonObjectMember(Section(), "ReportStages")["StageActive"] = JsonInt(m.reportRate);
 }
 
 std::vector<CorrectPreset> CMouseProfiledata::GetCorrectPresets() {

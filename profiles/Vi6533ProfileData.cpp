@@ -12,8 +12,6 @@ namespace {
 // is refused instead of growing the document by millions of elements.
 constexpr int kMaxCustomEqs = 256;
 
-Json::Value Int(int64_t v) { return Json::Value(static_cast<Json::Int64>(v)); }
-
 std::vector<int> ReadBands(Json::Value& section, const char* member, int index) {
     std::vector<int> bands(kEqBandCount, 0);
     Json::Value& list = JsonAnyElement(JsonArrayMember(section, member), static_cast<Json::ArrayIndex>(index));
@@ -22,7 +20,7 @@ std::vector<int> ReadBands(Json::Value& section, const char* member, int index) 
         Json::Value& e = list[static_cast<Json::ArrayIndex>(b)];
         if (!e.isObject()) {
             e = Json::Value(Json::objectValue);
-            e["value"] = Int(0);
+            e["value"] = JsonInt(0);
             continue;
         }
         bands[static_cast<size_t>(b)] = JsonReadInt<int32_t>(e, "value");
@@ -35,7 +33,7 @@ void WriteBands(Json::Value& section, const char* member, int index, const std::
     if (!list.isArray()) list = Json::Value(Json::arrayValue);
     const size_t n = std::min(bands.size(), size_t(kEqBandCount));
     for (size_t b = 0; b < n; ++b)
-        JsonObjectElement(list, static_cast<Json::ArrayIndex>(b))["value"] = Int(bands[b]);
+        JsonObjectElement(list, static_cast<Json::ArrayIndex>(b))["value"] = JsonInt(bands[b]);
 }
 
 }  // namespace
@@ -66,14 +64,14 @@ HeadsetSettings CVi6533Profiledata::GetHeadsetSettings() {
 void CVi6533Profiledata::SetHeadsetSettings(const HeadsetSettings& h) {
     headset_ = h;
     Json::Value& s = JsonObjectMember(Section(), "SystemSetStages");
-    s["MagicEnable"] = Int(h.magicEnable);
-    s["MagicType"] = Int(h.magicType);
-    s["EqType"] = Int(h.eqType);
-    s["CustomEqSeletIndex"] = Int(h.customEqSelectIndex);
-    s["MicInSelect"] = Int(h.micInSelect);
-    s["MicInValue"] = Int(h.micInValue);
-    s["MicMoniterSelect"] = Int(h.micMonitorSelect);
-    s["MicMoniterValue"] = Int(h.micMonitorValue);
+    s["MagicEnable"] = JsonInt(h.magicEnable);
+    s["MagicType"] = JsonInt(h.magicType);
+    s["EqType"] = JsonInt(h.eqType);
+    s["CustomEqSeletIndex"] = JsonInt(h.customEqSelectIndex);
+    s["MicInSelect"] = JsonInt(h.micInSelect);
+    s["MicInValue"] = JsonInt(h.micInValue);
+    s["MicMoniterSelect"] = JsonInt(h.micMonitorSelect);
+    s["MicMoniterValue"] = JsonInt(h.micMonitorValue);
 }
 
 std::vector<int> CVi6533Profiledata::GetEqBands(int preset) {

@@ -14,6 +14,8 @@
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QTimer>
+#include <algorithm>
+#include <iterator>
 
 namespace nx::ui {
 namespace {
@@ -78,6 +80,11 @@ void CPaintManagerUI::SetAllDPI(int dpi) {
 }
 
 int CPaintManagerUI::GetAllDPI() { return g_allDpi; }
+
+bool CPaintManagerUI::IsSkinDPI(int dpi) {
+    static constexpr int kScales[] = {48, 72, 96, 120, 144, 168, 192};
+    return std::find(std::begin(kScales), std::end(kScales), dpi) != std::end(kScales);
+}
 
 void CPaintManagerUI::Init(QWidget* window) { window_ = window; }
 

@@ -38,6 +38,8 @@ public:
     static int MessageLoop();
     // The display scale of every window (96 = 100 %).
     static void SetAllDPI(int dpi);
+    // Whether the skin is drawn for this scale: 48, 72, 96, 120, 144, 168 or 192.
+    static bool IsSkinDPI(int dpi);
     static int GetAllDPI();
 
     void Init(QWidget* window);

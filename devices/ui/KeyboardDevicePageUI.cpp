@@ -25,12 +25,12 @@ namespace {
 
 // The keyboard's modes in the order of its mode list (the position is the
 // mode index); 0 and 19 play the custom effect sequence.
-constexpr int kModeCount = 31;
+constexpr int kKeyboardModeCount = 31;
 
 }  // namespace
 
 QString KeyboardModeTextId(int mode) {
-    if (mode < 0 || mode >= kModeCount) return QStringLiteral("light_custom_effect_text");
+    if (mode < 0 || mode >= kKeyboardModeCount) return QStringLiteral("light_custom_effect_text");
     return QStringLiteral("kb_light_mode_%1_text").arg(mode);
 }
 

@@ -31,7 +31,7 @@ namespace {
 
 // The mouse's mode list in display order (its position is the mode index);
 // the names are language keys "ms_light_mode_N_text".
-constexpr int kModeCount = 10;
+constexpr int kMouseModeCount = 10;
 
 QString ModeTextId(int mode) { return QStringLiteral("ms_light_mode_%1_text").arg(mode); }
 
@@ -399,7 +399,7 @@ void CMouseDevicePageUI::RefreshLogoTip() {
     QString text = Translate(QStringLiteral("Light_Set")) + QLatin1Char('\n') +
                    Translate(QStringLiteral("Overall_Light_Set"));
     // The built-in effects by name; the profile's custom effects have none here.
-    if (mode >= 0 && mode < kModeCount) text += Translate(ModeTextId(mode));
+    if (mode >= 0 && mode < kMouseModeCount) text += Translate(ModeTextId(mode));
     const QString title = Translate(QStringLiteral("ms_logo_tip_title_text"));
     logoButton_->setProperty("tiptitle", title);
     logoButton_->setProperty("tiptext", text);

@@ -7,13 +7,13 @@
 namespace nx::pages {
 namespace {
 
-constexpr qreal kFrameW = 560, kFrameH = 300;
-const QColor kEdge(0x39, 0x41, 0x4d);
-const QColor kSeam(0x0b, 0x0d, 0x11);
+constexpr qreal kPadW = 560, kPadH = 300;
+const QColor kPadEdge(0x39, 0x41, 0x4d);
+const QColor kPadSeam(0x0b, 0x0d, 0x11);
 
 }  // namespace
 
-QSize PadPictureSize() { return QSize(int(kFrameW), int(kFrameH)); }
+QSize PadPictureSize() { return QSize(int(kPadW), int(kPadH)); }
 
 QRect PadLedRect(int led) {
     if (led == 0) return QRect(26, 128, 10, 44);
@@ -24,8 +24,8 @@ QRect PadLedRect(int led) {
 
 void PaintPad(QPainter& p, const QRect& r) {
     p.save();
-    const qreal s = qMin(r.width() / kFrameW, r.height() / kFrameH);
-    p.translate(r.left() + (r.width() - kFrameW * s) / 2, r.top() + (r.height() - kFrameH * s) / 2);
+    const qreal s = qMin(r.width() / kPadW, r.height() / kPadH);
+    p.translate(r.left() + (r.width() - kPadW * s) / 2, r.top() + (r.height() - kPadH * s) / 2);
     p.scale(s, s);
     p.setRenderHint(QPainter::Antialiasing);
 
@@ -41,13 +41,13 @@ void PaintPad(QPainter& p, const QRect& r) {
     QLinearGradient rim(0, 14, 0, 286);
     rim.setColorAt(0, QColor(0x2a, 0x30, 0x3a));
     rim.setColorAt(1, QColor(0x15, 0x18, 0x1e));
-    p.setPen(QPen(kEdge, 1.6));
+    p.setPen(QPen(kPadEdge, 1.6));
     p.setBrush(rim);
     p.drawRoundedRect(QRectF(14, 14, 532, 272), 24, 24);
     QLinearGradient cloth(0, 44, 0, 256);
     cloth.setColorAt(0, QColor(0x20, 0x25, 0x2d));
     cloth.setColorAt(1, QColor(0x17, 0x1a, 0x20));
-    p.setPen(QPen(kSeam, 2));
+    p.setPen(QPen(kPadSeam, 2));
     p.setBrush(cloth);
     p.drawRoundedRect(QRectF(46, 44, 484, 212), 14, 14);
     // The weave of the cloth.
@@ -60,10 +60,10 @@ void PaintPad(QPainter& p, const QRect& r) {
     p.restore();
 
     // The cable end with its hub.
-    p.setPen(QPen(kEdge, 1.2));
+    p.setPen(QPen(kPadEdge, 1.2));
     p.setBrush(QColor(0x23, 0x28, 0x31));
     p.drawRoundedRect(QRectF(0, 122, 20, 56), 6, 6);
-    p.setBrush(kSeam);
+    p.setBrush(kPadSeam);
     p.drawRoundedRect(QRectF(4, 140, 10, 20), 3, 3);
 
     // The phone's charging place, bottom right of the cloth.
@@ -96,7 +96,7 @@ void PaintPad(QPainter& p, const QRect& r) {
 
     // The light guides under the LEDs.
     p.setPen(Qt::NoPen);
-    p.setBrush(kSeam);
+    p.setBrush(kPadSeam);
     for (int i = 0; i < kPadPictureLeds; ++i) p.drawRoundedRect(QRectF(PadLedRect(i)).adjusted(-3, -3, 3, 3), 5, 5);
     p.restore();
 }

@@ -93,7 +93,7 @@ TEST(LedRing, RotatesBothWaysAndMarksTheFirstNine) {
     for (uint8_t v : s.ledLevel) EXPECT_EQ(v, 0);
 }
 
-Rgb RgbOf(const LedWord& w) { return {w.r, w.g, w.b}; }
+Rgb ColourOf(const LedWord& w) { return {w.r, w.g, w.b}; }
 
 LightSetting Light(uint8_t brightness, uint8_t speed, uint8_t direction, uint8_t multi, Rgb c) {
     LightSetting l;
@@ -119,7 +119,7 @@ TEST(Breathing, MultiColorWalksTheWheelInSixteensUpTo192) {
             if (s.phase == 0) hues.push_back(s.hueIndex);
             const LedWord w = engine.GetLedColor(2);
             const Rgb wheel = kColourWheel[s.hueIndex];
-            ASSERT_EQ(RgbOf(w), wheel);
+            ASSERT_EQ(ColourOf(w), wheel);
             ASSERT_EQ(w.a, Scale(kBreathingCurve[s.phase], 255));
         }
         const std::vector<int> expected = {16,  32,  48,  64,  80, 96, 112,
@@ -144,7 +144,7 @@ TEST(Breathing, SingleColourAndFourColours) {
         const auto& s = engine.State();
         ASSERT_LT(s.hueIndex, 4);
         const LedWord w = engine.GetLedColor(1);
-        ASSERT_EQ(RgbOf(w), kFourColours[s.hueIndex]);
+        ASSERT_EQ(ColourOf(w), kFourColours[s.hueIndex]);
         if (s.phase == 0) hues.push_back(s.hueIndex);
     }
     EXPECT_EQ(hues, (std::vector<int>{1, 2, 3, 0, 1}));
