@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, and only those
 # that are missing: a second run never calls apt-get.
+#   scripts/deps.sh          what ./run.sh and ./test.sh need
+#   scripts/deps.sh --fuzz   and clang for the fuzz targets (docs/fuzzing.md)
 set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config googletest libgtest-dev libbenchmark-dev
+  # The build tree is generated for Ninja and linked with mold.
+  ninja-build mold
   qt6-base-dev qt6-tools-dev libqt6opengl6-dev fonts-dejavu-core fonts-noto-cjk
   libjsoncpp-dev libcurl4-openssl-dev libudev-dev libevdev-dev libdbus-1-dev
-  dbus xvfb xauth umockdev libumockdev-dev clang libclang-rt-14-dev
+  dbus xvfb xauth umockdev libumockdev-dev
   # The audio capture program: libpulse for the capture, KissFFT for the
   # spectrum; its end-to-end test runs a private PulseAudio server and plays
   # a tone with pacat.
   libpulse-dev libkissfft-dev pulseaudio pulseaudio-utils
   libasound2-dev
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -25,4 +32,7 @@ SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 echo "Installing: ${missing[*]}" >&2
 $SUDO apt-get update -q
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+# No fsync after each unpacked file: a machine that crashes while installing
+# is set up again anyway.
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends \
+  -o Dpkg::Options::=--force-unsafe-io "${missing[@]}"
