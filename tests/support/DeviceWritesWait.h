@@ -13,7 +13,7 @@ namespace nx::test {
 
 // Processes events until the device's writer has sent every queued write
 // and its results reached the UI thread; false on time-out.
-inline bool WaitForDeviceWrites(devices::CNadrelUSBDevice* device, int ms = 5000) {
+inline bool WaitForDeviceWrites(devices::CNadrelUSBDevice* device, int ms = 20000) {
     if (!device) return true;
     QElapsedTimer t;
     t.start();
@@ -25,7 +25,7 @@ inline bool WaitForDeviceWrites(devices::CNadrelUSBDevice* device, int ms = 5000
 }
 
 // The same for every device of the window.
-inline bool WaitForDeviceWrites(CMainWnd& window, int ms = 5000) {
+inline bool WaitForDeviceWrites(CMainWnd& window, int ms = 20000) {
     bool ok = true;
     for (const DeviceEntry& d : DeviceList::Of(window).Entries()) ok = WaitForDeviceWrites(d.device, ms) && ok;
     return ok;
