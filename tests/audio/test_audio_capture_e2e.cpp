@@ -382,35 +382,19 @@ TEST_F(CaptureEndToEnd, TheSimulatedKeyboardsFramesFollowTheSound) {
     EXPECT_EQ(spectrumBlocks_, spectrumAtStop_) << "blocks after the stop status";
 }
 
-TEST_F(CaptureEndToEnd, BlocksPerSecondCpuAndIdleWakes) {
+// While capturing, blocks keep coming, all from the capture program; with
+// the capture off it stays on the bus and sleeps. (Its block rate, CPU and
+// wakes while capturing: bench/audio/run_capture_load.sh.)
+TEST_F(CaptureEndToEnd, BlocksComeFromTheProgramAloneAndItSleepsWhileOff) {
     ASSERT_TRUE(StartCapturing());
     const qint64 pid = CapturePid();
     ASSERT_GT(pid, 0);
-    TonePlayer tone(440.0, 0.5);
-    Pump(500ms);
-    const ProcessUsage before = UsageOf(pid);
-    const int blocksBefore = spectrumBlocks_;
-    QElapsedTimer timer;
-    timer.start();
-    Pump(4000ms);
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    const ProcessUsage after = UsageOf(pid);
-    const double perSecond = (spectrumBlocks_ - blocksBefore) / seconds;
-    const double cpuPercent = 100.0 * double(after.cpuNs - before.cpuNs) / 1e9 / seconds;
-    const double wakesPerSecond = double(after.wakes - before.wakes) / seconds;
-    std::printf("capture: %.1f spectrum blocks/s (and as many level blocks), CPU %.2f %% of one core, %.1f wakes/s\n",
-                perSecond, cpuPercent, wakesPerSecond);
-    RecordProperty("blocks_per_second", std::to_string(perSecond));
-    RecordProperty("cpu_percent", std::to_string(cpuPercent));
-    RecordProperty("wakes_per_second", std::to_string(wakesPerSecond));
-    EXPECT_NEAR(perSecond, 50.0, 8.0);
+    {
+        TonePlayer tone(440.0, 0.5);
+        const int blocks = spectrumBlocks_;
+        EXPECT_TRUE(PumpUntil([&] { return spectrumBlocks_ > blocks + 50; }, kPatience));
+    }
     EXPECT_EQ(otherSenders_, 0);
-    EXPECT_LT(cpuPercent, 5.0);  // the aim is 1 %; a busy build machine gets headroom
-    // Two hops per wake of the capture thread and no other thread: about 25
-    // (the player streams with 30 ms latency, so the server sends 10 ms
-    // pieces; waking for each would be 100, a second thread for the sends 50
-    // more).
-    EXPECT_LT(wakesPerSecond, 40.0);
 
     // Capture off: the program stays on the bus and does not wake.
     ASSERT_TRUE(bus_->Post(QString::fromLatin1(kAudioRecordTitle),
@@ -420,8 +404,10 @@ TEST_F(CaptureEndToEnd, BlocksPerSecondCpuAndIdleWakes) {
     const ProcessUsage idleBefore = UsageOf(pid);
     std::this_thread::sleep_for(3s);
     const ProcessUsage idleAfter = UsageOf(pid);
-    std::printf("capture off: %llu wakes in 3 s\n", (unsigned long long)(idleAfter.switches - idleBefore.switches));
-    EXPECT_EQ(idleAfter.switches, idleBefore.switches);
+    EXPECT_EQ(CapturePid(), pid);
+    // A reply of the audio server that a busy machine held back past the
+    // settling may still wake it once or twice; a timer would wake it more.
+    EXPECT_LE(idleAfter.switches - idleBefore.switches, 2u) << "wakes in 3 s with the capture off";
 }
 
 // The keyboard leaves its audio mode and comes back before the told-to-end

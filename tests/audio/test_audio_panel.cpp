@@ -44,7 +44,7 @@ using sim::SimLink;
 
 constexpr int kAudioLightMode = 29;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -138,7 +138,7 @@ protected:
     void LightMode(int mode) { qobject_cast<QComboBox*>(Control("light_combo_modeSelect"))->setCurrentIndex(mode); }
     // Commands the stand-in capture program got since the last look.
     std::vector<int> TakeCommands(std::vector<int> expected) {
-        WaitFor([&] { return commands_.size() >= expected.size(); }, 3000);
+        WaitFor([&] { return commands_.size() >= expected.size(); });
         WaitFor([] { return false; }, 150);  // nothing more comes
         std::vector<int> got;
         got.swap(commands_);

@@ -384,7 +384,7 @@ class Host : public link::DeviceLinkHost {
     }
     bool WaitForTimers(size_t n) {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, 3s, [&] { return timers.size() >= n; });
+        return changed.wait_for(lock, 20s, [&] { return timers.size() >= n; });
     }
 
   private:

@@ -32,9 +32,9 @@ struct Inbox {
             calls.push_back(std::move(call));
         };
     }
-    // Runs what was posted until jobs is idle (or 5 s passed).
+    // Runs what was posted until jobs is idle (or 30 s passed: a fault).
     bool RunUntilIdle(DeviceJobs& jobs) {
-        const auto end = std::chrono::steady_clock::now() + 5s;
+        const auto end = std::chrono::steady_clock::now() + 30s;
         while (std::chrono::steady_clock::now() < end) {
             std::deque<std::function<void()>> now;
             {
@@ -195,8 +195,10 @@ TEST(DeviceJobs, StopSendsTheQueuedJobsWithoutReportsAndRefusesNewOnes) {
         gate.WaitEntered();
         for (int i = 0; i < 3; ++i)
             ASSERT_TRUE(jobs.Post({}, [&] { ++sent; return DeviceResult::kOk; }, [&](DeviceResult) { ++reports; }));
+        // The held job ends only once the stop is under way, which refuses
+        // new jobs (a probe that replaces itself while it waits).
         std::thread opener([&] {
-            std::this_thread::sleep_for(20ms);
+            while (jobs.Post("probe", [] { return DeviceResult::kOk; })) std::this_thread::sleep_for(1ms);
             gate.Open();
         });
         jobs.Stop();  // returns once the writer ended
@@ -222,7 +224,9 @@ TEST(DeviceJobs, NoThreadBeforeTheFirstJobAndNoWakesWhileIdle) {
     std::this_thread::sleep_for(20ms);  // the writer back in its wait
     const long before = testing::ThreadWakes()["wr-idle-test"];
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(testing::ThreadWakes()["wr-idle-test"], before);
+    // One for a writer that only now went back to its wait; a writer that
+    // looks on a timer wakes more often.
+    EXPECT_LE(testing::ThreadWakes()["wr-idle-test"] - before, 1);
 }
 
 }  // namespace

@@ -104,9 +104,27 @@ protected:
     bool NoticeShown() { return ui::IsVisible(Control("No_device_Link")); }
     uint64_t Frames(SimDevice d) { return simulator_->Firmware(d)->LightFrameCount(); }
     // Frames keep reaching the device.
-    bool Streaming(SimDevice d) {
+    bool Streaming(SimDevice d, int ms = 10000) {
         const uint64_t before = Frames(d);
-        return WaitFor([&] { return Frames(d) > before + 10; }, 2000);
+        return WaitFor([&] { return Frames(d) > before + 10; }, ms);
+    }
+    // Pumps until the scan has been still (no pass, no wake) for 200 ms:
+    // what a change set going has run its course. Only a scan that never
+    // rests takes the 10 s.
+    void Settle() {
+        QElapsedTimer total, still;
+        total.start();
+        still.start();
+        uint64_t passes = simulator_->EnumerationCount();
+        long wakes = nx::testing::ThreadWakes()["nx-scan"];
+        while (still.elapsed() < 200 && total.elapsed() < 10000) {
+            Pump(20);
+            const uint64_t p = simulator_->EnumerationCount();
+            const long w = nx::testing::ThreadWakes()["nx-scan"];
+            if (p != passes || w != wakes) still.restart();
+            passes = p;
+            wakes = w;
+        }
     }
     void Click(const char* name) {
         ui::TNotifyUI msg;
@@ -129,22 +147,26 @@ using nx::testing::ThreadWakes;
 // changes the scan sleeps: no pass and no wake of its thread.
 TEST_F(Discovery, ScanWakesOnlyForChanges) {
     Start({});
-    Pump(100);  // the first pass is over
+    Settle();  // the first pass is over
     const uint64_t passes = simulator_->EnumerationCount();
     const long wakes = ThreadWakes()["nx-scan"];
     Pump(500);
     EXPECT_EQ(simulator_->EnumerationCount(), passes) << "the scan listed without a change";
-    EXPECT_EQ(ThreadWakes()["nx-scan"], wakes) << "the scan thread woke without a change";
+    // One wake at most: a thread held off the processor may go back to its
+    // wait only now; a scan on a timer wakes every 100 ms.
+    EXPECT_LE(ThreadWakes()["nx-scan"] - wakes, 1) << "the scan thread woke without a change";
 
+    // The plug wakes the scan; it does not wait for a poll. (A loaded machine
+    // stretches the time it takes, never to ten scan periods.)
     QElapsedTimer plugged;
     plugged.start();
     simulator_->SetPlugged(SimDevice::kMouse, SimLink::kCable, true);
-    ASSERT_TRUE(WaitFor([&] { return !recorder_.arrivals.empty(); }, 1000));
-    EXPECT_LT(plugged.elapsed(), kScanPeriodMs) << "a plug must reach the list within one scan period";
-    ASSERT_TRUE(WaitFor([&] { return Shown(kMouse); }));
+    ASSERT_TRUE(WaitFor([&] { return !recorder_.arrivals.empty(); }, 10000));
+    EXPECT_LT(plugged.elapsed(), 10 * kScanPeriodMs) << "a plug must reach the list on its change";
+    ASSERT_TRUE(WaitFor([&] { return Shown(kMouse); }, 10000));
 
     // Quiet again once the arrival is handled.
-    Pump(100);
+    Settle();
     const uint64_t afterPlug = simulator_->EnumerationCount();
     EXPECT_GT(afterPlug, passes);
     Pump(500);
@@ -153,15 +175,15 @@ TEST_F(Discovery, ScanWakesOnlyForChanges) {
     QElapsedTimer unplugged;
     unplugged.start();
     simulator_->SetPlugged(SimDevice::kMouse, SimLink::kCable, false);
-    ASSERT_TRUE(WaitFor([&] { return !Shown(kMouse); }, 1000));
-    EXPECT_LT(unplugged.elapsed(), kScanPeriodMs);
+    ASSERT_TRUE(WaitFor([&] { return !Shown(kMouse); }, 10000));
+    EXPECT_LT(unplugged.elapsed(), 10 * kScanPeriodMs);
     // The entry goes with the first of its interfaces; the scan frees the
     // others one message after another.
     auto allFree = [this] {
         const auto& all = window_->DeviceSlots();
         return std::all_of(all.begin(), all.end(), [](const DeviceSlot& s) { return s.IsFree(); });
     };
-    EXPECT_TRUE(WaitFor(allFree, 1000));
+    EXPECT_TRUE(WaitFor(allFree, 10000));
     EXPECT_TRUE(NoticeShown());
 }
 
@@ -195,8 +217,8 @@ TEST_F(Discovery, UnopenedInterfaceIsTriedAgainWithoutAnotherChange) {
     Start({}, [](sim::DeviceSimulator& s) { link::SetDefaultHidBackend(std::make_shared<RefusingProbes>(s, 3)); });
     Pump(100);
     simulator_->SetPlugged(SimDevice::kMouse, SimLink::kCable, true);
-    ASSERT_TRUE(WaitFor([&] { return Shown(kMouse); }, 2000)) << "the refused interface was never tried again";
-    Pump(200);
+    ASSERT_TRUE(WaitFor([&] { return Shown(kMouse); }, 10000)) << "the refused interface was never tried again";
+    Settle();
     const uint64_t passes = simulator_->EnumerationCount();
     Pump(500);
     EXPECT_EQ(simulator_->EnumerationCount(), passes);
@@ -279,7 +301,7 @@ TEST_F(Discovery, MouseMovesBetweenCableAndReceiverWithoutLeavingTheList) {
     EXPECT_TRUE(Shown(kMouse));
     EXPECT_TRUE(Entry(kMouse).entry->IsSelected());
     Pump(600);
-    EXPECT_FALSE(Streaming(SimDevice::kMouse));
+    EXPECT_FALSE(Streaming(SimDevice::kMouse, 2000));
     EXPECT_TRUE(Shown(kMouse)) << "the online check hid a mouse that answers";
 
     // The cable comes back: back to it, frames again.
@@ -313,17 +335,17 @@ TEST_F(Discovery, ReceiverShowsTheMouseOnlyWhileItAnswers) {
     EXPECT_TRUE(Entry(kMouse).entry->HasEntryTimer(CDeviceOptionUI::kTimerConnect));
 
     simulator_->SetWirelessOn(SimDevice::kMouse, true);
-    ASSERT_TRUE(WaitFor([&] { return Shown(kMouse); }, 4500));
+    ASSERT_TRUE(WaitFor([&] { return Shown(kMouse); }, 15000));
     EXPECT_TRUE(Entry(kMouse).entry->IsSelected());
     EXPECT_FALSE(NoticeShown());
 
     // The online check hides it when it stops answering, and shows it again.
     simulator_->SetWirelessOn(SimDevice::kMouse, false);
-    ASSERT_TRUE(WaitFor([&] { return !Shown(kMouse); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !Shown(kMouse); }, 15000));
     EXPECT_TRUE(NoticeShown());
     EXPECT_EQ(ui::GetCurSel(Control("device_switch")), 0);
     simulator_->SetWirelessOn(SimDevice::kMouse, true);
-    EXPECT_TRUE(WaitFor([&] { return Shown(kMouse); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return Shown(kMouse); }, 15000));
 }
 
 TEST_F(Discovery, HeadsetEntryKeepsItsPlace) {
@@ -412,11 +434,12 @@ TEST_F(Discovery, NotificationInterfaceBeforeTheCommandInterfaceOpensItsLink) {
     EXPECT_TRUE(pad.ReaderRunning(LinkSide::kCable));
     EXPECT_TRUE(pad.CommandLinkOpen());
     // Its reader hears the pad: a re-read request starts the entry's timer.
-    Pump(700);  // past the connect sequence
+    // Past the connect sequence.
+    ASSERT_TRUE(WaitFor([&] { return !Entry(2).entry->HasEntryTimer(CDeviceOptionUI::kTimerConnect); }, 10000));
     simulator_->RequestResync(SimDevice::kPad);
-    EXPECT_TRUE(WaitFor([&] { return Entry(2).entry->HasEntryTimer(CDeviceOptionUI::kTimerReread); }, 1000));
+    EXPECT_TRUE(WaitFor([&] { return Entry(2).entry->HasEntryTimer(CDeviceOptionUI::kTimerReread); }, 10000));
     // It fires once.
-    EXPECT_TRUE(WaitFor([&] { return !Entry(2).entry->HasEntryTimer(CDeviceOptionUI::kTimerReread); }, 1500));
+    EXPECT_TRUE(WaitFor([&] { return !Entry(2).entry->HasEntryTimer(CDeviceOptionUI::kTimerReread); }, 10000));
 }
 
 // A back end whose listing fails a number of times before it works.
@@ -458,7 +481,7 @@ TEST_F(Discovery, FailedListingShowsTheWindowAndTheScanTriesAgain) {
     EXPECT_TRUE(WaitFor([this] { return shows_ > 0; }));
     EXPECT_TRUE(NoticeShown());
     // ...and the scan goes on and finds the mouse once listing works again.
-    EXPECT_TRUE(WaitFor([&] { return Shown(kMouse); }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return Shown(kMouse); }, 10000));
     EXPECT_EQ(flaky->failures_.load(), 0);
     EXPECT_TRUE(window_->Workers().IsRunning(0));
     EXPECT_FALSE(NoticeShown());

@@ -237,7 +237,7 @@ TEST_F(OpenMouse, EndlessReadIsReleased) {
         c.release(*this);
         reader.join();
         EXPECT_FALSE(result) << c.what;
-        EXPECT_LT(returned - released, milliseconds(200)) << c.what;
+        EXPECT_LT(returned - released, milliseconds(1000)) << c.what;  // the read waits without end otherwise
         EXPECT_EQ(command.IsOpen(), c.openAfter) << c.what;
         EXPECT_FALSE(command.ReadPending()) << c.what;
     }

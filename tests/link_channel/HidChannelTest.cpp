@@ -236,7 +236,7 @@ TEST_F(ChannelTest, UnreachableDeviceBehindReceiverGivesMinus101WithoutASecondRe
     const auto before = Clock::now();
     EXPECT_EQ(channel_.BeginConfig(), LinkResult::kUnreachable);
     // A second read would have waited out the 5000 ms time-out.
-    EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(1000));
+    EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(2500));
     EXPECT_EQ(wire.Reports('R').size(), 1u);
     EXPECT_FALSE(channel_.QueryLink());
 

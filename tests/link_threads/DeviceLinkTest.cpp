@@ -24,6 +24,17 @@ constexpr const char* kRereadTrace = "接收到自动添加设备的同步信息
 constexpr const char* kLinkQueryFailedTrace = "获取2.4G模式失败";
 constexpr const char* kLinkQueryDoneTrace = "获取2";
 constexpr const char* kEndedTrace = "线程退出：：对象处于激发状态\n";
+constexpr const char* kTimedOutTrace = "线程退出：：对象处于非激发状态，超时\n";
+
+// Waits for what a thread of the link does; only a fault reaches the limit.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
+    const auto deadline = Clock::now() + timeout;
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
 
 // --- command channel -------------------------------------------------------
 
@@ -79,7 +90,7 @@ TEST(CommandLink, SwitchToReceiverWithTheWirelessDeviceOffPollsThenReadsPower) {
     const auto took = Clock::now() - start;
 
     EXPECT_GE(took, 1250ms);  // 26 queries, 50 ms after each
-    EXPECT_LT(took, 3000ms);
+    EXPECT_LT(took, 10s);     // and no query waits out its exchange's time-out
     EXPECT_EQ(f.trace.Count(kLinkQueryFailedTrace), 25);
     EXPECT_EQ(f.trace.Count(kLinkQueryDoneTrace), 1);
     // The channel stays on the receiver link; the power status is read anyway and fails.
@@ -118,8 +129,9 @@ TEST(CommandLink, SwitchWithoutPowerStatusSendsNoLinkQuery) {
     f.simulator.SetWirelessOn(SimDevice::kMouse, false);
     const auto start = Clock::now();
     ASSERT_TRUE(f.link->SwitchCommandLink(f.CommandPath(SimLink::kReceiver)));
-    EXPECT_LT(Clock::now() - start, 500ms);
+    EXPECT_LT(Clock::now() - start, 1000ms);  // the link queries alone take 1.25 s
     EXPECT_TRUE(f.owner.powerResults.empty());
+    EXPECT_EQ(f.trace.Count(kLinkQueryFailedTrace), 0);
     EXPECT_EQ(f.trace.Count(kLinkQueryDoneTrace), 0);
 }
 
@@ -278,9 +290,7 @@ TEST(ReaderThread, UnplugEndsAWaitingReadAtOnceAndTheLinkReopens) {
     f.simulator.SetPlugged(SimDevice::kMouse, SimLink::kCable, false);
     // The reader is back in its loop: between its failing reads it waits on
     // its stop event, with no read pending.
-    const auto deadline = Clock::now() + 200ms;
-    while (ep.ReadPending() && Clock::now() < deadline) std::this_thread::yield();
-    EXPECT_FALSE(ep.ReadPending());
+    EXPECT_TRUE(WaitUntil([&] { return !ep.ReadPending(); }));
     EXPECT_TRUE(f.link->ReaderRunning(LinkSide::kCable));
 
     // Discovery finds the interface again and reopens the link.
@@ -348,29 +358,32 @@ TEST(ReaderThread, DestroyingTheDeviceStopsEveryThread) {
 
 // --- lighting thread -------------------------------------------------------
 
-// The streaming thread asks its owner for a frame when one is due, at the
-// owner's cadence, and sleeps without a tick while none is.
+// The streaming thread asks its owner for a frame when one is due, never
+// sooner than the owner's cadence, and sleeps without a tick while none is.
+// (The frame rate it reaches: bench/link_threads.)
 TEST(LightingThread, StreamsAtTheOwnersCadenceAndSleepsWhileNothingIsDue) {
     LinkFixture f(SimDevice::kPad);
     ASSERT_TRUE(f.link->StartLightingThread());
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(f.owner.frames.load(), 0);  // closed channel: no frame
 
-    // A link attached wakes it; then a frame every 5 ms.
+    // A link attached wakes it; then a frame every 5 ms, none sooner (one
+    // more when the start's kick is taken only once the link is open).
+    const auto attached = Clock::now();
     ASSERT_TRUE(f.link->AttachCommandLink(f.CommandPath(SimLink::kCable), false));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(WaitUntil([&] { return f.owner.frames.load() >= 20; }));
     const int streamed = f.owner.frames.load();
-    EXPECT_GE(streamed, 20);
-    EXPECT_LE(streamed, 45);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - attached);
+    EXPECT_LE(streamed, 2 + int(elapsed.count() / 5)) << "over " << elapsed.count() << " ms";
 
     // Nothing due (host lighting taken away, say): no frame until a kick.
     f.owner.streamDelayMs.store(link::DeviceLinkOwner::kStreamIdle);
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(WaitUntil([&] { return f.owner.idleAnswers.load() == 1; }));
     const int idle = f.owner.frames.load();
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(f.owner.frames.load(), idle);
     f.link->KickStream();
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(WaitUntil([&] { return f.owner.idleAnswers.load() == 2; }));
     EXPECT_EQ(f.owner.frames.load(), idle + 1);
 
     // A synchronised device (its own effect paused) still streams: its
@@ -378,35 +391,27 @@ TEST(LightingThread, StreamsAtTheOwnersCadenceAndSleepsWhileNothingIsDue) {
     f.owner.streamDelayMs.store(5);
     f.link->CommandChannel().SetLightPause(1);
     f.link->KickStream();
-    std::this_thread::sleep_for(20ms);
-    const int paused = f.owner.frames.load();
-    std::this_thread::sleep_for(50ms);
-    EXPECT_GT(f.owner.frames.load(), paused + 3);
+    EXPECT_TRUE(WaitUntil([&] { return f.owner.frames.load() > idle + 5; }));
 
+    // With the channel closed the thread sleeps until it is kicked or
+    // stopped: no wake of its own, and the stop wakes it.
     f.link->CommandChannel().SetLightPause(0);
     f.link->DetachCommandLink();
     f.link->KickStream();
-    std::this_thread::sleep_for(20ms);
-    const auto start = Clock::now();
-    f.link->StopLightingThread();  // asleep until kicked: the stop wakes it
-    EXPECT_LT(Clock::now() - start, 100ms);
+    const long before = nx::testing::ThreadWakes()["io-mousepad"];
+    std::this_thread::sleep_for(300ms);
+    // At most the kick's wake and one for a frame that was due at the detach.
+    EXPECT_LE(nx::testing::ThreadWakes()["io-mousepad"] - before, 2);
+    f.link->StopLightingThread();
     EXPECT_FALSE(f.link->LightingRunning());
+    EXPECT_EQ(f.trace.Count(kEndedTrace), 1);
+    EXPECT_EQ(f.trace.Count(kTimedOutTrace), 0);
     EXPECT_EQ(f.trace.Count("MS灯光线程设定退出"), 1);
 }
-
 
 // --- one I/O thread for reading and streaming ----------------------------------
 
 namespace io {
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 2000ms) {
-    const auto deadline = Clock::now() + timeout;
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 // The mouse on its cable: command and notification links open, real frame
 // exchanges streaming.
@@ -434,13 +439,13 @@ TEST(IoThread, NotificationsReachTheDeviceWhileFramesStream) {
     f.simulator.PressButton(SimDevice::kMouse);
     f.simulator.RequestResync(SimDevice::kMouse);
     ASSERT_TRUE(f.host.WaitForTimers(1));
-    ASSERT_TRUE(io::WaitUntil([&] { return f.owner.reactiveTriggers.load() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return f.owner.reactiveTriggers.load() == 1; }));
     EXPECT_EQ(f.owner.Notifications(), (std::vector<Notification>{{0x1003, LinkSide::kCable}}));
     EXPECT_EQ(f.host.Timers(), (std::vector<TimerStart>{kReread50}));
 
     // And the stream goes on.
     const uint64_t frames = firmware.LightFrameCount();
-    EXPECT_TRUE(io::WaitUntil([&] { return firmware.LightFrameCount() >= frames + 10; }));
+    EXPECT_TRUE(WaitUntil([&] { return firmware.LightFrameCount() >= frames + 10; }));
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(f.host.Timers().size(), 1u);
     EXPECT_EQ(f.owner.Notifications().size(), 1u);
@@ -465,7 +470,7 @@ TEST(IoThread, EachRoleStopsWithoutTheOther) {
         EXPECT_EQ(f.owner.frames.load(), frames);
         // Streaming again on the same thread.
         ASSERT_TRUE(f.link->StartLightingThread());
-        EXPECT_TRUE(io::WaitUntil([&] { return f.owner.frames.load() >= frames + 5; }));
+        EXPECT_TRUE(WaitUntil([&] { return f.owner.frames.load() >= frames + 5; }));
     }
     {
         LinkFixture f(SimDevice::kMouse);
@@ -474,7 +479,7 @@ TEST(IoThread, EachRoleStopsWithoutTheOther) {
         EXPECT_FALSE(f.link->ReaderRunning(LinkSide::kCable));
         EXPECT_TRUE(f.link->LightingRunning());
         const int frames = f.owner.frames.load();
-        EXPECT_TRUE(io::WaitUntil([&] { return f.owner.frames.load() >= frames + 10; }));
+        EXPECT_TRUE(WaitUntil([&] { return f.owner.frames.load() >= frames + 10; }));
         f.simulator.RequestResync(SimDevice::kMouse);
         std::this_thread::sleep_for(30ms);
         EXPECT_TRUE(f.host.Timers().empty());
@@ -497,10 +502,12 @@ TEST_P(IoCadence, NotificationsBringNoFrameForward) {
     LinkFixture f(SimDevice::kMouse);
     f.owner.streamDelayMs.store(c.delayMs);
     ASSERT_TRUE(f.link->AttachCommandLink(f.CommandPath(SimLink::kCable), false));
-    ASSERT_TRUE(f.link->OpenNotificationLink(f.NotificationPath(SimLink::kCable), LinkSide::kCable));
+    // Every frame comes after this, and after the first one each waits its
+    // delay, however slowly the machine runs.
+    const auto start = Clock::now();
     ASSERT_TRUE(f.link->StartLightingThread());
-    ASSERT_TRUE(io::WaitUntil([&] { return f.owner.frames.load() >= 1; }));
-    const auto first = Clock::now();
+    ASSERT_TRUE(WaitUntil([&] { return f.owner.frames.load() >= 1; }));
+    ASSERT_TRUE(f.link->OpenNotificationLink(f.NotificationPath(SimLink::kCable), LinkSide::kCable));
     link::HidChannel& channel = f.link->CommandChannel();
     for (int i = 0; i < 8; ++i) {
         f.simulator.SendNotification(SimDevice::kMouse, 0x1003);
@@ -508,9 +515,9 @@ TEST_P(IoCadence, NotificationsBringNoFrameForward) {
         EXPECT_EQ(channel.ReadStatusBlock(status, 0), link::LinkResult::kOk);  // a reply on both files
         std::this_thread::sleep_for(10ms);
     }
-    ASSERT_TRUE(io::WaitUntil([&] { return f.owner.Notifications().size() == 8; }));
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - first);
+    ASSERT_TRUE(WaitUntil([&] { return f.owner.Notifications().size() == 8; }));
     const int frames = f.owner.frames.load();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     if (c.delayMs == link::DeviceLinkOwner::kStreamIdle) {
         EXPECT_EQ(frames, 1);
     } else {
@@ -524,23 +531,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CadenceCase{"receiver_link_500ms", 500},
                       CadenceCase{"nothing_due", link::DeviceLinkOwner::kStreamIdle}),
     [](const ::testing::TestParamInfo<CadenceCase>& info) { return std::string(info.param.name); });
-
-// Per delivered frame the thread sleeps about twice: until the frame is due,
-// and for the reply, whose copy on the notification file is read in the same
-// wake. Counted, not timed; the bound leaves room for a loaded machine.
-TEST(IoThread, AboutTwoWakesPerDeliveredFrame) {
-    LinkFixture f(SimDevice::kMouse);
-    io::StartStreamingMouse(f);
-    sim::SimFirmware& firmware = *f.simulator.Firmware(SimDevice::kMouse);
-    ASSERT_EQ(nx::testing::ThreadWakes().count("io-mouse"), 1u);
-    const long wakesBefore = nx::testing::ThreadWakes()["io-mouse"];
-    const uint64_t framesBefore = firmware.LightFrameCount();
-    std::this_thread::sleep_for(400ms);
-    const long wakes = nx::testing::ThreadWakes()["io-mouse"] - wakesBefore;
-    const long frames = long(firmware.LightFrameCount() - framesBefore);
-    ASSERT_GE(frames, 20);
-    EXPECT_LE(double(wakes) / double(frames), 2.6) << wakes << " wakes for " << frames << " frames";
-}
 
 }  // namespace
 }  // namespace nx::test

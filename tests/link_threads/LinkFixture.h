@@ -61,7 +61,7 @@ class RecordingHost : public link::DeviceLinkHost {
         std::lock_guard lock(mutex_);
         return messages_;
     }
-    bool WaitForTimers(size_t n, std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) {
+    bool WaitForTimers(size_t n, std::chrono::milliseconds timeout = std::chrono::milliseconds(20000)) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, timeout, [&] { return timers_.size() >= n; });
     }
@@ -107,10 +107,13 @@ class RecordingOwner : public link::DeviceLinkOwner {
             const std::vector<uint8_t> frame(frameBytes, 0x40);
             if (!link::Ok(link->CommandChannel().WriteLightFrame(frame))) return 200;
         }
-        return streamDelayMs.load();
+        const uint32_t delay = streamDelayMs.load();
+        if (delay == kStreamIdle) idleAnswers.fetch_add(1);
+        return delay;
     }
     std::atomic<int> frames{0};
     std::atomic<uint32_t> streamDelayMs{5};
+    std::atomic<int> idleAnswers{0};  // frames after which nothing was due
     std::atomic<bool> sendFrames{false};
     size_t frameBytes = 12;  // set before streaming starts
 
@@ -161,7 +164,7 @@ class LinkFixture {
     }
     // The reader of that link waits in its read.
     bool WaitReaderBlocked(link::LinkSide side,
-                           std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) {
+                           std::chrono::milliseconds timeout = std::chrono::milliseconds(20000)) {
         link::HidChannel& n = link->NotificationChannel();
         link::HidEndpoint& ep = side == link::LinkSide::kCable ? n.EndpointA() : n.EndpointB();
         const auto deadline = std::chrono::steady_clock::now() + timeout;

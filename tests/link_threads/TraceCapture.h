@@ -37,7 +37,7 @@ class TraceCapture {
 
     // Waits until line has been written at least n times.
     bool WaitFor(const std::string& line, int n = 1,
-                 std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) {
+                 std::chrono::milliseconds timeout = std::chrono::milliseconds(20000)) {
         std::unique_lock lock(mutex_);
         return added_.wait_for(lock, timeout, [&] {
             return std::count(lines_.begin(), lines_.end(), line) >= n;

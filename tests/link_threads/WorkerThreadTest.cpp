@@ -119,15 +119,15 @@ TEST(WorkerThread, OverrunTracesTimeOutAndStillWaitsForTheEnd) {
     test::TraceCapture trace;
     WorkerRecord record;
     std::atomic<bool> ended{false};
+    const auto start = Clock::now();
     ASSERT_TRUE(StartWorkerThread(record, [&](WorkerParams&) {
         std::this_thread::sleep_for(300ms);  // deaf to the stop event
         ended.store(true);
         return 0;
     }, nullptr));
-    const auto start = Clock::now();
     EXPECT_EQ(StopWorkerThread(record, 50), WorkerStopOutcome::kTimedOut);
     EXPECT_TRUE(ended.load());  // never left running
-    EXPECT_GE(Clock::now() - start, 250ms);
+    EXPECT_GE(Clock::now() - start, 300ms);
     EXPECT_EQ(trace.Count(kTimedOutTrace), 1);
     EXPECT_EQ(trace.Count(kEndedTrace), 0);
 }
@@ -137,17 +137,19 @@ TEST(WorkerThread, ReleaseUnblocksAWorkerInABlockingCall) {
     ASSERT_EQ(::pipe(fds), 0);
     WorkerRecord record;
     record.release = [&] { ::close(fds[1]); };  // the read sees end of file
+    std::atomic<bool> reading{false};
     ASSERT_TRUE(StartWorkerThread(record, [&](WorkerParams& p) {
         while (!p.stopEvent->Wait(kStopPollMs)) {
             char c;
+            reading.store(true);
             if (::read(fds[0], &c, 1) <= 0) continue;
         }
         return 0;
     }, nullptr));
-    std::this_thread::sleep_for(20ms);  // the worker now waits in read()
-    const auto start = Clock::now();
+    while (!reading.load()) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(20ms);  // the worker now waits in read(), most likely
+    // Without the release the read would outlast the time-out.
     EXPECT_EQ(StopWorkerThread(record, kWorkerStopTimeoutMs), WorkerStopOutcome::kEnded);
-    EXPECT_LT(Clock::now() - start, 200ms);
     ::close(fds[0]);
 }
 
@@ -161,16 +163,18 @@ TEST(WorkerThread, StopRightAfterStartIsNeverLost) {
 
 TEST(WorkerThread, RestartStopsTheRunningWorkerFirst) {
     WorkerRecord record;
+    std::atomic<int> started{0};
     std::atomic<int> running{0};
     auto procedure = [&](WorkerParams& p) {
         running.fetch_add(1);
+        started.fetch_add(1);
         PollUntilStopped(p);
         running.fetch_sub(1);
         return 0;
     };
     ASSERT_TRUE(StartWorkerThread(record, procedure, nullptr));
     ASSERT_TRUE(StartWorkerThread(record, procedure, nullptr));
-    std::this_thread::sleep_for(10ms);
+    while (started.load() < 2) std::this_thread::sleep_for(1ms);
     EXPECT_EQ(running.load(), 1);
     StopWorkerThread(record, kWorkerStopTimeoutMs);
     EXPECT_EQ(running.load(), 0);

@@ -782,7 +782,7 @@ TEST_F(LightPanelInWindow, ProbeChangeToPictureAndMemory) {
                 Do({A::kPalette, "deng_Color_Pallet", int(c)}, false);
                 const double handlerMs = ms(Clock::now() - t0);
                 double memoryMs = -1, pictureMs = -1;
-                while ((memoryMs < 0 || pictureMs < 0) && ms(Clock::now() - t0) < 2000) {
+                while ((memoryMs < 0 || pictureMs < 0) && ms(Clock::now() - t0) < 20000) {
                     if (memoryMs < 0 && memoryHolds(c)) memoryMs = ms(Clock::now() - t0);
                     if (pictureMs < 0 && led->ShownColor().rgb() == want.rgb()) pictureMs = ms(Clock::now() - t0);
                     if (memoryMs < 0 || pictureMs < 0) QApplication::processEvents(QEventLoop::AllEvents, 1);

@@ -269,13 +269,13 @@ TEST_F(PagesInWindow, FramesStreamOffTheUiThreadAndStopWhileTheLightingIsHandedO
     EXPECT_NE(sender, std::this_thread::get_id());
 
     GiveHostLighting(*window_, 0);
-    WaitFor([] { return false; }, 50);  // a frame under way ends
+    const uint64_t handedOver = firmware.LightFrameCount();
+    WaitFor([] { return false; }, 250);
     const uint64_t stopped = firmware.LightFrameCount();
-    WaitFor([] { return false; }, 200);
-    EXPECT_EQ(firmware.LightFrameCount(), stopped);
+    EXPECT_LE(stopped, handedOver + 1);  // the frame under way, if any
 
     GiveHostLighting(*window_, 1);
-    EXPECT_TRUE(WaitFor([&] { return firmware.LightFrameCount() > stopped + 5; }, 500));
+    EXPECT_TRUE(WaitFor([&] { return firmware.LightFrameCount() > stopped + 5; }));
 }
 
 // What every button does, as its tooltip and as a row of the key list.

@@ -39,7 +39,7 @@ using sim::SimArea;
 using sim::SimDevice;
 using sim::SimLink;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -74,6 +74,7 @@ protected:
             return Device<devices::CNadrelMouseDevice>(kKindMouse) &&
                    Device<devices::CNadrelKeyboardDevice>(kKindKeyboard) &&
                    Device<devices::CNadrelMousePadDevice>(kKindMousePad) &&
+                   Device<devices::CNadrelUSBDevice>(kKindHeadset) &&
                    Firmware(SimDevice::kPad).LightFrameCount() > 3 &&
                    Firmware(SimDevice::kMouse).LightFrameCount() > 3;
         })) << "the devices never connected";
@@ -269,11 +270,15 @@ TEST_F(SyncAndGameEvents, AGameEventFromTheBusShowsItsModeForFiveSecondsThenTheO
 TEST_F(SyncAndGameEvents, ABurstOfEventsWritesOnceAndEndsOnTheModeFromBefore) {
     PadMode(0);  // the pad's wave: remembered as it is
     const uint32_t writes = Firmware(SimDevice::kPad).CommandCount(0x06);
+    QObject counter;
+    int arrived = 0;
+    QObject::connect(bus_.get(), &MessageBus::MessageArrived, &counter,
+                     [&](const QString& name, quint64, qint64) { arrived += name == QStringLiteral("Game_Start"); });
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(peer_->Broadcast(QStringLiteral("Game_Start"), 0, 4));
     peer_->Flush();
     ASSERT_TRUE(WaitFor([&] { return Memory(SimDevice::kPad, 1) == 4; }));
-    // Let every event arrive: they restart the timer and write nothing more.
-    WaitFor([] { return false; }, 500);
+    // Every event arrives: they restart the timer and write nothing more.
+    ASSERT_TRUE(WaitFor([&] { return arrived == 100; }));
     EXPECT_EQ(Firmware(SimDevice::kPad).CommandCount(0x06) - writes, 1u);
     EXPECT_EQ(sync::PendingLightWrites(*window_), 0);
     EXPECT_EQ(Pad()->Profile().GetLightInfo().oldMode, 0);

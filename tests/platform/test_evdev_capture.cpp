@@ -29,7 +29,7 @@ struct Received {
     }
     bool WaitFor(size_t count) {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return inputs.size() >= count; });
+        return changed.wait_for(lock, std::chrono::seconds(30), [&] { return inputs.size() >= count; });
     }
 };
 

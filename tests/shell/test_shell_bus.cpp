@@ -28,7 +28,7 @@
 namespace nx {
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -29,7 +29,7 @@ using sim::SimDevice;
 using sim::SimLink;
 using Clock = std::chrono::steady_clock;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -76,8 +76,8 @@ protected:
         // the frame is placed.
         QElapsedTimer t;
         t.start();
-        while (window_->LanguageIndex() == -1 && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-        for (QPoint last = window_->pos(); t.elapsed() < 5000;) {
+        while (window_->LanguageIndex() == -1 && t.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (QPoint last = window_->pos(); t.elapsed() < 20000;) {
             for (QElapsedTimer quiet; !quiet.isValid() || quiet.elapsed() < 200;) {
                 if (!quiet.isValid()) quiet.start();
                 QApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -296,7 +296,7 @@ TEST(DeviceSimulator, HeadsetTakesCommandsAndLightingReportsOnItsOneCollection) 
         }
     }
     const SimFirmware& fw = *simulator.Firmware(SimDevice::kHeadset);
-    const auto deadline = Clock::now() + 1s;
+    const auto deadline = Clock::now() + 10s;
     while (fw.LightFrameCount() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
     EXPECT_EQ(fw.LightFrameCount(), 1u);
     EXPECT_EQ(fw.LastLightFrame(), std::vector<uint8_t>(39, 0xF7));

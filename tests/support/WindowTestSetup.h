@@ -32,7 +32,7 @@ inline void PrepareWindowTests() {
 
 // Processes events until done() holds or ms milliseconds have passed;
 // returns done() as it stands then.
-inline bool WaitFor(const std::function<bool()>& done, int ms = 4000) {
+inline bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -56,7 +56,7 @@ QString FixedSize(int w, int h) {
         .arg(h);
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms = 2000) {
+bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);

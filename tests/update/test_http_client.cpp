@@ -184,7 +184,7 @@ TEST_F(HttpClientTest, ReceiveTimeOutEndsASilentServer) {
     EXPECT_EQ(Post(server.BaseUrl(), "a=1"), 0);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, std::chrono::milliseconds(250));
-    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_LT(took, std::chrono::seconds(10));  // a server that never answers otherwise holds it for good
     EXPECT_EQ(buffer, std::vector<uint8_t>(1024, 0));
 }
 
@@ -198,7 +198,9 @@ TEST_F(HttpClientTest, CancelEndsAWaitingRequestAtOnce) {
     const auto cancelledAt = std::chrono::steady_clock::now();
     cancel.Cancel();
     request.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, std::chrono::milliseconds(200));
+    // Within the client's 100 ms poll; a busy machine stretches that, never to
+    // the 30 s of the receive time-out that would end it otherwise.
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, std::chrono::seconds(2));
     EXPECT_EQ(buffer, std::vector<uint8_t>(1024, 0));
     // A cancelled object ends the next request before it starts.
     EXPECT_EQ(PerformHttpRequest("POST", server.BaseUrl(), nullptr, 0, buffer, &cancel), 0);

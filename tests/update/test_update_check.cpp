@@ -240,7 +240,7 @@ TEST_F(UpdateCheckTest, CancelledCheckEndsWithoutWaiting) {
     const auto start = std::chrono::steady_clock::now();
     cancel.Cancel();
     check.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));  // not the 30 s time-out
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(sink.events.back(), "add AP");  // nothing filled after the cancel
