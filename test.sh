@@ -16,9 +16,9 @@ tsan_build=$!
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
-# Twice as many tests as cores at once, for the same reason.
+# Three tests a core at once, for the same reason.
 suite=0
-(cd build && ctest --output-on-failure -j"$(($(nproc) * 2))" --timeout 600) || suite=$?
+(cd build && ctest --output-on-failure -j"$(($(nproc) * 3))" --timeout 600) || suite=$?
 
 tsan=0
 wait "$tsan_build" || tsan=$?

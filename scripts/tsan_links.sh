@@ -13,7 +13,10 @@ fi
 step="${1:-all}"
 if [ "$step" = all ] || [ "$step" = build ]; then
   source scripts/configure.sh
-  configure_tree build-tsan -DNXRB31_TSAN=ON -DNXRB31_BUILD_GUI=OFF -DNXRB31_BUILD_BENCH=OFF
+  # -O1, as ThreadSanitizer advises: reports keep their lines, the compile is quicker.
+  configure_tree build-tsan -DNXRB31_TSAN=ON -DNXRB31_BUILD_GUI=OFF -DNXRB31_BUILD_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG"
   cmake --build build-tsan -j"$(nproc)" --target link_threads_tests
 fi
 if [ "$step" = all ] || [ "$step" = run ]; then
