@@ -29,3 +29,22 @@ if(NXRB31_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 endif()
+
+# The libraries of the window parse Qt's widget headers and the standard
+# library from one precompiled header, made with the toolkit layer's own.
+# A file compiled with other flags than that header's reads the headers
+# themselves; nothing changes but the time.
+function(nx_share_widget_headers)
+  if(NOT NXRB31_UNITY OR NOT TARGET nx_ui)
+    return()
+  endif()
+  target_precompile_headers(nx_ui PRIVATE
+    <QApplication> <QComboBox> <QHBoxLayout> <QLabel> <QLineEdit> <QPainter> <QPushButton>
+    <QString> <QTimer> <QVBoxLayout> <QWidget>
+    <algorithm> <functional> <map> <memory> <string> <vector>)
+  foreach(t ${ARGN})
+    if(TARGET ${t})
+      target_precompile_headers(${t} REUSE_FROM nx_ui)
+    endif()
+  endforeach()
+endfunction()
