@@ -14,6 +14,7 @@
 #include "app/PendingHandlers.h"
 #include "app/WindowMessages.h"
 #include "app/DeviceOptionUI.h"
+#include "devices/DeviceSession.h"
 #include "link/DeviceLink.h"
 #include "link/HidEndpoint.h"
 #include "link/HidPath.h"
@@ -308,7 +309,8 @@ void SwitchLinks(CMainWnd& window, size_t a) {
     DeviceEntry* d = list.Entry(e);
     if (!d || !p) return;
     const std::string& path = d->link->OnReceiverLink() ? deviceSlots[a].path : deviceSlots[*p].path;
-    d->link->SwitchCommandLink(path);
+    // The switch's queries wait for the device: on its own thread.
+    d->session->SwitchLink(path);
 }
 
 // Whether the slot's partner is plugged and names the slot back.
@@ -374,7 +376,7 @@ void AttachInterface(CMainWnd& window, size_t a) {
     if (d->link->AttachCommandLink(slot.path, receiver)) d->record = deviceSlots[lookup];
     // A device behind its receiver is shown once it answers (connect timer).
     if (!receiver) ShowDeviceEntry(window, e, true, CountVisibleEntries(window) == 0);
-    d->entry->SetEntryTimer(CDeviceOptionUI::kTimerConnect, int(link::kConnectDelayMs));
+    d->session->StartEntryTimer(link::kEntryTimerConnect, link::kConnectDelayMs);
 }
 
 void DetachInterface(CMainWnd& window, size_t a) {

@@ -14,6 +14,7 @@
 #include "app/DeviceOptionUI.h"
 #include "app/MpDevicePowerUI.h"
 #include "devices/DevicePage.h"
+#include "devices/DeviceSession.h"
 #include "devices/NadrelKeyboardDevice.h"
 #include "devices/NadrelUSBDevice.h"
 #include "link/DeviceLink.h"
@@ -85,6 +86,31 @@ private:
     devices::CNadrelUSBDevice* device_;
 };
 
+// What the window hears of a device's session, on the UI thread.
+class DeviceList::SessionView : public devices::DeviceSession::Observer {
+public:
+    SessionView(CMainWnd& window, CDeviceOptionUI* entry, devices::CNadrelUSBDevice* device)
+        : window_(&window), entry_(entry), device_(device) {}
+    void EntryStateChanged(bool online) override {
+        if (!window_) return;
+        // Reported before it is hidden, so that the window still sees it
+        // selected and selects another entry.
+        window_->SendMessage(link::kDeviceEntryStateMessage, uintptr_t(device_->GetDeviceRow()), online ? 1 : 0);
+        if (!online && entry_) entry_->SetVisible(false);
+    }
+    void MainWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        if (window_) window_->SendMessage(message, wParam, lParam);
+    }
+    void SessionStateChanged(devices::DeviceSession::State state) override {
+        DebugLine(device_->GetFolderName() + ": " + devices::SessionStateName(state));
+    }
+
+private:
+    QPointer<CMainWnd> window_;
+    QPointer<CDeviceOptionUI> entry_;
+    devices::CNadrelUSBDevice* device_;
+};
+
 DeviceList& DeviceList::Of(CMainWnd& window) {
     auto& lists = Lists();
     auto it = lists.find(&window);
@@ -109,12 +135,20 @@ void StopDeviceWriters(CMainWnd& window) {
     auto& lists = Lists();
     auto it = lists.find(&window);
     if (it == lists.end()) return;
+    it->second->ShutdownSessions();
     for (const DeviceEntry& d : it->second->Entries())
         if (d.device) d.device->Jobs().Stop();
 }
 
+void DeviceList::ShutdownSessions() {
+    for (auto& session : sessions_) session->Shutdown();
+}
+
 DeviceList::~DeviceList() {
+    ShutdownSessions();
     for (auto& l : links_) l->StopThreads();
+    sessions_.clear();
+    views_.clear();
     links_.clear();
     powerPages_.clear();
     owners_.clear();
@@ -203,7 +237,6 @@ bool CreateDeviceEntry(CMainWnd& window, size_t s, uint16_t subKind) {
         items->addWidget(e);
     else
         e->setParent(entryList);
-    e->SetMainWindow(&window);
     e->SetSynchroVisible(false);
     e->SetGroup(QString::fromLatin1(row.group));
     const int pageIndex = deviceSwitch->indexOf(object.page);
@@ -212,7 +245,12 @@ bool CreateDeviceEntry(CMainWnd& window, size_t s, uint16_t subKind) {
     e->SetDeviceKind(row.kind, row.subKind);
     e->SetVisible(false);
     e->SetName(QString::fromLatin1(row.modelName));
-    e->SetDevice(device, deviceLink);
+    list.sessions_.push_back(
+        std::make_unique<devices::DeviceSession>(*device, *deviceLink, writes::WindowPoster(window)));
+    devices::DeviceSession* session = list.sessions_.back().get();
+    list.views_.push_back(std::make_unique<DeviceList::SessionView>(window, e, device));
+    session->SetObserver(list.views_.back().get());
+    e->SetDevice(device, deviceLink, session);
     e->SetPage(object.page);
     for (const char* picture : {"mouse_device_key_light", "device_key_light"}) {
         if (QWidget* w = object.page->findChild<QWidget*>(QString::fromLatin1(picture))) {
@@ -231,6 +269,7 @@ bool CreateDeviceEntry(CMainWnd& window, size_t s, uint16_t subKind) {
     record.device = device;
     record.page = object.page;
     record.link = deviceLink;
+    record.session = session;
     record.record = deviceSlots[s];
     list.entries_.push_back(record);
     // A keyboard made after the audio side looked for keyboards is watched too.
@@ -420,7 +459,7 @@ devices::CNadrelUSBDevice* CurrentDevice(CMainWnd& window) {
 
 void GiveHostLighting(CMainWnd& window, int flag) {
     for (const DeviceEntry& d : DeviceList::Of(window).Entries())
-        if (d.model->takesHostLightingFlag) d.device->SetHostLighting(flag);
+        if (d.model->takesHostLightingFlag) d.session->SetHostLighting(flag != 0);
 }
 
 void SuspendPowerQueries(CMainWnd& window, int suspended) {

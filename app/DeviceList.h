@@ -23,6 +23,7 @@ class CMpDevicePowerUI;
 namespace devices {
 class CNadrelUSBDevice;
 class DevicePage;
+class DeviceSession;
 }  // namespace devices
 namespace link {
 class DeviceLink;
@@ -40,6 +41,9 @@ struct DeviceEntry {
     devices::CNadrelUSBDevice* device = nullptr;
     QWidget* page = nullptr;
     link::DeviceLink* link = nullptr;
+    // The device's life on its own thread; everything that talks to the
+    // device goes through it.
+    devices::DeviceSession* session = nullptr;
     // The device record: the slot the device was created from, then the
     // command interface slot it is attached through.
     DeviceSlot record;
@@ -61,6 +65,10 @@ public:
     // keyboards, headsets); kinds 6 and 9 count as 2 and 1.
     std::vector<int> Family(uint16_t kind) const;
 
+    // No timer, read or report of a session runs from now on (the window
+    // closes).
+    void ShutdownSessions();
+
     // The selection.
     int SelectedIndex() const { return selected_; }
     int SelectedKind() const { return selectedKind_; }
@@ -74,6 +82,7 @@ private:
     friend void DeviceSelectionChanged(CMainWnd&);
     class PowerPage;
     class LinkOwner;
+    class SessionView;
 
     explicit DeviceList(CMainWnd& window);
 
@@ -82,6 +91,9 @@ private:
     std::vector<std::unique_ptr<link::DeviceLinkOwner>> owners_;
     std::vector<std::unique_ptr<PowerPage>> powerPages_;
     std::vector<std::unique_ptr<link::DeviceLink>> links_;
+    std::vector<std::unique_ptr<SessionView>> views_;
+    // After the links: a session goes before the link it hosts.
+    std::vector<std::unique_ptr<devices::DeviceSession>> sessions_;
     int selected_ = -1;
     int selectedKind_ = 0;
     int selectedSubKind_ = 0;
@@ -92,8 +104,8 @@ private:
 // command interface is slot s; false (nothing created) when the entry table
 // has no row for it or a layout cannot be built.
 bool CreateDeviceEntry(CMainWnd& window, size_t slot, uint16_t subKind);
-// The window goes: every device's writer sends what it holds (the links are
-// all still open) and ends.
+// The window goes: every device's session ends its timers and reads, and its
+// writer sends what it holds (the links are all still open) and ends.
 void StopDeviceWriters(CMainWnd& window);
 // The mouse and keyboard entries, made before anything is plugged in.
 void CreateInitialDeviceEntries(CMainWnd& window);

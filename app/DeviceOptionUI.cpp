@@ -5,8 +5,8 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QThread>
 
+#include "devices/DeviceSession.h"
 #include "devices/NadrelUSBDevice.h"
 #include "link/DeviceLink.h"
 #include "platform/Diagnostics.h"
@@ -21,10 +21,6 @@ namespace nx {
 using namespace ui;
 
 namespace {
-
-constexpr char kTraceOnlineAgain[] = "2.4gcesvdfherhue  12312423 123342341";
-constexpr char kTraceOffline[] = "2.4gcesvdfherhue";
-constexpr char kTraceOnCable[] = "2.4gcesvdfherhue  12312423";
 
 struct KindImages {
     int kind;
@@ -57,11 +53,9 @@ CDeviceOptionUI::CDeviceOptionUI() {
 
 CDeviceOptionUI::~CDeviceOptionUI() {
     // The window's paint manager may be gone already (it dies before the
-    // window's children); only the link is touched here.
-    if (link_) {
-        link_->SetHost(nullptr);
-        link_->StopThreads();
-    }
+    // window's children); only the link is touched here. Its I/O thread asks
+    // the session for re-reads: it ends first.
+    if (link_) link_->StopThreads();
 }
 
 bool CDeviceOptionUI::Build(CPaintManagerUI& manager, const QString& layoutFile) {
@@ -187,19 +181,18 @@ void CDeviceOptionUI::SetName(const QString& text) {
 
 QString CDeviceOptionUI::Name() const { return GetText(name_); }
 
-void CDeviceOptionUI::SetDevice(devices::CNadrelUSBDevice* device, link::DeviceLink* link) {
+void CDeviceOptionUI::SetDevice(devices::CNadrelUSBDevice* device, link::DeviceLink* link,
+                                devices::DeviceSession* session) {
     device_ = device;
     link_ = link;
-    if (device_) {
-        device_->SetLinkHost(this);
-        device_->SetDeviceLink(link);
-    }
-    if (link_) link_->SetHost(this);
+    session_ = session;
+    if (session_) session_->SetEntryShown(visible_);
 }
 
 void CDeviceOptionUI::SetVisible(bool visible) {
     visible_ = visible;
     setVisible(visible);
+    if (session_) session_->SetEntryShown(visible);
 }
 
 void CDeviceOptionUI::Activate() {
@@ -209,112 +202,13 @@ void CDeviceOptionUI::Activate() {
 // --- timers -------------------------------------------------------------------
 
 void CDeviceOptionUI::SetEntryTimer(UINT id, int elapseMs) {
-    if (id == firing_) firingRestarted_ = true;
-    if (manager_) manager_->SetTimer(this, id, elapseMs);
+    if (session_) session_->StartEntryTimer(int(id), uint32_t(std::max(elapseMs, 0)));
 }
 
 void CDeviceOptionUI::KillEntryTimer(UINT id) {
-    if (manager_) manager_->KillTimer(this, id);
+    if (session_) session_->KillEntryTimer(int(id));
 }
 
-bool CDeviceOptionUI::HasEntryTimer(UINT id) const { return manager_ && manager_->HasTimer(const_cast<CDeviceOptionUI*>(this), id); }
-
-void CDeviceOptionUI::StartEntryTimer(int timerId, uint32_t intervalMs) {
-    const int ms = int(std::min<uint32_t>(intervalMs, 0x7FFFFFFF));
-    if (QThread::currentThread() == thread()) {
-        SetEntryTimer(UINT(timerId), ms);
-        return;
-    }
-    // A reader thread: hand the request over and return at once.
-    QMetaObject::invokeMethod(
-        this, [this, timerId, ms] { SetEntryTimer(UINT(timerId), ms); }, Qt::QueuedConnection);
-}
-
-void CDeviceOptionUI::SendMainWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    if (mainWindow_) mainWindow_->SendMessage(message, wParam, lParam);
-}
-
-void CDeviceOptionUI::ReportEntryState(int online) {
-    if (!device_) return;
-    SendMainWindowMessage(link::kDeviceEntryStateMessage, uintptr_t(device_->GetDeviceRow()), online);
-}
-
-bool CDeviceOptionUI::ChannelOpen() const { return link_ && link_->CommandLinkOpen(); }
-
-bool CDeviceOptionUI::OnReceiver() const { return link_ && link_->OnReceiverLink(); }
-
-void CDeviceOptionUI::DoTimer(UINT id) {
-    // Every entry timer fires once. One that its handler starts again keeps
-    // its timer object (the light frame timer does so 200 times a second);
-    // the others are killed once the handler is done.
-    struct Firing {
-        CDeviceOptionUI& entry;
-        UINT id;
-        UINT outer;
-        bool outerRestarted;
-        Firing(CDeviceOptionUI& e, UINT i)
-            : entry(e), id(i), outer(e.firing_), outerRestarted(e.firingRestarted_) {
-            entry.firing_ = id;
-            entry.firingRestarted_ = false;
-        }
-        ~Firing() {
-            if (!entry.firingRestarted_) entry.KillEntryTimer(id);
-            entry.firing_ = outer;
-            entry.firingRestarted_ = outerRestarted;
-        }
-    } firing(*this, id);
-    if (!device_) return;
-    switch (id) {
-        case kTimerConnect: OnConnectTimer(); break;
-        // A failed re-read keeps the page as it is; the device asks again.
-        case kTimerReread: static_cast<void>(device_->ReadDeviceSettings()); break;
-        case kTimerPowerStatus: OnPowerTimer(); break;
-        case kTimerOnlineCheck: OnOnlineCheckTimer(); break;
-        default: break;  // 1003 and 1004: no device kind uses them
-    }
-}
-
-void CDeviceOptionUI::OnConnectTimer() {
-    if (OnReceiver() && ChannelOpen()) {
-        if (!device_->IsWirelessOnline()) {
-            // Reported before it is hidden, so that the window can still see
-            // it selected and select another entry.
-            if (visible_) {
-                ReportEntryState(0);
-                SetVisible(false);
-            }
-            SetEntryTimer(kTimerConnect, kOfflineRetryMs);
-            return;
-        }
-        ReportEntryState(1);
-    }
-    device_->OnDeviceConnected();
-    connectCounter_ = 0;
-    if (device_->GetPowerSupported() && ChannelOpen()) SetEntryTimer(kTimerPowerStatus, kFirstPowerQueryMs);
-    if (OnReceiver() && ChannelOpen()) SetEntryTimer(kTimerOnlineCheck, int(link::kOnlineCheckDelayMs));
-}
-
-void CDeviceOptionUI::OnPowerTimer() {
-    device_->QueryPowerStatus();
-    if (device_->GetPowerSupported()) SetEntryTimer(kTimerPowerStatus, kPowerQueryMs);
-}
-
-void CDeviceOptionUI::OnOnlineCheckTimer() {
-    if (!ChannelOpen()) return;
-    if (!OnReceiver()) {
-        DebugLine(kTraceOnCable);
-        return;
-    }
-    const bool online = device_->IsWirelessOnline() != 0;
-    if (online && !visible_) {
-        DebugLine(kTraceOnlineAgain);
-        ReportEntryState(1);
-        if (device_->GetPowerSupported()) device_->QueryPowerStatus();
-    } else if (!online && visible_) {
-        DebugLine(kTraceOffline);
-        ReportEntryState(0);
-    }
-    if (ChannelOpen()) SetEntryTimer(kTimerOnlineCheck, kOnlineCheckMs);
-}
+bool CDeviceOptionUI::HasEntryTimer(UINT id) const { return session_ && session_->HasEntryTimer(int(id)); }
 
 }  // namespace nx

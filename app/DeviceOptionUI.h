@@ -1,10 +1,10 @@
 // The device list entry: an option button with the device's icon, its name
 // and the lighting-synchronisation toggle. The entry binds its option to a
-// page of the device switch and drives its device with its timers: connect,
-// light frames, settings re-reads, power status and the wireless online
-// check. It is also the device link's view of the user interface
-// (DeviceLinkHost): timer requests from any thread are handed to the UI
-// thread here.
+// page of the device switch. Its device's life (connection, re-reads, power
+// status, the wireless online check and their timers) is the device's
+// session (devices/DeviceSession.h), which runs on the device's own thread;
+// the entry starts the session's timers and is shown or hidden as the
+// session reports, and never talks to the device itself.
 #pragma once
 
 #include <QPointer>
@@ -12,7 +12,6 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "link/DeviceLinkHost.h"
 #include "ui/UiTypes.h"
 #include "ui/WindowImplBase.h"
 
@@ -22,6 +21,7 @@ class QLabel;
 namespace nx {
 namespace devices {
 class CNadrelUSBDevice;
+class DeviceSession;
 }
 namespace link {
 class DeviceLink;
@@ -30,10 +30,10 @@ namespace ui {
 class CPaintManagerUI;
 }
 
-class CDeviceOptionUI : public QWidget, public ui::IControlTimer, public link::DeviceLinkHost {
+class CDeviceOptionUI : public QWidget {
     Q_OBJECT
 public:
-    // The entry's timers.
+    // The entry's timers, run by the device's session.
     enum : ui::UINT {
         // 1000, the light frame timer, is the device link's streaming
         // thread in this program (DeviceLink::StartLightingThread).
@@ -44,14 +44,7 @@ public:
         kTimerPowerStatus = 1005,
         kTimerOnlineCheck = 1007,
     };
-    static constexpr int kFirstPowerQueryMs = 50;
-    static constexpr int kPowerQueryMs = 5000;
-    static constexpr int kOfflineRetryMs = 3000;
-    static constexpr int kOnlineCheckMs = 3000;
-
     CDeviceOptionUI();
-    // Stops the device link's workers first: none of them may ask this
-    // entry for a timer once it is gone.
     ~CDeviceOptionUI() override;
 
     QString GetClass() const { return QStringLiteral("DeviceOption"); }
@@ -60,8 +53,6 @@ public:
     // manager (their notifications go to the window). False when the layout
     // cannot be built or lacks "device_select".
     bool Build(ui::CPaintManagerUI& manager, const QString& layout);
-    // Where the entry reports online and offline (UM_DEVICE_ENTRY_STATE).
-    void SetMainWindow(ui::WindowImplBase* window) { mainWindow_ = window; }
 
     void SetDeviceKind(int kind, int subKind);
     int Kind() const { return kind_; }
@@ -92,10 +83,11 @@ public:
     void SetName(const QString& text);
     QString Name() const;
 
-    // The device and its links; the entry's timers drive both.
-    void SetDevice(devices::CNadrelUSBDevice* device, link::DeviceLink* link);
+    // The device, its links and its session.
+    void SetDevice(devices::CNadrelUSBDevice* device, link::DeviceLink* link, devices::DeviceSession* session);
     devices::CNadrelUSBDevice* Device() const { return device_; }
     link::DeviceLink* Link() const { return link_; }
+    devices::DeviceSession* Session() const { return session_; }
     // The picture of the device page (its LED buttons show every frame).
     void SetPicture(QWidget* picture) { picture_ = picture; }
     QWidget* Picture() const { return picture_; }
@@ -112,30 +104,17 @@ public:
     QAbstractButton* SelectOption() const { return select_; }
     QAbstractButton* SynchroOption() const { return synchro_; }
 
-    // IControlTimer: every entry timer runs once and is started again by its
-    // own handler where it repeats.
-    void DoTimer(ui::UINT id) override;
-    // Starts (or restarts) one of the entry's timers, on the UI thread.
+    // Starts (or restarts) one of the entry's timers: each fires once, on
+    // the device's thread, and is started again by its handler where it
+    // repeats.
     void SetEntryTimer(ui::UINT id, int elapseMs);
     void KillEntryTimer(ui::UINT id);
     bool HasEntryTimer(ui::UINT id) const;
 
-    // DeviceLinkHost. StartEntryTimer only hands the request to the UI
-    // thread, from whichever thread it comes.
-    void StartEntryTimer(int timerId, uint32_t intervalMs) override;
-    void SendMainWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
-
 private:
     void ApplyImages();
-    void ReportEntryState(int online);
-    void OnConnectTimer();
-    void OnPowerTimer();
-    void OnOnlineCheckTimer();
-    bool ChannelOpen() const;
-    bool OnReceiver() const;
 
     ui::CPaintManagerUI* manager_ = nullptr;
-    QPointer<ui::WindowImplBase> mainWindow_;
     QWidget* content_ = nullptr;
     QAbstractButton* select_ = nullptr;
     QAbstractButton* synchro_ = nullptr;
@@ -144,6 +123,7 @@ private:
     QPointer<QWidget> page_;
     devices::CNadrelUSBDevice* device_ = nullptr;
     link::DeviceLink* link_ = nullptr;
+    devices::DeviceSession* session_ = nullptr;
     int kind_ = 0;
     int subKind_ = 0;
     QString normalImage_ = QStringLiteral("common/device_ico/unknow_device_normal.png");
@@ -156,9 +136,6 @@ private:
     QString switchName_;
     int switchIndex_ = -1;
     bool visible_ = true;
-    int connectCounter_ = 0;
-    ui::UINT firing_ = 0;  // the timer whose handler runs
-    bool firingRestarted_ = false;
 };
 
 }  // namespace nx

@@ -12,18 +12,18 @@
 
 namespace nx::writes {
 
+devices::DeviceJobs::Poster WindowPoster(CMainWnd& window) {
+    QPointer<CMainWnd> target(&window);
+    return [target](std::function<void()> call) {
+        if (CMainWnd* window = target.data())
+            QMetaObject::invokeMethod(window, std::move(call), Qt::QueuedConnection);
+    };
+}
+
 void Queue(CMainWnd& window, devices::CNadrelUSBDevice& device, const std::string& key,
            devices::DeviceJobs::Send send, Failure failure, std::function<void(devices::DeviceResult)> after) {
     devices::DeviceJobs& jobs = device.Jobs();
-    if (!jobs.HasPoster()) {
-        // The window outlives the device (its page owns it), and the device
-        // stops its writer's reports before it goes: the window is there for
-        // every post.
-        CMainWnd* target = &window;
-        jobs.SetPoster([target](std::function<void()> call) {
-            QMetaObject::invokeMethod(target, std::move(call), Qt::QueuedConnection);
-        });
-    }
+    if (!jobs.HasPoster()) jobs.SetPoster(WindowPoster(window));
     QPointer<CMainWnd> guard(&window);
     auto report = [guard, failure, after = std::move(after)](devices::DeviceResult result) {
         if (!guard) return;

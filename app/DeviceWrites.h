@@ -28,6 +28,10 @@ enum class Failure {
     kTraceOnly,                // the debug trace only (background writes)
 };
 
+// Hands a call to the window's (UI) thread without waiting; dropped when the
+// window is gone.
+devices::DeviceJobs::Poster WindowPoster(CMainWnd& window);
+
 // Queues send on device's writer. Once it ran, on the UI thread: a failure
 // shown as failure says, then after(result) (may be empty). Nothing is
 // reported for a job a newer one replaced or the device's removal dropped.

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "app/ControlRegistration.h"
 #include "app/MainWnd.h"
@@ -19,6 +20,7 @@
 #include "app/ProgramFolder.h"
 #include "app/SimulatorBus.h"
 #include "app/WindowMessages.h"
+#include "link/HidEndpoint.h"
 #include "platform/Diagnostics.h"
 #include "platform/qt/MessageBus.h"
 #include "platform/qt/MessageRegistry.h"
@@ -148,6 +150,9 @@ int RunGui(int argc, char** argv, const CommandLine& commandLine) {
     RegisterGuidMessages();
 
     MessageBus bus(session);
+    // The window never talks to a device itself: any exchange on this thread
+    // shows in the trace.
+    link::ForbidDeviceIoOn(std::this_thread::get_id());
     auto* window = new CMainWnd(&bus);
     if (!window->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 800, 572))
         std::fprintf(stderr, "nx-rb31: no layouts in %sskin/; the window stays empty\n",

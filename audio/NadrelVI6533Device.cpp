@@ -54,6 +54,8 @@ void CNadrelVI6533Device::ReadAudioState() {
 
 // --- Connection and reading -----------------------------------------------------
 
+// Nothing is read from the device at connection (the base's FetchOnConnect
+// applies all of it on the UI thread): files and the audio side.
 void CNadrelVI6533Device::OnDeviceConnected() {
     static_cast<void>(LoadProfile());  // files only
     ReadAudioState();
@@ -61,14 +63,14 @@ void CNadrelVI6533Device::OnDeviceConnected() {
     if (link::DeviceLink* link = Link()) link->StartLightingThread();
 }
 
-DeviceResult CNadrelVI6533Device::ReadDeviceSettings() {
+devices::CNadrelUSBDevice::Fetched CNadrelVI6533Device::FetchSettings() {
     link::HidChannel* channel = Channel();
-    if (!channel || !ChannelOpen()) return DeviceResult::kNoDevice;
+    if (!channel || !ChannelOpen()) return {DeviceResult::kNoDevice, {}};
     channel->SetLightPause(0);
-    {
+    auto keepHead = [this] {
         std::lock_guard lock(headMutex_);
         previousHead_ = head_;
-    }
+    };
     uint8_t profile = 0;
     std::array<uint8_t, LightingSettingsLayout::kReadLength> block{};
     link::LinkResult r = channel->ReadSettingsBlock(std::span(&profile, 1), 0);
@@ -78,28 +80,44 @@ DeviceResult CNadrelVI6533Device::ReadDeviceSettings() {
     if (!link::Ok(r)) {
         // A failed read would otherwise show as mode 0 at full speed.
         DebugLine(std::string("headset: settings not read: ") + link::LinkResultText(r));
-        return devices::FromLink(r);
+        return {devices::FromLink(r), keepHead};
     }
     block[kHeadProfile] = profile;
-    {
-        std::lock_guard lock(headMutex_);
-        std::copy_n(block.begin(), kHeadsetHeadSize, head_.begin());
-        head_[kHeadMode] = modeCodes_.Codes().empty() ? head_[kHeadMode] : modeCodes_.IndexOfCode(head_[kHeadMode]);
-        head_[kHeadSpeed] = uint8_t(4 - head_[kHeadSpeed]);
-    }
-    if (link::DeviceLinkHost* host = Host()) host->SendMainWindowMessage(kHeadsetProfileMessage, profile, 0);
-    return DeviceResult::kOk;
+    return {DeviceResult::kOk, [this, keepHead, block, profile] {
+                keepHead();
+                {
+                    std::lock_guard lock(headMutex_);
+                    std::copy_n(block.begin(), kHeadsetHeadSize, head_.begin());
+                    head_[kHeadMode] =
+                        modeCodes_.Codes().empty() ? head_[kHeadMode] : modeCodes_.IndexOfCode(head_[kHeadMode]);
+                    head_[kHeadSpeed] = uint8_t(4 - head_[kHeadSpeed]);
+                }
+                if (link::DeviceLinkHost* host = Host())
+                    host->SendMainWindowMessage(kHeadsetProfileMessage, profile, 0);
+            }};
 }
 
-void CNadrelVI6533Device::QueryPowerStatus() {
-    link::HidChannel* channel = Channel();
-    if (!channel || !ChannelOpen()) return;
-    uint8_t block[6] = {};
-    if (!link::Ok(channel->ReadStatusBlock(block, 0))) return;
-    block[3] = OnReceiver() ? 1 : 0;
-    if (devices::DevicePage* page = Page()) page->ShowPowerStatus(block, sizeof block);
-    if (link::DeviceLinkHost* host = Host()) host->SendMainWindowMessage(kHeadsetPowerMessage, block[4], 0);
+DeviceResult CNadrelVI6533Device::ReadDeviceSettings() {
+    const Fetched read = FetchSettings();
+    read.Apply();
+    return read.result;
 }
+
+devices::CNadrelUSBDevice::Fetched CNadrelVI6533Device::FetchPowerStatus() {
+    link::HidChannel* channel = Channel();
+    if (!channel || !ChannelOpen()) return {DeviceResult::kNoDevice, {}};
+    std::array<uint8_t, 6> block{};
+    const link::LinkResult r = channel->ReadStatusBlock(block, 0);
+    if (!link::Ok(r)) return {devices::FromLink(r), {}};
+    block[3] = OnReceiver() ? 1 : 0;
+    return {DeviceResult::kOk, [this, block] {
+                if (devices::DevicePage* page = Page()) page->ShowPowerStatus(block.data(), block.size());
+                if (link::DeviceLinkHost* host = Host())
+                    host->SendMainWindowMessage(kHeadsetPowerMessage, block[4], 0);
+            }};
+}
+
+void CNadrelVI6533Device::QueryPowerStatus() { FetchPowerStatus().Apply(); }
 
 DeviceResult CNadrelVI6533Device::WriteDeviceSettings(int profile) {
     return PrepareDeviceSettings(profile, 0, 0, 0, 0)();

@@ -67,6 +67,8 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
     HeadsetAudio* Audio() { return audio_.get(); }
 
     // --- Operations of the device base ------------------------------------------
+    Fetched FetchSettings() override;
+    Fetched FetchPowerStatus() override;
     void OnDeviceConnected() override;
     // The record of the current profile. On a failed read the head is kept as
     // it was and the failure returned; nothing is reported to the window.

@@ -26,32 +26,89 @@ bool DeviceJobs::HasPoster() const {
 }
 
 bool DeviceJobs::Post(std::string key, Send send, Report report) {
-    if (!send) return false;
+    return Queue(Job{std::move(key), std::move(send), std::move(report)});
+}
+
+bool DeviceJobs::PostAfter(std::string key, uint32_t delayMs, Send send, Report report) {
+    Job job{std::move(key), std::move(send), std::move(report)};
+    job.due = Clock::now() + std::chrono::milliseconds(delayMs);
+    job.timed = true;
+    return Queue(std::move(job));
+}
+
+bool DeviceJobs::Queue(Job job) {
+    if (!job.send) return false;
     std::lock_guard lock(mutex_);
     if (stopping_ || stopped_) return false;
-    if (!key.empty()) {
-        for (Job& queued : queue_) {
-            if (queued.key != key) continue;
-            // Not started yet: the newer block takes its place in the line.
-            queued.send = std::move(send);
-            queued.report = std::move(report);
+    job.generation = generation_;
+    if (!job.key.empty()) {
+        for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+            if (it->key != job.key) continue;
+            if (!job.timed && !it->timed) {
+                // Not started yet: the newer block takes its place in the line.
+                it->send = std::move(job.send);
+                it->report = std::move(job.report);
+                ++counts_.replaced;
+                return true;
+            }
+            // A timer started again: it goes to the end with its new time.
+            queue_.erase(it);
             ++counts_.replaced;
-            return true;
+            break;
         }
     }
-    queue_.push_back(Job{std::move(key), std::move(send), std::move(report), generation_});
+    queue_.push_back(std::move(job));
     if (!thread_.joinable()) {
         thread_ = std::thread([this] { Run(); });
-        threadId_ = thread_.get_id();
+        threadId_.store(thread_.get_id());
     }
     wake_.notify_one();
     return true;
 }
 
+bool DeviceJobs::Drop(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+        if (it->key != key) continue;
+        queue_.erase(it);
+        ++counts_.dropped;
+        return true;
+    }
+    return false;
+}
+
+bool DeviceJobs::Waiting(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    for (const Job& job : queue_)
+        if (job.key == key) return true;
+    return false;
+}
+
+std::deque<DeviceJobs::Job>::iterator DeviceJobs::NextDue(Clock::time_point now, Clock::time_point* next) {
+    *next = Clock::time_point::max();
+    auto first = queue_.end();
+    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+        if (it->due <= now) {
+            if (first == queue_.end()) first = it;
+        } else if (it->due < *next) {
+            *next = it->due;
+        }
+    }
+    return first;
+}
+
 void DeviceJobs::Cancel() {
     std::lock_guard lock(mutex_);
-    counts_.dropped += queue_.size();
-    queue_.clear();
+    // The writes go; the timers stay (their handlers look at the link
+    // themselves: the online check finds the device again).
+    for (auto it = queue_.begin(); it != queue_.end();) {
+        if (it->timed) {
+            ++it;
+            continue;
+        }
+        it = queue_.erase(it);
+        ++counts_.dropped;
+    }
     ++generation_;
     std::lock_guard sharedLock(shared_->mutex);
     shared_->generation = generation_;
@@ -64,6 +121,15 @@ void DeviceJobs::Stop() {
         if (stopped_) return;
         stopping_ = true;
         ++generation_;
+        // The program's own timed jobs go; the user's writes still go out.
+        for (auto it = queue_.begin(); it != queue_.end();) {
+            if (it->timed) {
+                it = queue_.erase(it);
+                ++counts_.dropped;
+            } else {
+                ++it;
+            }
+        }
         {
             std::lock_guard sharedLock(shared_->mutex);
             shared_->generation = generation_;
@@ -78,7 +144,10 @@ void DeviceJobs::Stop() {
 
 bool DeviceJobs::Idle() const {
     std::lock_guard lock(mutex_);
-    if (!queue_.empty() || running_) return false;
+    if (running_) return false;
+    // The timers that wait are the program's own, not work to be done.
+    for (const Job& job : queue_)
+        if (!job.timed) return false;
     std::lock_guard sharedLock(shared_->mutex);
     return shared_->outstanding == 0;
 }
@@ -93,7 +162,7 @@ DeviceJobs::Counts DeviceJobs::GetCounts() const {
 
 std::thread::id DeviceJobs::WriterThread() const {
     std::lock_guard lock(mutex_);
-    return threadId_;
+    return threadId_.load();
 }
 
 void DeviceJobs::Run() {
@@ -103,12 +172,20 @@ void DeviceJobs::Run() {
     }
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        // While stopping the queued jobs still go out: the device keeps the
-        // user's last change. Then the thread ends.
-        if (queue_.empty()) break;
-        Job job = std::move(queue_.front());
-        queue_.pop_front();
+        Clock::time_point next;
+        auto due = NextDue(Clock::now(), &next);
+        if (due == queue_.end()) {
+            // While stopping the queued jobs still go out: the device keeps
+            // the user's last change. Then the thread ends.
+            if (stopping_ && queue_.empty()) break;
+            if (next == Clock::time_point::max())
+                wake_.wait(lock);
+            else
+                wake_.wait_until(lock, next);
+            continue;
+        }
+        Job job = std::move(*due);
+        queue_.erase(due);
         running_ = true;
         lock.unlock();
         const DeviceResult result = job.send();

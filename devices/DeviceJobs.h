@@ -12,10 +12,18 @@
 // started yet (a settings block is the whole state: only the newest one
 // matters); the replaced job is neither run nor reported.
 //
+// A job may also wait for its time (PostAfter): the device session's timers
+// (connection, re-read, power status, online check) run this way, on the same
+// thread as the writes, so that a device's reads and writes never overlap
+// and a timer restarted before it fired only moves.
+//
 // The thread starts with the first job and sleeps on a condition variable
-// while there is nothing to do (no wakes when idle).
+// while there is nothing to do, or until the next timed job is due (no wakes
+// when idle, none on a fixed period).
 #pragma once
 
+#include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -54,18 +62,28 @@ class DeviceJobs {
     // Queues send; report (may be empty) gets its result through the poster.
     // key empty: never replaced. False when the writer is stopped for good.
     bool Post(std::string key, Send send, Report report = {});
+    // Queues send to run no earlier than delayMs from now. A timed job is the
+    // program's own (a timer, a read): Stop drops it instead of running it.
+    // key: as for Post; a newer job of the key replaces it and its time.
+    bool PostAfter(std::string key, uint32_t delayMs, Send send, Report report = {});
+    // Drops the waiting job of key (a timer killed); false when none waited.
+    bool Drop(const std::string& key);
+    // Whether a job of key waits.
+    bool Waiting(const std::string& key) const;
+    // The calling thread is the writer.
+    bool OnWriter() const { return std::this_thread::get_id() == threadId_.load(); }
 
-    // The device went away: the jobs not started are dropped, the running
-    // one ends on its own and is not reported. Does not wait; the writer
+    // The device went away: the writes not started are dropped (timed jobs
+    // stay), the running one ends on its own and is not reported. Does not wait; the writer
     // takes new jobs afterwards (the device may come back).
     void Cancel();
-    // For good (the model goes): no new jobs, the queued ones still run
-    // (their results not reported), then the thread ends. Returns once it
-    // has.
+    // For good (the model goes): no new jobs, the queued writes still run
+    // (their results not reported), the timed jobs are dropped, then the
+    // thread ends. Returns once it has.
     void Stop();
 
-    // Nothing queued, nothing running and every report delivered (or
-    // dropped by Cancel/Stop).
+    // No write queued (timed jobs waiting do not count), nothing running and
+    // every report delivered (or dropped by Cancel/Stop).
     bool Idle() const;
     // Counters for tests and diagnostics.
     struct Counts {
@@ -79,11 +97,14 @@ class DeviceJobs {
     std::thread::id WriterThread() const;
 
   private:
+    using Clock = std::chrono::steady_clock;
     struct Job {
         std::string key;
         Send send;
         Report report;
         uint64_t generation = 0;
+        Clock::time_point due{};  // the epoch: at once
+        bool timed = false;
     };
     // What a posted report needs even after the queue is gone.
     struct Shared {
@@ -94,6 +115,10 @@ class DeviceJobs {
     };
 
     void Run();
+    bool Queue(Job job);
+    // The first job due by now, or end(); next receives the earliest due
+    // time of the others.
+    std::deque<Job>::iterator NextDue(Clock::time_point now, Clock::time_point* next);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -105,7 +130,7 @@ class DeviceJobs {
     std::string threadName_;
     Poster poster_;
     std::thread thread_;
-    std::thread::id threadId_;
+    std::atomic<std::thread::id> threadId_{};
     Counts counts_;
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };

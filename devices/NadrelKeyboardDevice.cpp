@@ -1,6 +1,7 @@
 #include "devices/NadrelKeyboardDevice.h"
 
 #include <algorithm>
+#include <memory>
 #include <span>
 
 #include "devices/MouseMacroArea.h"
@@ -56,105 +57,141 @@ size_t CNadrelKeyboardDevice::KeySlots() const {
 
 // --- Connection and reading -------------------------------------------------
 
-DeviceResult CNadrelKeyboardDevice::ReadDeviceInfo() {
+CNadrelUSBDevice::Fetched CNadrelKeyboardDevice::FetchDeviceInfo() {
     ConfigSession session = OpenConfigSession(ConfigSession::kQueryOnce);
     std::array<uint8_t, MouseDeviceInfoLayout::kSize> block{};
-    if (!session.Step([&](link::HidChannel& c) { return c.ReadDeviceInfo(block); })) return session.End();
+    if (!session.Step([&](link::HidChannel& c) { return c.ReadDeviceInfo(block); })) return {session.End(), {}};
     const MouseDeviceInfo info = DecodeMouseDeviceInfo(block.data());
     const size_t tableSize = protocol::KeyboardKeyTableLayout::TableSize(info.keySlots);
     if (tableSize > kKeyboardMirrorSize || !Channel()->SetBlockSize(uint16_t(tableSize))) {
         static_cast<void>(session.Fail(DeviceResult::kBadDeviceInfo));
-        return session.End();
+        return {session.End(), {}};
     }
-    deviceInfo_ = info;
-    std::array<uint8_t, kKeyboardMirrorSize> table{};
-    std::array<uint8_t, kKeyboardMirrorSize> leds{};
-    if (!session.Step([&](link::HidChannel& c) { return c.ReadKeyTable(table); }) ||
-        !session.Step([&](link::HidChannel& c) { return c.ReadLedMap(leds); }))
-        return session.End();
+    auto table = std::make_shared<std::array<uint8_t, kKeyboardMirrorSize>>();
+    auto leds = std::make_shared<std::array<uint8_t, kKeyboardMirrorSize>>();
+    if (!session.Step([&](link::HidChannel& c) { return c.ReadKeyTable(*table); }) ||
+        !session.Step([&](link::HidChannel& c) { return c.ReadLedMap(*leds); }))
+        return {session.End(), [this, info] { deviceInfo_ = info; }};
     const DeviceResult result = session.End();
-    if (!Ok(result)) return result;
-
-    keyTable_ = table;
-    ledMap_ = leds;
-    const KeyboardKeyMap keys = BuildKeyboardKeyIndexMap(table.data(), info.keySlots);
-    const KeyboardKeyMap positions = BuildKeyboardLedIndexMap(keys, leds.data(), info.keySlots);
-    {
-        std::lock_guard lock(headMutex_);
-        keyMap_ = keys;
-        ledPositions_ = positions;
-        keySlots_ = info.keySlots;
-    }
-    keyIndexMap_.clear();
-    ledIndexMap_.clear();
-    for (size_t key = 0; key < kKeyboardLogicalKeys; ++key) {
-        keyIndexMap_[int(key)] = keys[key];
-        ledIndexMap_[int(key)] = positions[key];
-    }
-    return result;
+    if (!Ok(result)) return {result, [this, info] { deviceInfo_ = info; }};
+    return {result, [this, info, table, leds] {
+                deviceInfo_ = info;
+                keyTable_ = *table;
+                ledMap_ = *leds;
+                const KeyboardKeyMap keys = BuildKeyboardKeyIndexMap(table->data(), info.keySlots);
+                const KeyboardKeyMap positions = BuildKeyboardLedIndexMap(keys, leds->data(), info.keySlots);
+                {
+                    std::lock_guard lock(headMutex_);
+                    keyMap_ = keys;
+                    ledPositions_ = positions;
+                    keySlots_ = info.keySlots;
+                }
+                keyIndexMap_.clear();
+                ledIndexMap_.clear();
+                for (size_t key = 0; key < kKeyboardLogicalKeys; ++key) {
+                    keyIndexMap_[int(key)] = keys[key];
+                    ledIndexMap_[int(key)] = positions[key];
+                }
+            }};
 }
 
-void CNadrelKeyboardDevice::OnDeviceConnected() {
-    const DeviceResult read = ReadDeviceInfo();
-    if (!Ok(read)) DebugLine(std::string("keyboard: device information not read: ") + DeviceResultText(read));
-    static_cast<void>(LoadProfile());
-    const DeviceResult settings = ReadSettings();
-    if (!Ok(settings)) DebugLine(std::string("keyboard: settings not read: ") + DeviceResultText(settings));
-    RefreshPanels();
-    if (link::DeviceLink* link = Link()) link->StartLightingThread();
+DeviceResult CNadrelKeyboardDevice::ReadDeviceInfo() {
+    const Fetched read = FetchDeviceInfo();
+    read.Apply();
+    return read.result;
 }
 
-DeviceResult CNadrelKeyboardDevice::ReadSettings() {
+CNadrelUSBDevice::Fetched CNadrelKeyboardDevice::FetchOnConnect() {
+    const Fetched info = FetchDeviceInfo();
+    const Fetched settings = FetchSettingsBlock();
+    return {Ok(info.result) ? settings.result : info.result, [this, info, settings] {
+                info.Apply();
+                if (!Ok(info.result))
+                    DebugLine(std::string("keyboard: device information not read: ") + DeviceResultText(info.result));
+                static_cast<void>(LoadProfile());
+                settings.Apply();
+                if (!Ok(settings.result))
+                    DebugLine(std::string("keyboard: settings not read: ") + DeviceResultText(settings.result));
+                RefreshPanels();
+                if (link::DeviceLink* link = Link()) link->StartLightingThread();
+            }};
+}
+
+void CNadrelKeyboardDevice::OnDeviceConnected() { FetchOnConnect().Apply(); }
+
+CNadrelUSBDevice::Fetched CNadrelKeyboardDevice::FetchSettingsBlock() {
     link::HidChannel* channel = Channel();
-    if (!channel || !ChannelOpen()) return DeviceResult::kNoDevice;
+    if (!channel || !ChannelOpen()) return {DeviceResult::kNoDevice, {}};
     channel->SetLightPause(0);
-    {
+    auto keepHead = [this] {
         std::lock_guard lock(headMutex_);
         previousHead_ = head_;
-    }
+    };
     ConfigSession session = OpenConfigSession(ConfigSession::kQueryOnce);
     uint8_t profile = 0;
     KeyboardSettingsRecord record{};
     if (!session.Step([&](link::HidChannel& c) { return c.ReadSettingsBlock(std::span(&profile, 1), 0); }) ||
         !session.Step([&](link::HidChannel& c) { return c.ReadSettingsBlock(record, KeyboardSettingsOffset(profile)); }))
-        return session.End();  // the previous mirror stays
+        return {session.End(), keepHead};  // the previous mirror stays
     const DeviceResult result = session.End();
+    return {result, [this, keepHead, record, profile] {
+                keepHead();
+                const KeyboardSettingsReading reading = DecodeKeyboardSettings(record.data(), profile, modeCodes_);
+                bool modeChanged;
+                {
+                    std::lock_guard lock(headMutex_);
+                    modeChanged = head_.modeIndex != reading.head.modeIndex;
+                    mirror_ = reading.mirror;
+                    head_ = reading.head;
+                }
+                const LightSetting light = reading.ApplyTo(Engine().GetLightInfo());
+                Engine().SetLightInfo(light);
+                if (modeChanged) StartMode(reading.head.modeIndex);
+                const KeyboardSystemSettings system =
+                    reading.ApplyTo(KeyboardSystemSettings::FromWords(systemWords_));
+                systemWords_ = system.ToWords();
+                profile_.SetSystemSettings(system);
+                profile_.SetLightInfo(light);
+                profile_.Save();
+                KickStream();
+            }};
+}
 
-    const KeyboardSettingsReading reading = DecodeKeyboardSettings(record.data(), profile, modeCodes_);
-    bool modeChanged;
-    {
-        std::lock_guard lock(headMutex_);
-        modeChanged = head_.modeIndex != reading.head.modeIndex;
-        mirror_ = reading.mirror;
-        head_ = reading.head;
-    }
-    const LightSetting light = reading.ApplyTo(Engine().GetLightInfo());
-    Engine().SetLightInfo(light);
-    if (modeChanged) StartMode(reading.head.modeIndex);
-    const KeyboardSystemSettings system = reading.ApplyTo(KeyboardSystemSettings::FromWords(systemWords_));
-    systemWords_ = system.ToWords();
-    profile_.SetSystemSettings(system);
-    profile_.SetLightInfo(light);
-    profile_.Save();
-    KickStream();
-    return result;
+DeviceResult CNadrelKeyboardDevice::ReadSettings() {
+    const Fetched read = FetchSettingsBlock();
+    read.Apply();
+    return read.result;
+}
+
+CNadrelUSBDevice::Fetched CNadrelKeyboardDevice::FetchSettings() {
+    const Fetched read = FetchSettingsBlock();
+    return {read.result, [this, read] {
+                read.Apply();
+                RefreshPanels();
+            }};
 }
 
 DeviceResult CNadrelKeyboardDevice::ReadDeviceSettings() {
-    const DeviceResult result = ReadSettings();
-    RefreshPanels();
-    return result;
+    const Fetched read = FetchSettings();
+    read.Apply();
+    return read.result;
 }
 
-void CNadrelKeyboardDevice::QueryPowerStatus() {
-    if (GetPowerQuerySuspended() || !GetPowerSupported()) return;
+CNadrelUSBDevice::Fetched CNadrelKeyboardDevice::FetchPowerStatus() {
+    if (GetPowerQuerySuspended() || !GetPowerSupported()) return {DeviceResult::kOk, {}};
     link::HidChannel* channel = Channel();
-    if (!channel || !ChannelOpen() || (OnReceiver() && !channel->QueryLink())) return;
+    if (!channel || !ChannelOpen()) return {DeviceResult::kNoDevice, {}};
+    if (OnReceiver() && !channel->QueryLink()) return {DeviceResult::kNoAnswer, {}};
     uint8_t block[PowerStatusLayout::kSize] = {};
-    if (!link::Ok(channel->ReadStatusBlock(block, 0))) return;
+    const link::LinkResult r = channel->ReadStatusBlock(block, 0);
+    if (!link::Ok(r)) return {FromLink(r), {}};
     const PowerStatus status = DecodePowerStatus(block, OnReceiver());
-    if (DevicePage* page = Page()) page->ShowPowerStatus(status.bytes.data(), status.bytes.size());
+    return {DeviceResult::kOk, [this, status] {
+                if (DevicePage* page = Page()) page->ShowPowerStatus(status.bytes.data(), status.bytes.size());
+            }};
 }
+
+void CNadrelKeyboardDevice::QueryPowerStatus() { FetchPowerStatus().Apply(); }
 
 bool CNadrelKeyboardDevice::IsWirelessOnline() {
     link::HidChannel* channel = Channel();

@@ -35,6 +35,9 @@ class CNadrelKeyboardDevice : public CNadrelUSBDevice, public link::DeviceLinkOw
     // --- Operations of the device base ----------------------------------------
     DeviceResult ApplyLightSettings() override;
     // Device information, profile, settings, panels, then the lighting.
+    Fetched FetchOnConnect() override;
+    Fetched FetchSettings() override;
+    Fetched FetchPowerStatus() override;
     void OnDeviceConnected() override;
     // The settings record again, then the panels.
     DeviceResult ReadDeviceSettings() override;
@@ -57,8 +60,10 @@ class CNadrelKeyboardDevice : public CNadrelUSBDevice, public link::DeviceLinkOw
 
     // Device information, key table and LED map, then the key and LED maps.
     // kBadDeviceInfo (nothing more read) when the key table would exceed 512 bytes.
+    Fetched FetchDeviceInfo();
     DeviceResult ReadDeviceInfo();
     // The settings record of the device's current profile into the model.
+    Fetched FetchSettingsBlock();
     DeviceResult ReadSettings();
     // The 27-byte record of profile p from the profile's light settings and
     // system settings, at 25 x p.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <span>
 
 #include "devices/MouseMacroArea.h"
@@ -38,78 +39,105 @@ bool CNadrelMouseDevice::LinkReady() {
 
 // --- Connection and reading -------------------------------------------------
 
-DeviceResult CNadrelMouseDevice::ReadDeviceInfo() {
+CNadrelUSBDevice::Fetched CNadrelMouseDevice::FetchDeviceInfo() {
     ConfigSession session = OpenConfigSession(ConfigSession::kQueryOnce);
     std::array<uint8_t, MouseDeviceInfoLayout::kSize> block{};
-    if (!session.Step([&](link::HidChannel& c) { return c.ReadDeviceInfo(block); })) return session.End();
-    deviceInfo_ = DecodeMouseDeviceInfo(block.data());
-    if (deviceInfo_.KeyTableSize() > kKeyTableMirrorSize ||
-        !Channel()->SetBlockSize(uint16_t(deviceInfo_.KeyTableSize()))) {
+    if (!session.Step([&](link::HidChannel& c) { return c.ReadDeviceInfo(block); })) return {session.End(), {}};
+    const MouseDeviceInfo info = DecodeMouseDeviceInfo(block.data());
+    auto table = std::make_shared<std::array<uint8_t, kKeyTableMirrorSize>>();
+    bool tableRead = false;
+    if (info.KeyTableSize() > kKeyTableMirrorSize || !Channel()->SetBlockSize(uint16_t(info.KeyTableSize())))
         static_cast<void>(session.Fail(DeviceResult::kBadDeviceInfo));
-        return session.End();
-    }
-    if (!session.Step([&](link::HidChannel& c) { return c.ReadKeyTable(keyTable_); })) return session.End();
+    else
+        tableRead = session.Step([&](link::HidChannel& c) { return c.ReadKeyTable(*table); });
     const DeviceResult result = session.End();
-
-    keyIndexMap_ = BuildKeyIndexMap(keyTable_.data(), deviceInfo_.keySlots);
-    if (DevicePage* page = Page())
-        page->SetDpiRanges(deviceInfo_.highestStep, deviceInfo_.highestStep * deviceInfo_.dpiStepSize);
-    return result;
+    return {result, [this, info, table, tableRead] {
+                deviceInfo_ = info;
+                if (!tableRead) return;
+                keyTable_ = *table;
+                keyIndexMap_ = BuildKeyIndexMap(keyTable_.data(), deviceInfo_.keySlots);
+                if (DevicePage* page = Page())
+                    page->SetDpiRanges(deviceInfo_.highestStep, deviceInfo_.highestStep * deviceInfo_.dpiStepSize);
+            }};
 }
 
-void CNadrelMouseDevice::OnDeviceConnected() {
-    const DeviceResult read = ReadDeviceInfo();
-    if (!Ok(read)) DebugLine(std::string("mouse: device information not read: ") + DeviceResultText(read));
-    // Loading the profile only reads files; it cannot fail on the device.
-    static_cast<void>(LoadProfile());
-    RefreshPanels();
-    if (link::DeviceLink* link = Link()) link->StartLightingThread();
+DeviceResult CNadrelMouseDevice::ReadDeviceInfo() {
+    const Fetched read = FetchDeviceInfo();
+    read.Apply();
+    return read.result;
 }
 
-DeviceResult CNadrelMouseDevice::ReadDeviceSettings() {
+CNadrelUSBDevice::Fetched CNadrelMouseDevice::FetchOnConnect() {
+    const Fetched info = FetchDeviceInfo();
+    return {info.result, [this, info] {
+                info.Apply();
+                if (!Ok(info.result))
+                    DebugLine(std::string("mouse: device information not read: ") + DeviceResultText(info.result));
+                // Loading the profile only reads files; it cannot fail on the device.
+                static_cast<void>(LoadProfile());
+                RefreshPanels();
+                if (link::DeviceLink* link = Link()) link->StartLightingThread();
+            }};
+}
+
+void CNadrelMouseDevice::OnDeviceConnected() { FetchOnConnect().Apply(); }
+
+CNadrelUSBDevice::Fetched CNadrelMouseDevice::FetchSettings() {
     link::HidChannel* channel = Channel();
-    if (!channel || !ChannelOpen()) return DeviceResult::kNoDevice;
+    if (!channel || !ChannelOpen()) return {DeviceResult::kNoDevice, {}};
     channel->SetLightPause(0);
-    {
+    auto keepHead = [this] {
         std::lock_guard lock(headMutex_);
         previousHead_ = head_;
-    }
+    };
     ConfigSession session = OpenConfigSession(ConfigSession::kQueryOnce);
     uint8_t profile = 0;
     MouseSettingsBlock block{};
     if (!session.Step([&](link::HidChannel& c) { return c.ReadSettingsBlock(std::span(&profile, 1), 0); }) ||
         !session.Step([&](link::HidChannel& c) { return c.ReadSettingsBlock(block, MouseSettingsOffset(profile)); }))
-        return session.End();
+        return {session.End(), keepHead};
     const DeviceResult result = session.End();
-
-    const MouseSettingsReading reading = DecodeMouseSettings(block.data(), profile, modeCodes_);
-    {
-        std::lock_guard lock(headMutex_);
-        mirror_ = reading.mirror;
-        head_ = reading.ApplyTo(head_);
-    }
-    currentDpiStage_.store(reading.dpiStage);
-    const LightSetting light = reading.ApplyTo(Engine().GetLightInfo());
-    Engine().SetLightInfo(light);
-    profile_.SetActiveStage(reading.dpiStage);
-    profile_.SetLightInfo(light);
-    profile_.Save();
-    RefreshPanels();
-    return result;
+    return {result, [this, keepHead, block, profile] {
+                keepHead();
+                const MouseSettingsReading reading = DecodeMouseSettings(block.data(), profile, modeCodes_);
+                {
+                    std::lock_guard lock(headMutex_);
+                    mirror_ = reading.mirror;
+                    head_ = reading.ApplyTo(head_);
+                }
+                currentDpiStage_.store(reading.dpiStage);
+                const LightSetting light = reading.ApplyTo(Engine().GetLightInfo());
+                Engine().SetLightInfo(light);
+                profile_.SetActiveStage(reading.dpiStage);
+                profile_.SetLightInfo(light);
+                profile_.Save();
+                RefreshPanels();
+            }};
 }
 
-void CNadrelMouseDevice::QueryPowerStatus() {
-    if (GetPowerQuerySuspended()) return;
+DeviceResult CNadrelMouseDevice::ReadDeviceSettings() {
+    const Fetched read = FetchSettings();
+    read.Apply();
+    return read.result;
+}
+
+CNadrelUSBDevice::Fetched CNadrelMouseDevice::FetchPowerStatus() {
+    if (GetPowerQuerySuspended()) return {DeviceResult::kOk, {}};
     link::HidChannel* channel = Channel();
-    if (!LinkReady()) return;
+    if (!LinkReady()) return {DeviceResult::kNoAnswer, {}};
     uint8_t block[PowerStatusLayout::kSize] = {};
     // Polled every few seconds: a failed read waits for the next one.
-    if (!link::Ok(channel->ReadStatusBlock(block, 0))) return;
+    const link::LinkResult r = channel->ReadStatusBlock(block, 0);
+    if (!link::Ok(r)) return {FromLink(r), {}};
     const PowerStatus status = DecodePowerStatus(block, OnReceiver());
-    if (DevicePage* page = Page()) page->ShowPowerStatus(status.bytes.data(), status.bytes.size());
-    if (link::DeviceLinkHost* host = Host())
-        host->SendMainWindowMessage(kPowerStatusMessage, status.MessageParameter(), 0);
+    return {DeviceResult::kOk, [this, status] {
+                if (DevicePage* page = Page()) page->ShowPowerStatus(status.bytes.data(), status.bytes.size());
+                if (link::DeviceLinkHost* host = Host())
+                    host->SendMainWindowMessage(kPowerStatusMessage, status.MessageParameter(), 0);
+            }};
 }
+
+void CNadrelMouseDevice::QueryPowerStatus() { FetchPowerStatus().Apply(); }
 
 bool CNadrelMouseDevice::IsWirelessOnline() {
     link::HidChannel* channel = Channel();

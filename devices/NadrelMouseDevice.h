@@ -37,6 +37,9 @@ class CNadrelMouseDevice : public CNadrelUSBDevice, public link::DeviceLinkOwner
     DeviceResult ApplyLightSettings() override;
     // Reads the device information (the session's failure ends up in the
     // trace; the page still shows the profile).
+    Fetched FetchOnConnect() override;
+    Fetched FetchSettings() override;
+    Fetched FetchPowerStatus() override;
     void OnDeviceConnected() override;
     DeviceResult ReadDeviceSettings() override;
     void QueryPowerStatus() override;
@@ -57,6 +60,7 @@ class CNadrelMouseDevice : public CNadrelUSBDevice, public link::DeviceLinkOwner
     void SetLightInfo(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) override;
 
     // The device information and the key table, read at connection.
+    Fetched FetchDeviceInfo();
     DeviceResult ReadDeviceInfo();
     // The settings block of profile p from the profile and the arguments.
     DeviceResult WriteDeviceSettings(int profile, uint8_t byte0, uint8_t byte59, uint16_t width,

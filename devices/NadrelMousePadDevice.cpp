@@ -27,32 +27,41 @@ CNadrelMousePadDevice::~CNadrelMousePadDevice() {
 
 // --- Connection and reading -------------------------------------------------
 
-void CNadrelMousePadDevice::OnDeviceConnected() {
+CNadrelUSBDevice::Fetched CNadrelMousePadDevice::FetchOnConnect() {
+    Fetched info;
     if (ChannelOpen()) {
         ConfigSession session = OpenConfigSession(ConfigSession::kQueryOnce);
-        std::array<uint8_t, link::kDeviceInfoSize> info{};
-        if (session.Step([&](link::HidChannel& c) { return c.ReadDeviceInfo(info); })) deviceInfo_ = info;
-        const DeviceResult read = session.End();
-        if (!Ok(read)) DebugLine(std::string("mouse pad: device information not read: ") + DeviceResultText(read));
+        std::array<uint8_t, link::kDeviceInfoSize> block{};
+        const bool read = session.Step([&](link::HidChannel& c) { return c.ReadDeviceInfo(block); });
+        info.result = session.End();
+        if (read) info.apply = [this, block] { deviceInfo_ = block; };
     }
-    // Loading the profile only reads files; it cannot fail on the device.
-    static_cast<void>(LoadProfile());
-    RefreshPanels();
     // The settings block is read when the pad asks for it; the phone lying on
     // it is shown from the start.
-    QueryPowerStatus();
-    if (link::DeviceLink* link = Link()) link->StartLightingThread();
+    const Fetched power = FetchPowerStatus();
+    return {info.result, [this, info, power] {
+                info.Apply();
+                if (!Ok(info.result))
+                    DebugLine(std::string("mouse pad: device information not read: ") + DeviceResultText(info.result));
+                // Loading the profile only reads files; it cannot fail on the device.
+                static_cast<void>(LoadProfile());
+                RefreshPanels();
+                power.Apply();
+                if (link::DeviceLink* link = Link()) link->StartLightingThread();
+            }};
 }
 
-DeviceResult CNadrelMousePadDevice::ReadDeviceSettings() {
+void CNadrelMousePadDevice::OnDeviceConnected() { FetchOnConnect().Apply(); }
+
+CNadrelUSBDevice::Fetched CNadrelMousePadDevice::FetchSettings() {
     link::HidChannel* channel = Channel();
     // The device's own settings end a lighting synchronisation.
     if (channel) channel->SetLightPause(0);
-    {
+    auto keepHead = [this] {
         std::lock_guard lock(headMutex_);
         previousHead_ = head_;
-    }
-    if (!channel || !ChannelOpen()) return DeviceResult::kNoDevice;
+    };
+    if (!channel || !ChannelOpen()) return {DeviceResult::kNoDevice, keepHead};
 
     uint8_t profile = 0;
     link::LinkResult r = channel->ReadSettingsBlock(std::span(&profile, 1), 0);
@@ -60,28 +69,43 @@ DeviceResult CNadrelMousePadDevice::ReadDeviceSettings() {
     if (link::Ok(r)) r = channel->ReadSettingsBlock(record, uint16_t(L::ReadOffset(profile)));
     // A read that failed leaves the head as it was: a lost reply must not
     // switch the pad to another mode.
-    if (!link::Ok(r)) return FromLink(r);
-
-    {
-        std::lock_guard lock(headMutex_);
-        head_ = DecodeLightingRecord(record, profile, modeCodes_);
-    }
-    KickStream();
-    if (link::DeviceLinkHost* host = Host()) host->SendMainWindowMessage(kSettingsReadMessage, profile, 0);
-    QueryPowerStatus();
-    return DeviceResult::kOk;
+    if (!link::Ok(r)) return {FromLink(r), keepHead};
+    const Fetched power = FetchPowerStatus();
+    return {DeviceResult::kOk, [this, keepHead, record, profile, power] {
+                keepHead();
+                {
+                    std::lock_guard lock(headMutex_);
+                    head_ = DecodeLightingRecord(record, profile, modeCodes_);
+                }
+                KickStream();
+                if (link::DeviceLinkHost* host = Host())
+                    host->SendMainWindowMessage(kSettingsReadMessage, profile, 0);
+                power.Apply();
+            }};
 }
 
-void CNadrelMousePadDevice::QueryPowerStatus() {
+DeviceResult CNadrelMousePadDevice::ReadDeviceSettings() {
+    const Fetched read = FetchSettings();
+    read.Apply();
+    return read.result;
+}
+
+CNadrelUSBDevice::Fetched CNadrelMousePadDevice::FetchPowerStatus() {
     link::HidChannel* channel = Channel();
-    if (!channel || !ChannelOpen()) return;
-    uint8_t status[protocol::PowerStatusLayout::kSize] = {};
-    if (!link::Ok(channel->ReadStatusBlock(status, 0))) return;
+    if (!channel || !ChannelOpen()) return {DeviceResult::kNoDevice, {}};
+    std::array<uint8_t, protocol::PowerStatusLayout::kSize> status{};
+    const link::LinkResult r = channel->ReadStatusBlock(status, 0);
+    if (!link::Ok(r)) return {FromLink(r), {}};
     protocol::PowerStatusLayout::Wireless::Put(status, OnReceiver() ? 1 : 0);
-    if (DevicePage* page = Page()) page->ShowPowerStatus(status, sizeof status);
-    if (link::DeviceLinkHost* host = Host())
-        host->SendMainWindowMessage(kPadPowerStatusMessage, protocol::PowerStatusLayout::LowBattery::Get(status), 0);
+    return {DeviceResult::kOk, [this, status] {
+                if (DevicePage* page = Page()) page->ShowPowerStatus(status.data(), status.size());
+                if (link::DeviceLinkHost* host = Host())
+                    host->SendMainWindowMessage(kPadPowerStatusMessage,
+                                                protocol::PowerStatusLayout::LowBattery::Get(status), 0);
+            }};
 }
+
+void CNadrelMousePadDevice::QueryPowerStatus() { FetchPowerStatus().Apply(); }
 
 // --- Writing -------------------------------------------------------------------
 

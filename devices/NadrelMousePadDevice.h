@@ -33,6 +33,9 @@ class CNadrelMousePadDevice : public CNadrelUSBDevice, public link::DeviceLinkOw
     // --- Operations of the device base ----------------------------------------
     DeviceResult ApplyLightSettings() override;
     // Reads the device information, loads the profile and starts streaming.
+    Fetched FetchOnConnect() override;
+    Fetched FetchSettings() override;
+    Fetched FetchPowerStatus() override;
     void OnDeviceConnected() override;
     // The current profile number and its lighting record; the phone state
     // after it. A failed read keeps the head as it was.

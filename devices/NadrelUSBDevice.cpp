@@ -70,11 +70,15 @@ bool CNadrelUSBDevice::SetPowerQuerySuspended(int flag) {
     return true;
 }
 
+bool CNadrelUSBDevice::TakesHostLightingCommand() const {
+    const DeviceModelRow* model = model_ ? model_ : ModelOfKind(uint16_t(kind_));
+    return model && model->hostLightingCommand;
+}
+
 void CNadrelUSBDevice::SetHostLighting(int flag) {
     engine_.SetHostLighting(flag != 0);
     if (flag) KickStream();
-    const DeviceModelRow* model = model_ ? model_ : ModelOfKind(uint16_t(kind_));
-    if (flag && model && model->hostLightingCommand)
+    if (flag && TakesHostLightingCommand())
         if (link::HidChannel* channel = Channel()) {
             const link::LinkResult r = channel->HostLightingOn();
             // The frames that follow fail on their own and are held back.

@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -83,6 +84,8 @@ class CNadrelUSBDevice {
     void SetPageShown(int flag) { pageShown_.store(flag); }
     // While 0 no light frame is sent. A keyboard is told to take host frames.
     void SetHostLighting(int flag);
+    // The kind must be told (CMD_HOST_LIGHTING) to show the frames it is sent.
+    bool TakesHostLightingCommand() const;
 
     // --- Folders ---------------------------------------------------------------
     std::string DefaultDataDirPath() const;
@@ -148,6 +151,27 @@ class CNadrelUSBDevice {
     }
     void SetLedColor(int index, LedWord word) { engine_.SetLedColor(index, word); }
     LedWord GetLedColor(int index) const { return engine_.GetLedColor(index); }
+    // A read in two halves, so that the UI thread never waits on USB: the
+    // exchange runs on the device's session thread and touches only the link;
+    // what it brought back is applied to the model and shown on the page by
+    // apply, on the UI thread.
+    struct Fetched {
+        DeviceResult result = DeviceResult::kOk;
+        std::function<void()> apply;  // UI thread; may be empty
+        void Apply() const {
+            if (apply) apply();
+        }
+    };
+    // The reads of the connection; apply loads the profile, refreshes the
+    // page and starts streaming. A kind without reads does it all in apply.
+    virtual Fetched FetchOnConnect() {
+        return {DeviceResult::kOk, [this] { OnDeviceConnected(); }};
+    }
+    // The settings the device holds (the re-read); apply shows them.
+    virtual Fetched FetchSettings() { return {DeviceResult::kNotSupported, {}}; }
+    // The power status; apply shows it (nothing when it was not read).
+    virtual Fetched FetchPowerStatus() { return {DeviceResult::kNotSupported, {}}; }
+    // The same reads with their apply on the caller's thread, in one call.
     virtual void OnDeviceConnected() {}
     virtual DeviceResult ReadDeviceSettings() { return DeviceResult::kNotSupported; }
     virtual void QueryPowerStatus() {}

@@ -122,6 +122,19 @@ bool DeviceLink::SwitchCommandLink(const std::string& path) {
 }
 
 void DeviceLink::AfterSwitchToReceiver() {
+    if (DeviceLinkHost* host = host_.load()) {
+        host->RunOnDeviceThread([this] { WaitForReceiverDevice(); });
+        return;
+    }
+    WaitForReceiverDevice();
+}
+
+void DeviceLink::QueryOwnerPowerStatus() {
+    DeviceLinkHost* host = host_.load();
+    if (!host || !host->QueryPowerStatus()) owner_.QueryPowerStatus();
+}
+
+void DeviceLink::WaitForReceiverDevice() {
     if (owner_.PowerStatusSupported()) {
         // The receiver answers before its wireless device does: wait for it.
         for (int attempt = 1; attempt <= kLinkQueryAttempts; ++attempt) {
@@ -130,17 +143,22 @@ void DeviceLink::AfterSwitchToReceiver() {
             std::this_thread::sleep_for(std::chrono::milliseconds(kLinkQueryPauseMs));
         }
         DebugLine(kTraceLinkQueryDone);
-        owner_.QueryPowerStatus();
+        QueryOwnerPowerStatus();
     }
     if (DeviceLinkHost* host = host_.load()) host->StartEntryTimer(kEntryTimerOnlineCheck, kOnlineCheckDelayMs);
 }
 
 void DeviceLink::AfterSwitchToCable() {
-    if (DeviceLinkHost* host = host_.load()) {
+    DeviceLinkHost* host = host_.load();
+    if (host) {
         host->StartEntryTimer(kEntryTimerConnect, kConnectDelayMs);
         host->SendMainWindowMessage(kDeviceEntryStateMessage, uintptr_t(owner_.DeviceRow()), 1);
     }
-    if (owner_.PowerStatusSupported()) owner_.QueryPowerStatus();
+    if (!owner_.PowerStatusSupported()) return;
+    if (host)
+        host->RunOnDeviceThread([this] { QueryOwnerPowerStatus(); });
+    else
+        QueryOwnerPowerStatus();
 }
 
 void DeviceLink::DetachCommandLink() {

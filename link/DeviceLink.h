@@ -108,6 +108,10 @@ class DeviceLink {
     void Dispatch(uint16_t code, LinkSide link);
     void RequestReread(uint32_t delayMs);
     void AfterSwitchToReceiver();
+    // The receiver's wait for its wireless device after a switch, then the
+    // power status and the online check (on the device's thread).
+    void WaitForReceiverDevice();
+    void QueryOwnerPowerStatus();
     void AfterSwitchToCable();
 
     HidEndpoint& NotificationEndpoint(LinkSide link);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace nx::link {
@@ -40,8 +41,18 @@ class DeviceLinkHost {
     // thread).
     virtual void StartEntryTimer(int timerId, uint32_t intervalMs) = 0;
 
-    // A message to the main window. Called on the UI thread only.
+    // A message to the main window. A host that owns a device thread takes
+    // it from any thread and hands it to the UI thread; otherwise it is
+    // called on the UI thread only.
     virtual void SendMainWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
+
+    // Runs work that talks to the device (a link switch's queries) on the
+    // device's own thread and returns at once. Without one, here and now.
+    virtual void RunOnDeviceThread(std::function<void()> work) { work(); }
+
+    // Reads the device's power status and shows it, or false when the host
+    // leaves that to the owner (DeviceLinkOwner::QueryPowerStatus).
+    virtual bool QueryPowerStatus() { return false; }
 };
 
 // The device model's side. Every call has a neutral default, so that a model

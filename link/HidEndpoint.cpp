@@ -10,6 +10,7 @@
 
 #include "link/HidPath.h"
 #include "link/HidTrace.h"
+#include "platform/Diagnostics.h"
 
 namespace nx::link {
 namespace {
@@ -174,7 +175,21 @@ bool HidEndpoint::Gather(int fd) {
     return true;
 }
 
+namespace {
+
+std::atomic<std::thread::id> g_forbiddenIoThread{};
+std::atomic<uint64_t> g_forbiddenIoCount{0};
+
+}  // namespace
+
+void ForbidDeviceIoOn(std::thread::id thread) { g_forbiddenIoThread.store(thread); }
+
+uint64_t ForbiddenDeviceIoCount() { return g_forbiddenIoCount.load(); }
+
 int HidEndpoint::BeginIo() {
+    if (std::this_thread::get_id() == g_forbiddenIoThread.load()) {
+        if (g_forbiddenIoCount.fetch_add(1) < 20) DebugLine("device I/O on the UI thread: " + path_);
+    }
     std::lock_guard lock(ioMutex_);
     const int fd = fd_.load();
     if (fd < 0 || closing_) return -1;

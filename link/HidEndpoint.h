@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/HidBackend.h"
@@ -43,6 +44,13 @@ struct HidReportSide {
     std::vector<HidButtonCap> buttonCaps;
     std::vector<HidValueCap> valueCaps;
 };
+
+// A check that one thread (the UI thread) never reads, writes or waits on a
+// device: every exchange an endpoint begins on that thread is counted and
+// traced. Off until a thread is named; the default id names none.
+void ForbidDeviceIoOn(std::thread::id thread);
+// Exchanges begun on the forbidden thread since the process started.
+uint64_t ForbiddenDeviceIoCount();
 
 class HidEndpoint {
   public:

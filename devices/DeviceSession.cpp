@@ -1,0 +1,230 @@
+#include "devices/DeviceSession.h"
+
+#include <utility>
+
+#include "devices/NadrelUSBDevice.h"
+#include "link/DeviceLink.h"
+#include "platform/Diagnostics.h"
+
+namespace nx::devices {
+
+namespace {
+
+constexpr char kTraceOnlineAgain[] = "2.4gcesvdfherhue  12312423 123342341";
+constexpr char kTraceOffline[] = "2.4gcesvdfherhue";
+constexpr char kTraceOnCable[] = "2.4gcesvdfherhue  12312423";
+constexpr char kReapplyKey[] = "host-owned";
+
+}  // namespace
+
+const char* SessionStateName(DeviceSession::State state) {
+    switch (state) {
+        case DeviceSession::State::kDetached: return "detached";
+        case DeviceSession::State::kConnecting: return "connecting";
+        case DeviceSession::State::kConnected: return "connected";
+        case DeviceSession::State::kOffline: return "offline";
+        case DeviceSession::State::kFailed: return "failed";
+    }
+    return "?";
+}
+
+DeviceSession::DeviceSession(CNadrelUSBDevice& device, link::DeviceLink& link, DeviceJobs::Poster poster)
+    : device_(device), link_(link), jobs_(device.Jobs()), poster_(std::move(poster)),
+      ownerThread_(std::this_thread::get_id()) {
+    if (!jobs_.HasPoster()) jobs_.SetPoster(poster_);
+    device_.SetLinkHost(this);
+    device_.SetDeviceLink(&link_);
+    link_.SetHost(this);
+}
+
+DeviceSession::~DeviceSession() { Shutdown(); }
+
+void DeviceSession::Shutdown() {
+    life_->alive.store(false);
+    // A job under way ends before the session may go.
+    std::lock_guard wait(life_->running);
+}
+
+std::string DeviceSession::TimerKey(int timerId) { return "timer-" + std::to_string(timerId); }
+
+bool DeviceSession::Queue(std::string key, uint32_t delayMs, std::function<void()> work) {
+    if (!life_->alive.load()) return false;
+    auto job = [life = life_, work = std::move(work)] {
+        std::lock_guard running(life->running);
+        if (life->alive.load()) work();
+        return DeviceResult::kOk;
+    };
+    return jobs_.PostAfter(std::move(key), delayMs, std::move(job));
+}
+
+void DeviceSession::Post(std::function<void()> call) {
+    if (!poster_ || !call) return;
+    poster_([life = life_, call = std::move(call)] {
+        // The owner's thread is the one that ends the session.
+        if (life->alive.load()) call();
+    });
+}
+
+std::thread::id DeviceSession::DeviceThread() const { return jobs_.WriterThread(); }
+
+bool DeviceSession::ChannelOpen() const { return link_.CommandLinkOpen(); }
+
+bool DeviceSession::OnReceiver() const { return link_.OnReceiverLink(); }
+
+// --- timers -------------------------------------------------------------------------
+
+void DeviceSession::StartEntryTimer(int timerId, uint32_t intervalMs) {
+    Queue(TimerKey(timerId), intervalMs, [this, timerId] { RunTimer(timerId); });
+}
+
+void DeviceSession::KillEntryTimer(int timerId) { jobs_.Drop(TimerKey(timerId)); }
+
+bool DeviceSession::HasEntryTimer(int timerId) const { return jobs_.Waiting(TimerKey(timerId)); }
+
+void DeviceSession::RunTimer(int timerId) {
+    switch (timerId) {
+        case link::kEntryTimerConnect: Connect(); break;
+        // A failed re-read keeps the page as it is; the device asks again.
+        case link::kEntryTimerReread: Reread(); break;
+        case 1005: PollPower(); break;
+        case link::kEntryTimerOnlineCheck: CheckOnline(); break;
+        default: break;  // 1003 and 1004: no device kind uses them
+    }
+}
+
+void DeviceSession::Connect() {
+    if (OnReceiver() && ChannelOpen()) {
+        if (!device_.IsWirelessOnline()) {
+            if (entryShown_.load()) ReportEntry(false);
+            SetState(State::kOffline);
+            StartEntryTimer(link::kEntryTimerConnect, kOfflineRetryMs);
+            return;
+        }
+        ReportEntry(true);
+    }
+    SetState(State::kConnecting);
+    const CNadrelUSBDevice::Fetched read = device_.FetchOnConnect();
+    if (!Ok(read.result))
+        DebugLine(device_.GetFolderName() + ": connection reads failed: " + DeviceResultText(read.result));
+    Post([this, read] {
+        read.Apply();
+        SetState(Ok(read.result) ? State::kConnected : State::kFailed);
+    });
+    if (device_.GetPowerSupported() && ChannelOpen()) StartEntryTimer(1005, kFirstPowerQueryMs);
+    if (OnReceiver() && ChannelOpen()) StartEntryTimer(link::kEntryTimerOnlineCheck, link::kOnlineCheckDelayMs);
+    ReapplyHostOwned(0);
+}
+
+void DeviceSession::Reread() {
+    const CNadrelUSBDevice::Fetched read = device_.FetchSettings();
+    if (!Ok(read.result)) DebugLine(device_.GetFolderName() + ": settings not read: " + DeviceResultText(read.result));
+    if (read.apply) Post([read] { read.Apply(); });
+}
+
+void DeviceSession::RefreshPower() {
+    const CNadrelUSBDevice::Fetched read = device_.FetchPowerStatus();
+    if (read.apply) Post([read] { read.Apply(); });
+}
+
+void DeviceSession::PollPower() {
+    RefreshPower();
+    if (device_.GetPowerSupported()) StartEntryTimer(1005, kPowerQueryMs);
+}
+
+void DeviceSession::CheckOnline() {
+    if (!ChannelOpen()) return;
+    if (!OnReceiver()) {
+        DebugLine(kTraceOnCable);
+        return;
+    }
+    const bool online = device_.IsWirelessOnline();
+    const bool shown = entryShown_.load();
+    if (online && !shown) {
+        DebugLine(kTraceOnlineAgain);
+        ReportEntry(true);
+        if (device_.GetPowerSupported()) RefreshPower();
+        ReapplyHostOwned(0);
+    } else if (!online && shown) {
+        DebugLine(kTraceOffline);
+        ReportEntry(false);
+    }
+    if (ChannelOpen()) StartEntryTimer(link::kEntryTimerOnlineCheck, kOnlineCheckMs);
+}
+
+void DeviceSession::ReportEntry(bool online) {
+    // Noted here at once, so that the next check does not report it twice
+    // before the owner's thread has shown or hidden the entry.
+    entryShown_.store(online);
+    SetState(online ? State::kConnecting : State::kOffline);
+    Post([this, online] {
+        if (observer_) observer_->EntryStateChanged(online);
+    });
+}
+
+void DeviceSession::SetState(State state) {
+    if (state_.exchange(state) == state) return;
+    if (OnOwnerThread()) {
+        if (observer_) observer_->SessionStateChanged(state);
+        return;
+    }
+    Post([this, state] {
+        if (observer_) observer_->SessionStateChanged(state);
+    });
+}
+
+// --- host-owned state ------------------------------------------------------------------
+
+void DeviceSession::ReapplyHostOwned(int attempt) {
+    if (!device_.Engine().HostLighting() || !ChannelOpen()) return;
+    link_.KickStream();
+    if (!device_.TakesHostLightingCommand()) return;
+    const link::LinkResult r = link_.CommandChannel().HostLightingOn();
+    if (link::Ok(r)) {
+        DebugLine(device_.GetFolderName() + ": host lighting taken");
+        return;
+    }
+    DebugLine(device_.GetFolderName() + ": host lighting not taken: " + link::LinkResultText(r));
+    // Devices often need a moment after a resume or a plug: once more.
+    if (attempt == 0) Queue(kReapplyKey, kReapplyRetryMs, [this] { ReapplyHostOwned(1); });
+}
+
+void DeviceSession::SetHostLighting(bool on) {
+    // The flag at once: no frame goes out after a give-away, whatever the
+    // device's thread is doing.
+    device_.Engine().SetHostLighting(on);
+    if (on) Queue(kReapplyKey, 0, [this] { ReapplyHostOwned(0); });
+}
+
+// --- host of the device and its link ----------------------------------------------------
+
+void DeviceSession::SendMainWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (OnOwnerThread()) {
+        if (observer_) observer_->MainWindowMessage(message, wParam, lParam);
+        return;
+    }
+    Post([this, message, wParam, lParam] {
+        if (observer_) observer_->MainWindowMessage(message, wParam, lParam);
+    });
+}
+
+void DeviceSession::RunOnDeviceThread(std::function<void()> work) { Queue({}, 0, std::move(work)); }
+
+bool DeviceSession::QueryPowerStatus() {
+    if (jobs_.OnWriter())
+        RefreshPower();
+    else
+        Queue({}, 0, [this] { RefreshPower(); });
+    return true;
+}
+
+void DeviceSession::SwitchLink(std::string path) {
+    Queue({}, 0, [this, path = std::move(path)] {
+        if (!link_.SwitchCommandLink(path)) DebugLine(device_.GetFolderName() + ": link switch failed");
+    });
+}
+
+bool DeviceSession::Write(std::string key, DeviceJobs::Send send, DeviceJobs::Report report) {
+    return jobs_.Post(std::move(key), std::move(send), std::move(report));
+}
+
+}  // namespace nx::devices

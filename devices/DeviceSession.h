@@ -1,0 +1,158 @@
+// The life of one connected device, run on the device's own thread so that
+// the UI thread never waits on USB: the connection sequence, the re-reads the
+// device asks for, the power-status polls, the wireless online check, the
+// link switch's queries and every write (through the device's writer,
+// DeviceJobs, whose thread the session shares: reads and writes of a device
+// never overlap).
+//
+// The entry's timers of the device list are the session's: each fires once,
+// on the device's thread, and its handler starts it again where it repeats.
+//
+//   connect 1001  on the receiver link, is the device answering (if not: the
+//                 entry hides, again in 3000 ms); then the connection reads,
+//                 power status in 50 ms, online check in 2000 ms, and what
+//                 the host owns applied again
+//   re-read 1002  the settings the device holds
+//   power   1005  the power status, again in 5000 ms
+//   online  1007  receiver link: shows or hides the entry as the device
+//                 answers or stops; again in 3000 ms
+//
+// What a read brings back is applied on the owner's thread (the UI thread)
+// through the poster; so is everything the observer hears. The session
+// touches no widget.
+//
+// The host owns the lighting (the light frames the program computes). Each
+// time the device comes back (connected, its wireless back, the system
+// resumed, the host lighting given back) the session applies that again: the
+// stream is kicked and a kind that must be told to take the frames
+// (CMD_HOST_LIGHTING) is told, once more after kReapplyRetryMs when it did
+// not answer.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "devices/DeviceJobs.h"
+#include "link/DeviceLinkHost.h"
+
+namespace nx::link {
+class DeviceLink;
+}
+
+namespace nx::devices {
+
+class CNadrelUSBDevice;
+
+class DeviceSession final : public link::DeviceLinkHost {
+  public:
+    enum class State : uint8_t {
+        kDetached,    // no link attached yet
+        kConnecting,  // the connection reads run
+        kConnected,   // read and streaming
+        kOffline,     // on its receiver, the device does not answer
+        kFailed,      // the connection reads failed (the page shows the profile)
+    };
+
+    // What the owner's thread hears of the session. Every call runs there.
+    class Observer {
+      public:
+        virtual ~Observer() = default;
+        virtual void SessionStateChanged(State state) {}
+        // On its receiver link the device answers again (true) or stopped
+        // answering (false).
+        virtual void EntryStateChanged(bool online) {}
+        // A message of the model or the link to the main window.
+        virtual void MainWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {}
+    };
+
+    static constexpr uint32_t kFirstPowerQueryMs = 50;
+    static constexpr uint32_t kPowerQueryMs = 5000;
+    static constexpr uint32_t kOfflineRetryMs = 3000;
+    static constexpr uint32_t kOnlineCheckMs = 3000;
+    static constexpr uint32_t kReapplyRetryMs = 1000;
+
+    // Made on the owner's thread; poster hands a call to that thread without
+    // waiting. The session becomes the host of the device and its link.
+    DeviceSession(CNadrelUSBDevice& device, link::DeviceLink& link, DeviceJobs::Poster poster);
+    // Waits for a job of the session under way; never touches the device
+    // (which may be gone already: its own destructor stops its thread).
+    ~DeviceSession() override;
+    DeviceSession(const DeviceSession&) = delete;
+    DeviceSession& operator=(const DeviceSession&) = delete;
+
+    // Owner's thread.
+    void SetObserver(Observer* observer) { observer_ = observer; }
+    // No job of the session runs after this (the window closes).
+    void Shutdown();
+    // Whether the device's entry is shown: the online check reports changes.
+    void SetEntryShown(bool shown) { entryShown_.store(shown); }
+    State GetState() const { return state_.load(); }
+
+    // The entry's timers, from any thread.
+    void StartEntryTimer(int timerId, uint32_t intervalMs) override;
+    void KillEntryTimer(int timerId);
+    bool HasEntryTimer(int timerId) const;
+
+    // DeviceLinkHost: from any thread, delivered on the owner's thread.
+    void SendMainWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    void RunOnDeviceThread(std::function<void()> work) override;
+    bool QueryPowerStatus() override;
+
+    // The command channel moves to the other link (whose interface is at
+    // path), on the device's thread.
+    void SwitchLink(std::string path);
+    // The host lighting taken (frames go out, the device told where its kind
+    // must be; so after a resume) or given away (frames stop at once; so
+    // before a sleep).
+    void SetHostLighting(bool on);
+    // Queues a write on the device's writer (DeviceJobs::Post).
+    bool Write(std::string key, DeviceJobs::Send send, DeviceJobs::Report report = {});
+
+    // The device's thread, for tests and checks.
+    std::thread::id DeviceThread() const;
+
+  private:
+    // Shared with the jobs and posts of the session: a job runs only while
+    // the session lives, and the session's end waits for a job under way.
+    struct Life {
+        std::atomic<bool> alive{true};
+        std::mutex running;  // held by a job of the session while it runs
+    };
+
+    static std::string TimerKey(int timerId);
+    void RunTimer(int timerId);
+    void Connect();
+    void Reread();
+    void PollPower();
+    void CheckOnline();
+    void RefreshPower();
+    void ReapplyHostOwned(int attempt);
+    void ReportEntry(bool online);
+    void SetState(State state);
+    // Runs work on the device's thread while the session lives.
+    bool Queue(std::string key, uint32_t delayMs, std::function<void()> work);
+    // Runs call on the owner's thread while the session lives.
+    void Post(std::function<void()> call);
+    bool OnOwnerThread() const { return std::this_thread::get_id() == ownerThread_; }
+    bool ChannelOpen() const;
+    bool OnReceiver() const;
+
+    CNadrelUSBDevice& device_;
+    link::DeviceLink& link_;
+    DeviceJobs& jobs_;
+    DeviceJobs::Poster poster_;
+    std::shared_ptr<Life> life_ = std::make_shared<Life>();
+    const std::thread::id ownerThread_;
+    Observer* observer_ = nullptr;
+    std::atomic<bool> entryShown_{false};
+    std::atomic<State> state_{State::kDetached};
+};
+
+const char* SessionStateName(DeviceSession::State state);
+
+}  // namespace nx::devices
