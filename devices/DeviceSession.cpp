@@ -1,7 +1,10 @@
 #include "devices/DeviceSession.h"
 
+#include <cstring>
 #include <utility>
 
+#include "devices/NadrelKeyboardDevice.h"
+#include "devices/NadrelMouseDevice.h"
 #include "devices/NadrelUSBDevice.h"
 #include "link/DeviceLink.h"
 #include "platform/Diagnostics.h"
@@ -225,6 +228,73 @@ void DeviceSession::SwitchLink(std::string path) {
 
 bool DeviceSession::Write(std::string key, DeviceJobs::Send send, DeviceJobs::Report report) {
     return jobs_.Post(std::move(key), std::move(send), std::move(report));
+}
+
+// --- typed operations --------------------------------------------------------------------
+
+void DeviceSession::Answer(Done done, DeviceResult result) {
+    if (done) Post([done = std::move(done), result] { done(result); });
+}
+
+void DeviceSession::SetScreenSize(uint16_t width, uint16_t height) {
+    screenWidth_ = width;
+    screenHeight_ = height;
+}
+
+void DeviceSession::WriteSettings(Done done) {
+    // Profile 0, the flags as the window writes them, the screen size.
+    DeviceJobs::Send send = device_.PrepareDeviceSettings(0, 0, 1, screenWidth_, screenHeight_);
+    DeviceJobs::Report report;
+    if (done) report = [done = std::move(done)](DeviceResult result) { done(result); };
+    if (!jobs_.Post(kSettingsJob, std::move(send), std::move(report)))
+        DebugLine(device_.GetFolderName() + ": settings not queued: the writer has stopped");
+}
+
+void DeviceSession::SetLighting(const LightSetting& light, Done done) {
+    device_.SetLightSync(0);
+    uint8_t b[sizeof light];
+    std::memcpy(b, &light, sizeof b);
+    auto word = [&](int i) {
+        return uint32_t(b[i]) | uint32_t(b[i + 1]) << 8 | uint32_t(b[i + 2]) << 16 | uint32_t(b[i + 3]) << 24;
+    };
+    device_.SetLightInfo(word(0), word(4), word(8), uint32_t(b[12]) | uint32_t(b[13]) << 8);
+    device_.SaveProfile();
+    static_cast<void>(device_.ApplyLightSettings());  // the model only
+    WriteSettings(std::move(done));
+}
+
+void DeviceSession::SetDpiStages(const std::vector<DpiStage>& stages, Done done) {
+    auto* mouse = dynamic_cast<CNadrelMouseDevice*>(&device_);
+    if (!mouse) return Answer(std::move(done), DeviceResult::kNotSupported);
+    mouse->SetDpiStages(stages);
+    mouse->SaveProfile();
+    WriteSettings(std::move(done));
+}
+
+void DeviceSession::SelectDpiStage(int stage, Done done) {
+    auto* mouse = dynamic_cast<CNadrelMouseDevice*>(&device_);
+    if (!mouse) return Answer(std::move(done), DeviceResult::kNotSupported);
+    mouse->SelectDpiStage(stage);
+    mouse->SaveProfile();
+    WriteSettings(std::move(done));
+}
+
+void DeviceSession::SetPollingRate(int rate, Done done) {
+    if (auto* mouse = dynamic_cast<CNadrelMouseDevice*>(&device_)) {
+        MouseSystemSettings settings = MouseSystemSettings::FromWords(mouse->GetSystemWords());
+        settings.reportRate = uint16_t(rate);
+        const SystemWords words = settings.ToWords();
+        mouse->SetSystemWords(words[0], words[1], words[2]);
+    } else if (auto* keyboard = dynamic_cast<CNadrelKeyboardDevice*>(&device_)) {
+        KeyboardSystemSettings settings = KeyboardSystemSettings::FromWords(keyboard->GetSystemWords());
+        settings.pollingRate = uint16_t(rate);
+        const SystemWords words = settings.ToWords();
+        keyboard->SetSystemWords(words[0], words[1], words[2]);
+    } else {
+        return Answer(std::move(done), DeviceResult::kNotSupported);
+    }
+    device_.SaveProfile();
+    WriteSettings(std::move(done));
 }
 
 }  // namespace nx::devices

@@ -36,9 +36,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "devices/DeviceJobs.h"
 #include "link/DeviceLinkHost.h"
+#include "profiles/ProfileRecords.h"
 
 namespace nx::link {
 class DeviceLink;
@@ -113,6 +115,27 @@ class DeviceSession final : public link::DeviceLinkHost {
     // Queues a write on the device's writer (DeviceJobs::Post).
     bool Write(std::string key, DeviceJobs::Send send, DeviceJobs::Report report = {});
 
+    // --- Typed operations ---------------------------------------------------------
+    // The way a change reaches a device. Each is called on the owner's
+    // thread: the model and its profile take the change at once (the profile
+    // saved), the write is queued on the device's thread (a settings block
+    // still waiting is replaced by the newer one: it is the whole state) and
+    // done (may be empty) hears the device's answer on the owner's thread.
+    // A kind without the setting answers kNotSupported and changes nothing.
+    using Done = std::function<void(DeviceResult)>;
+    // The screen size the mouse's settings block carries.
+    void SetScreenSize(uint16_t width, uint16_t height);
+    // The settings the device keeps, written again from the model.
+    void WriteSettings(Done done = {});
+    // The light settings (effect, brightness, speed, colour, ...). A change
+    // of one's own ends a lighting synchronisation.
+    void SetLighting(const LightSetting& light, Done done = {});
+    // Mouse: the DPI stages, and which of them is active.
+    void SetDpiStages(const std::vector<DpiStage>& stages, Done done = {});
+    void SelectDpiStage(int stage, Done done = {});
+    // Mouse and keyboard: the polling-rate stage (0..4).
+    void SetPollingRate(int rate, Done done = {});
+
     // The device's thread, for tests and checks.
     std::thread::id DeviceThread() const;
 
@@ -134,6 +157,8 @@ class DeviceSession final : public link::DeviceLinkHost {
     void ReapplyHostOwned(int attempt);
     void ReportEntry(bool online);
     void SetState(State state);
+    // done with result on the owner's thread, later (never inside the call).
+    void Answer(Done done, DeviceResult result);
     // Runs work on the device's thread while the session lives.
     bool Queue(std::string key, uint32_t delayMs, std::function<void()> work);
     // Runs call on the owner's thread while the session lives.
@@ -151,6 +176,8 @@ class DeviceSession final : public link::DeviceLinkHost {
     Observer* observer_ = nullptr;
     std::atomic<bool> entryShown_{false};
     std::atomic<State> state_{State::kDetached};
+    uint16_t screenWidth_ = 0;
+    uint16_t screenHeight_ = 0;
 };
 
 const char* SessionStateName(DeviceSession::State state);

@@ -3,6 +3,7 @@
 // and no wakes while idle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -227,6 +228,63 @@ TEST(DeviceJobs, NoThreadBeforeTheFirstJobAndNoWakesWhileIdle) {
     // One for a writer that only now went back to its wait; a writer that
     // looks on a timer wakes more often.
     EXPECT_LE(testing::ThreadWakes()["wr-idle-test"] - before, 1);
+}
+
+// The device's timers: each runs once at its time, in time order; one
+// started again moves, one killed never runs; a removal of the device drops
+// the writes but keeps the timers, and the end drops the timers but sends
+// the writes.
+TEST(DeviceJobs, TimedJobsRunAtTheirTimeMoveWhenStartedAgainAndAreDroppedAtTheEnd) {
+    std::mutex mutex;
+    std::vector<std::string> ran;
+    auto record = [&](std::string what) {
+        return [&, what] {
+            std::lock_guard lock(mutex);
+            ran.push_back(what);
+            return DeviceResult::kOk;
+        };
+    };
+    auto ranNow = [&] {
+        std::lock_guard lock(mutex);
+        return ran;
+    };
+    auto waitFor = [&](size_t count) {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (ranNow().size() < count && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+        return ranNow().size() >= count;
+    };
+    {
+        DeviceJobs jobs;
+        ASSERT_TRUE(jobs.PostAfter("late", 150, record("late")));
+        ASSERT_TRUE(jobs.PostAfter("early", 30, record("early")));
+        ASSERT_TRUE(jobs.PostAfter("moved", 10, record("moved-first")));
+        ASSERT_TRUE(jobs.PostAfter("moved", 80, record("moved")));
+        ASSERT_TRUE(jobs.PostAfter("killed", 20, record("killed")));
+        EXPECT_TRUE(jobs.Drop("killed"));
+        EXPECT_TRUE(jobs.Post({}, record("write")));
+        EXPECT_TRUE(jobs.Waiting("late"));
+        ASSERT_TRUE(waitFor(4));
+        EXPECT_EQ(ranNow(), (std::vector<std::string>{"write", "early", "moved", "late"}));
+        EXPECT_TRUE(jobs.Idle());
+
+        ASSERT_TRUE(jobs.PostAfter("timer", 60, record("timer")));
+        Gate gate;
+        ASSERT_TRUE(jobs.Post({}, gate.Hold()));
+        gate.WaitEntered();
+        ASSERT_TRUE(jobs.Post({}, record("dropped-write")));
+        jobs.Cancel();
+        gate.Open();
+        ASSERT_TRUE(waitFor(5));
+        EXPECT_EQ(ranNow().back(), "timer");
+
+        ASSERT_TRUE(jobs.PostAfter("never", 10000, record("never")));
+        ASSERT_TRUE(jobs.Post({}, record("last-write")));
+        jobs.Stop();  // at once: the timer is not waited for
+    }
+    const std::vector<std::string> all = ranNow();
+    EXPECT_EQ(all.back(), "last-write");
+    EXPECT_EQ(std::count(all.begin(), all.end(), "never"), 0);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "dropped-write"), 0);
 }
 
 }  // namespace

@@ -13,10 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "devices/DeviceSession.h"
 #include "devices/MouseMacroArea.h"
 #include "devices/NadrelMouseDevice.h"
 #include "profiles/DataFolders.h"
 #include "profiles/JsonFileStore.h"
+#include "link/HidEndpoint.h"
 #include "profiles/MacroLibrary.h"
 #include "sim/DeviceSimulator.h"
 #include "tests/support/RecordingLinkHost.h"
@@ -531,6 +533,96 @@ TEST_F(MouseOnSimulator, PowerStatusGoesToThePageAndTheMainWindow) {
     ASSERT_TRUE(mouse->SetPowerQuerySuspended(1));
     mouse->QueryPowerStatus();
     EXPECT_EQ(host.messages.size(), 1u);
+}
+
+// The mouse's life through its session: timers and writes on the device's
+// thread, what they bring back applied on the owner's (the test's) thread,
+// which never talks to the mouse itself.
+class MouseSession : public MouseOnSimulator {
+  protected:
+    void SetUp() override {
+        MouseOnSimulator::SetUp();
+        session = std::make_unique<DeviceSession>(*mouse, *link, [this](std::function<void()> call) {
+            std::lock_guard lock(postedMutex);
+            posted.push_back(std::move(call));
+        });
+        link::ForbidDeviceIoOn(std::this_thread::get_id());
+        ioBefore = link::ForbiddenDeviceIoCount();
+    }
+    void TearDown() override {
+        link::ForbidDeviceIoOn({});
+        session.reset();
+        MouseOnSimulator::TearDown();
+    }
+    // Runs what the session posted until done holds (ms at most).
+    bool RunPostedUntil(const std::function<bool()>& done, int ms = 10000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            std::vector<std::function<void()>> now;
+            {
+                std::lock_guard lock(postedMutex);
+                now.swap(posted);
+            }
+            for (auto& call : now) call();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+
+    std::mutex postedMutex;
+    std::vector<std::function<void()>> posted;
+    std::unique_ptr<DeviceSession> session;
+    uint64_t ioBefore = 0;
+};
+
+TEST_F(MouseSession, TimersReadOnTheDeviceThreadAndApplyOnTheOwners) {
+    session->StartEntryTimer(link::kEntryTimerConnect, 0);
+    ASSERT_TRUE(RunPostedUntil([&] { return session->GetState() == DeviceSession::State::kConnected; }));
+    EXPECT_EQ(mouse->GetDeviceInfo().keySlots, Firmware().Model().keyCount);
+    EXPECT_EQ(page.highestStep, 153);
+    EXPECT_GE(page.refreshes.load(), 1);
+    EXPECT_TRUE(link->LightingRunning());
+
+    // The mouse switched to its third stage itself; the re-read shows it.
+    uint8_t stage = 3;
+    ASSERT_TRUE(Firmware().WriteArea(SimArea::kSettings, MouseSettingsLayout::DpiStage::kOffset, &stage, 1));
+    const int refreshes = page.refreshes.load();
+    session->StartEntryTimer(link::kEntryTimerReread, 0);
+    ASSERT_TRUE(RunPostedUntil([&] { return page.refreshes.load() > refreshes; }));
+    EXPECT_EQ(mouse->GetCurrentDpiStage(), 3);
+
+    // A timer started again before it fired runs once, at its new time.
+    session->StartEntryTimer(link::kEntryTimerOnlineCheck, 5000);
+    EXPECT_TRUE(session->HasEntryTimer(link::kEntryTimerOnlineCheck));
+    session->KillEntryTimer(link::kEntryTimerOnlineCheck);
+    EXPECT_FALSE(session->HasEntryTimer(link::kEntryTimerOnlineCheck));
+    EXPECT_EQ(link::ForbiddenDeviceIoCount(), ioBefore) << "the owner's thread talked to the mouse";
+}
+
+TEST_F(MouseSession, ATypedChangeReachesTheMemoryAndARefusalIsAnsweredOnce) {
+    session->StartEntryTimer(link::kEntryTimerConnect, 0);
+    ASSERT_TRUE(RunPostedUntil([&] { return session->GetState() == DeviceSession::State::kConnected; }));
+    std::vector<DeviceResult> answers;
+    auto done = [&](DeviceResult r) { answers.push_back(r); };
+
+    session->SetPollingRate(2, done);
+    ASSERT_TRUE(RunPostedUntil([&] { return answers.size() == 1; }));
+    EXPECT_EQ(answers[0], DeviceResult::kOk);
+    EXPECT_EQ(Memory(SimArea::kSettings, MouseSettingsLayout::PollingRate::kOffset, 1), std::vector<uint8_t>{2});
+    EXPECT_EQ(MouseSystemSettings::FromWords(mouse->GetSystemWords()).reportRate, 2);
+
+    simulator.InjectFault(SimDevice::kMouse, SimLink::kCable,
+                          {sim::SimFaultKind::kStatusFF, link::CMD_WRITE_SETTINGS, 0, 1, 0});
+    session->SetPollingRate(4, done);
+    ASSERT_TRUE(RunPostedUntil([&] { return answers.size() == 2; }));
+    EXPECT_EQ(answers[1], DeviceResult::kRefusedFF);
+    EXPECT_EQ(Memory(SimArea::kSettings, MouseSettingsLayout::PollingRate::kOffset, 1), std::vector<uint8_t>{2});
+    EXPECT_FALSE(Firmware().InConfig());
+    // The profile keeps the choice for the next write.
+    EXPECT_EQ(MouseSystemSettings::FromWords(mouse->GetSystemWords()).reportRate, 4);
+    RunPostedUntil([] { return false; }, 300);
+    EXPECT_EQ(answers.size(), 2u);
+    EXPECT_EQ(link::ForbiddenDeviceIoCount(), ioBefore);
 }
 
 }  // namespace
