@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QLayout>
 #include <QStackedWidget>
-#include <map>
 
 #include "app/AudioLighting.h"
 #include "app/DevicePages.h"
@@ -36,11 +35,6 @@ constexpr char kTraceOffline[] = "2.4gcesvdfherhue 1";
 
 // Layout names of the tables use the system's backslash.
 QString LayoutPath(const char* path) { return QString::fromLatin1(path).replace(QLatin1Char('\\'), QLatin1Char('/')); }
-
-std::map<const CMainWnd*, DeviceList*>& Lists() {
-    static std::map<const CMainWnd*, DeviceList*> lists;
-    return lists;
-}
 
 }  // namespace
 
@@ -112,31 +106,22 @@ private:
 };
 
 DeviceList& DeviceList::Of(CMainWnd& window) {
-    auto& lists = Lists();
-    auto it = lists.find(&window);
-    if (it != lists.end()) return *it->second;
+    if (window.deviceList_) return *window.deviceList_;
     auto* list = new DeviceList(window);
-    lists[&window] = list;
+    window.deviceList_ = list;
     // QObject::destroyed comes after the window's controls and device pages
     // are gone, so the links outlive every device that runs on them.
-    QObject::connect(&window, &QObject::destroyed, [key = &window] {
-        auto& all = Lists();
-        auto found = all.find(key);
-        if (found == all.end()) return;
-        delete found->second;
-        all.erase(found);
-    });
+    QObject::connect(&window, &QObject::destroyed, [list] { delete list; });
     return *list;
 }
 
 DeviceList::DeviceList(CMainWnd& window) : window_(window) {}
 
 void StopDeviceWriters(CMainWnd& window) {
-    auto& lists = Lists();
-    auto it = lists.find(&window);
-    if (it == lists.end()) return;
-    it->second->ShutdownSessions();
-    for (const DeviceEntry& d : it->second->Entries())
+    DeviceList* list = window.DeviceListIfMade();
+    if (!list) return;
+    list->ShutdownSessions();
+    for (const DeviceEntry& d : list->Entries())
         if (d.device) d.device->Jobs().Stop();
 }
 

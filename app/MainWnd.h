@@ -25,6 +25,8 @@ class MessageBus;
 class SleepWatcher;
 struct MainWndRoutes;
 
+class DeviceList;
+
 class CMainWnd : public ui::WindowImplBase, public ui::IQueryControlText, public SkinReceiver {
     Q_OBJECT
 public:
@@ -95,6 +97,9 @@ public:
     const std::array<uint8_t, kLevelBufferSize>& LevelBuffer() const { return levelBuffer_; }
     WorkerSlots& Workers() { return workers_; }
     std::array<DeviceSlot, kInterfaceRowCount>& DeviceSlots() { return slots_; }
+    // The device list, made on first use (DeviceList::Of). It goes after the
+    // window's controls and device objects (the links their threads run on).
+    DeviceList* DeviceListIfMade() const { return deviceList_; }
     QSize ScreenSize() const { return screenSize_; }
     MessageBus* Bus() const { return bus_; }
     ui::CTrayIcon& Tray() { return tray_; }
@@ -117,6 +122,7 @@ signals:
 
 private:
     friend struct MainWndRoutes;
+    friend class DeviceList;
 
     static uint32_t FindWindowMessageNumber(const QString& name);
     void GiveWindowInUse();
@@ -126,6 +132,7 @@ private:
     ui::CTrayIcon tray_;
     QPointer<ui::WindowImplBase> trayMenu_;
     WorkerSlots workers_;
+    DeviceList* deviceList_ = nullptr;
     QWidget* closeBtn_ = nullptr;
     QWidget* maxBtn_ = nullptr;
     QWidget* restoreBtn_ = nullptr;
