@@ -184,7 +184,8 @@ TEST_F(Sessions, HostLightingComesBackAfterAPlugAndAfterTheSystemWakes) {
                             {sim::SimFaultKind::kNoReply, link::CMD_HOST_LIGHTING, 0, 1, 0});
     const uint32_t beforeWake = HostLightingCommands();
     ASSERT_TRUE(prepare(false));
-    EXPECT_TRUE(ToldAgain(beforeWake, "woken, the first word unanswered", 2));
+    EXPECT_TRUE(ToldAgain(beforeWake, "woken"));
+    EXPECT_TRUE(ToldAgain(beforeWake, "woken, the first word unanswered, once more", 2));
     EXPECT_TRUE(Streaming(SimDevice::kKeyboard));
     EXPECT_FALSE(simulator_->Firmware(SimDevice::kKeyboard)->InConfig());
     EXPECT_EQ(UiThreadExchanges(), 0u);
