@@ -191,7 +191,7 @@ void DeviceJobs::Run() {
         const DeviceResult result = job.send();
         lock.lock();
         running_ = false;
-        ++counts_.run;
+        ++(job.timed ? counts_.timed : counts_.run);
         const bool report = job.report && poster_ && !stopping_ && job.generation == generation_;
         if (!report) continue;
         std::shared_ptr<Shared> shared = shared_;

@@ -87,7 +87,8 @@ class DeviceJobs {
     bool Idle() const;
     // Counters for tests and diagnostics.
     struct Counts {
-        uint64_t run = 0;       // sends run
+        uint64_t run = 0;       // sends run (writes)
+        uint64_t timed = 0;     // timed jobs run
         uint64_t replaced = 0;  // jobs replaced before they started
         uint64_t dropped = 0;   // jobs dropped by Cancel
         uint64_t reported = 0;  // reports run
