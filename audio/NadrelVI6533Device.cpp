@@ -30,7 +30,7 @@ CNadrelVI6533Device::CNadrelVI6533Device(AudioConfLibrary* library)
 CNadrelVI6533Device::~CNadrelVI6533Device() {
     SaveKeptLevel();
     // The threads call into this object: they end before it goes.
-    if (link::DeviceLink* link = Link()) link->StopThreads();
+    StopThreads();
 }
 
 // --- Audio -----------------------------------------------------------------------

@@ -29,7 +29,7 @@ CNadrelKeyboardDevice::CNadrelKeyboardDevice() : lighting_(Engine()) {
 
 CNadrelKeyboardDevice::~CNadrelKeyboardDevice() {
     // The threads call into this object: they end before it goes.
-    if (link::DeviceLink* link = Link()) link->StopThreads();
+    StopThreads();
 }
 
 bool CNadrelKeyboardDevice::ModeSendsFrames(uint8_t modeIndex) {

@@ -28,7 +28,7 @@ CNadrelMouseDevice::CNadrelMouseDevice() : lighting_(Engine()) {
 
 CNadrelMouseDevice::~CNadrelMouseDevice() {
     // The threads call into this object: they end before it goes.
-    if (link::DeviceLink* link = Link()) link->StopThreads();
+    StopThreads();
 }
 
 bool CNadrelMouseDevice::LinkReady() {

@@ -22,7 +22,7 @@ CNadrelMousePadDevice::CNadrelMousePadDevice() : lighting_(Engine()) {
 
 CNadrelMousePadDevice::~CNadrelMousePadDevice() {
     // The threads call into this object: they end before it goes.
-    if (link::DeviceLink* link = Link()) link->StopThreads();
+    StopThreads();
 }
 
 // --- Connection and reading -------------------------------------------------

@@ -261,6 +261,13 @@ class CNadrelUSBDevice {
         auto lock = engine_.LockFrame();
         f();
     }
+    // The device's threads (its session's and writer's, its I/O thread) end;
+    // the writes still queued go out first. A kind's destructor calls it
+    // first: those threads call into the kind's own members.
+    void StopThreads() {
+        jobs_.Stop();
+        if (link_) link_->StopThreads();
+    }
     link::HidChannel* Channel() const { return link_ ? &link_->CommandChannel() : nullptr; }
     bool ChannelOpen() const { return link_ && link_->CommandLinkOpen(); }
     bool OnReceiver() const { return link_ && link_->OnReceiverLink(); }
