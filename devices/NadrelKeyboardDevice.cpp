@@ -360,12 +360,8 @@ std::vector<int> CNadrelKeyboardDevice::GetUsedMacroIndexes() {
 
 DeviceJobs::Send CNadrelKeyboardDevice::PrepareKeyAssignments(int profile, const std::vector<KeyAssignment>& keys) {
     const size_t slots = std::min(KeySlots(), kKeyboardMirrorSize / 3);
-    const std::vector<uint8_t> encoded =
-        EncodeKeyboardKeyTable(keyTable_.data(), slots, keys, GetKeyIndexMap(), MacroCount());
-    // As the mouse's: the whole block, over the table read at connection.
-    std::vector<uint8_t> table(keyTable_.begin(), keyTable_.end());
-    std::copy(encoded.begin(), encoded.end(), table.begin());
-    return KeyTableSend(std::move(table), profile, ConfigSession::kQueryOnce);
+    return KeyTableSend(keyTable_, EncodeKeyboardKeyTable(keyTable_.data(), slots, keys, GetKeyIndexMap(), MacroCount()),
+                        profile, ConfigSession::kQueryOnce);
 }
 
 DeviceJobs::Send CNadrelKeyboardDevice::PrepareCurrentKeyAssignments(int profile) {

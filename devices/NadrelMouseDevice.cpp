@@ -276,14 +276,8 @@ std::vector<int> CNadrelMouseDevice::GetUsedMacroIndexes() {
 
 DeviceJobs::Send CNadrelMouseDevice::PrepareKeyAssignments(int profile, const std::vector<KeyAssignment>& keys) {
     const size_t slots = std::min<size_t>(deviceInfo_.keySlots, kKeyTableMirrorSize / 3);
-    const std::vector<uint8_t> encoded =
-        EncodeKeyTable(keyTable_.data(), slots, keys, keyIndexMap_, MacroCount());
-    // The channel sends its whole block size; the table fills it. The mirror
-    // stays the table read at connection: every key of the list is encoded
-    // over it again with each write.
-    std::vector<uint8_t> table(keyTable_.begin(), keyTable_.end());
-    std::copy(encoded.begin(), encoded.end(), table.begin());
-    return KeyTableSend(std::move(table), profile, ConfigSession::kQueryEachCommand);
+    return KeyTableSend(keyTable_, EncodeKeyTable(keyTable_.data(), slots, keys, keyIndexMap_, MacroCount()), profile,
+                        ConfigSession::kQueryEachCommand);
 }
 
 DeviceJobs::Send CNadrelMouseDevice::PrepareCurrentKeyAssignments(int profile) {

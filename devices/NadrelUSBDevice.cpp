@@ -59,8 +59,10 @@ DeviceJobs::Send CNadrelUSBDevice::SettingsBlockSend(std::vector<uint8_t> block,
     };
 }
 
-DeviceJobs::Send CNadrelUSBDevice::KeyTableSend(std::vector<uint8_t> table, int profile,
-                                                ConfigSession::Queries queries) const {
+DeviceJobs::Send CNadrelUSBDevice::KeyTableSend(std::span<const uint8_t> mirror, const std::vector<uint8_t>& encoded,
+                                                int profile, ConfigSession::Queries queries) const {
+    std::vector<uint8_t> table(mirror.begin(), mirror.end());
+    std::copy_n(encoded.begin(), std::min(encoded.size(), table.size()), table.begin());
     return [this, table = std::move(table), profile, queries] {
         ConfigSession session = OpenConfigSession(queries);
         std::array<uint8_t, MouseDeviceInfoLayout::kSize> info{};

@@ -286,10 +286,14 @@ class CNadrelUSBDevice {
     // its own; it uses only the link, so it may run on the writer.
     DeviceJobs::Send SettingsBlockSend(std::vector<uint8_t> block, uint16_t offset,
                                        ConfigSession::Queries queries) const;
-    // A send of a whole key table (the channel's block size) for on-device
-    // profile `profile` in a configuration session of its own, the device
-    // information read first; it uses only the link.
-    DeviceJobs::Send KeyTableSend(std::vector<uint8_t> table, int profile, ConfigSession::Queries queries) const;
+    // A send of a key table for on-device profile `profile` in a
+    // configuration session of its own, the device information read first;
+    // it uses only the link. The table is the mirror (the channel's whole
+    // block) with the encoded slots over its start. The mirror stays the
+    // table read at connection: every key of the list is encoded over it
+    // again with each write.
+    DeviceJobs::Send KeyTableSend(std::span<const uint8_t> mirror, const std::vector<uint8_t>& encoded, int profile,
+                                  ConfigSession::Queries queries) const;
     // The macros of the model's macro library, packed now, and the send of
     // their area (PrepareMacros); nothing is sent when there is nothing to
     // write.
