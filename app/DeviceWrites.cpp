@@ -6,11 +6,27 @@
 #include <algorithm>
 
 #include "app/MainWnd.h"
+#include "app/MsgWnd.h"
 #include "app/PointerSettings.h"
 #include "devices/NadrelUSBDevice.h"
 #include "platform/Diagnostics.h"
 
 namespace nx::writes {
+
+namespace {
+
+void ReportKeyWrite(CMainWnd& window, const panels::KeyWriteOutcome& outcome) {
+    if (outcome.Written()) return;
+    if (outcome.macros == devices::DeviceResult::kDoesNotFit && outcome.tooMany > 0) {
+        QString text = TranslateTextId(QStringLiteral("message_text_16"));
+        text.replace(QStringLiteral("%d"), QString::number(outcome.tooMany));
+        ShowMessageBox(&window, QString(), text, window.DisplayScale(), false, kMessageNotice);
+        return;
+    }
+    ShowMessageBox(&window, QString(), QStringLiteral("message_text_7"), window.DisplayScale(), true, kMessageNotice);
+}
+
+}  // namespace
 
 devices::DeviceJobs::Poster WindowPoster(CMainWnd& window) {
     QPointer<CMainWnd> target(&window);
@@ -49,6 +65,14 @@ void QueueSettings(CMainWnd& window, devices::CNadrelUSBDevice& device, Failure 
         device.PrepareDeviceSettings(0, 0, 1, uint16_t(std::clamp(screen.width(), 0, 0xFFFF)),
                                      uint16_t(std::clamp(screen.height(), 0, 0xFFFF)));
     Queue(window, device, kSettingsKey, std::move(send), failure, std::move(after));
+}
+
+void QueueKeyWrite(CMainWnd& window, devices::CNadrelUSBDevice& device, panels::KeyWriteJob job) {
+    if (!job.send) return;
+    // The outcome says more than the send's result: the box tells it, not
+    // the status line.
+    Queue(window, device, kKeyTableKey, std::move(job.send), Failure::kTraceOnly,
+          [&window, outcome = job.outcome](devices::DeviceResult) { ReportKeyWrite(window, *outcome); });
 }
 
 void DeviceGone(devices::CNadrelUSBDevice& device) { device.Jobs().Cancel(); }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "devices/DeviceJobs.h"
+#include "panels/KeyAssignmentWrite.h"
 
 namespace nx {
 class CMainWnd;
@@ -21,6 +22,8 @@ namespace nx::writes {
 // Keys of the jobs a newer one replaces while they wait (whole blocks).
 inline const std::string& kSettingsKey = devices::kSettingsJob;
 inline const std::string& kCustomTableKey = devices::kCustomTableJob;
+inline const std::string& kKeyTableKey = devices::kKeyTableJob;
+inline const std::string& kRecoilKey = devices::kRecoilJob;
 
 enum class Failure {
     kShow,                     // every failure on the status line
@@ -44,6 +47,13 @@ void Queue(CMainWnd& window, devices::CNadrelUSBDevice& device, const std::strin
 // and queued under kSettingsKey.
 void QueueSettings(CMainWnd& window, devices::CNadrelUSBDevice& device, Failure failure,
                    std::function<void(devices::DeviceResult)> after = {});
+
+// A key table and macro write (panels/KeyAssignmentWrite.h) queued under
+// kKeyTableKey; nothing when the job has nothing to send. Once sent, on the
+// UI thread, a failure is told in a message box: macros that do not fit
+// with about how many events are too many, any other failure with the
+// general text.
+void QueueKeyWrite(CMainWnd& window, devices::CNadrelUSBDevice& device, panels::KeyWriteJob job);
 
 // The device went away: its jobs not started yet are dropped and nothing
 // more is reported for it.

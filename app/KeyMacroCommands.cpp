@@ -6,6 +6,7 @@
 
 #include "app/DeviceList.h"
 #include "app/DevicePages.h"
+#include "app/DeviceWrites.h"
 #include "app/MainWnd.h"
 #include "app/MainWndRoutes.h"
 #include "app/MsgWnd.h"
@@ -85,43 +86,28 @@ bool Ask(CMainWnd& window, const QString& textId) {
     return ShowMessageBox(&window, QString(), textId, window.DisplayScale(), true, kMessageQuestion) == 1;
 }
 
-// The macros that do not fit are told with their count, any other failure
-// with the general text.
-void ReportWrite(CMainWnd& window, const panels::KeyWriteOutcome& outcome) {
-    if (outcome.Written()) return;
-    if (outcome.macros == devices::DeviceResult::kDoesNotFit && outcome.tooMany > 0) {
-        QString text = TranslateTextId(QStringLiteral("message_text_16"));
-        text.replace(QStringLiteral("%d"), QString::number(outcome.tooMany));
-        ShowMessageBox(&window, QString(), text, window.DisplayScale(), false, kMessageNotice);
-        return;
-    }
-    Notice(window, QStringLiteral("message_text_7"));
-}
-
 void RefreshKeyTexts(const Current& c) {
     c.device->RefreshPanels();
     panels::RefreshKeyPanelMacros(c.page);
 }
 
-// The key table and macro writes here still run on the UI thread. They
-// would move onto the device's writer like the settings (app/DeviceWrites.h):
-// the table and the macro area built here, the sends queued, the outcome
-// reported back to the window.
+// The key table and macro writes are prepared here and sent on the
+// device's writer; a failure is told once they ran (writes::QueueKeyWrite).
 void ApplyAssignment(CMainWnd& window, const Current& c) {
     const int key = c.device->GetSelectedKey();
     if (key < 0) return;
     const KeyAction action = c.keys->ReadAssignment();
-    const panels::KeyWriteOutcome outcome = panels::StoreKeyAssignment(*c.device, key, action);
-    if (!outcome.stored) return;
+    panels::KeyWriteJob job = panels::PrepareKeyAssignment(*c.device, key, action);
+    if (!job.outcome->stored) return;
     c.device->RefreshPanels();
-    ReportWrite(window, outcome);
+    writes::QueueKeyWrite(window, *c.device, std::move(job));
 }
 
 // The device's macro area again when the saved macro is one its keys use.
 void RewriteMacrosUsing(CMainWnd& window, const Current& c, int macro) {
     const std::vector<int> used = c.device->GetUsedMacroIndexes();
     if (std::find(used.begin(), used.end(), macro) == used.end()) return;
-    ReportWrite(window, panels::WriteKeysAndMacros(*c.device));
+    writes::QueueKeyWrite(window, *c.device, panels::PrepareKeysAndMacros(*c.device));
 }
 
 void SaveMacro(CMainWnd& window, const Current& c) {
@@ -174,7 +160,7 @@ void DeleteMacro(CMainWnd& window, const Current& c) {
     c.macros->DeleteMacro();
     c.keys->RemoveMacroItem(k);
     RefreshKeyTexts(c);
-    if (changed) ReportWrite(window, panels::WriteKeysAndMacros(*c.device));
+    if (changed) writes::QueueKeyWrite(window, *c.device, panels::PrepareKeysAndMacros(*c.device));
 }
 
 void OnHookKey(CMainWnd& window, int mode, ui::WPARAM wParam, ui::LPARAM lParam) {

@@ -14,6 +14,7 @@
 #include "devices/NadrelMouseDevice.h"
 #include "devices/ui/DevicePageUI.h"
 #include "devices/ui/DeviceProfileUI.h"
+#include "panels/KeyAssignmentWrite.h"
 #include "platform/Diagnostics.h"
 
 namespace nx::profile {
@@ -57,27 +58,15 @@ bool Ask(CMainWnd& window, const QString& textId) {
 }
 
 // The settings, key assignments and macros of the loaded profile to the
-// device, for the kinds that keep them.
+// device, for the kinds that keep them, on the device's writer: the
+// settings, then the macros and the key table (panels::PrepareKeysAndMacros),
+// whose failure is told once they ran.
 void WriteLoadedProfile(CMainWnd& window, devices::CNadrelUSBDevice& device) {
     if (!dynamic_cast<devices::CNadrelMouseDevice*>(&device) &&
         !dynamic_cast<devices::CNadrelKeyboardDevice*>(&device))
         return;
-    // The settings go on the device's writer. The key assignments and macros
-    // below are still written here on the UI thread; they would move onto the
-    // writer the same way (prepared here, sent there). The configuration
-    // sessions never interleave: each holds the channel's command lock.
     writes::QueueSettings(window, device, writes::Failure::kTraceOnly);
-    static_cast<void>(device.WriteCurrentKeyAssignments(0));
-    int tooMany = 0;
-    const devices::DeviceResult macros = device.WriteMacros(device.GetUsedMacroIndexes(), &tooMany);
-    if (devices::Ok(macros) || macros == devices::DeviceResult::kNotSupported) return;
-    if (macros == devices::DeviceResult::kDoesNotFit && tooMany > 0) {
-        QString text = TranslateTextId(QStringLiteral("message_text_16"));
-        text.replace(QStringLiteral("%d"), QString::number(tooMany));
-        ShowMessageBox(&window, QString(), text, window.DisplayScale(), false, kMessageNotice);
-        return;
-    }
-    Notice(window, &window, QStringLiteral("message_text_7"));
+    writes::QueueKeyWrite(window, device, panels::PrepareKeysAndMacros(device));
 }
 
 void Import(CMainWnd& window, CDeviceProfileUI& panel) {

@@ -5,6 +5,7 @@
 
 #include "app/DeviceList.h"
 #include "app/DevicePages.h"
+#include "app/DeviceWrites.h"
 #include "app/MainWnd.h"
 #include "app/MsgWnd.h"
 #include "app/PendingHandlers.h"
@@ -45,12 +46,15 @@ void RecoilCommand(CMainWnd& window, TNotifyUI& msg, int) {
     if (name == QLatin1String("shootdate_import_btn")) return c.panel->ImportGunFile(ChooseShootFile(window, false));
     if (name == QLatin1String("shootdate_export_btn")) return c.panel->ExportGunFile(ChooseShootFile(window, true));
     if (name == QLatin1String("shootdate_save_btn")) {
-        // Still on the UI thread; it would move onto the device's writer
-        // (app/DeviceWrites.h) with the area built here and sent there.
-        const devices::DeviceResult result = c.mouse->WriteRecoilPatterns();
-        if (!devices::Ok(result))
-            ShowMessageBox(&window, QString(), QString::fromLatin1(devices::DeviceResultTextId(result)),
-                           window.DisplayScale(), true, kMessageNotice);
+        // The area is built here and sent on the mouse's writer; a failure
+        // is told once it ran.
+        writes::Queue(window, *c.mouse, writes::kRecoilKey, c.mouse->PrepareRecoilPatterns(),
+                      writes::Failure::kTraceOnly, [&window](devices::DeviceResult result) {
+                          if (!devices::Ok(result))
+                              ShowMessageBox(&window, QString(),
+                                             QString::fromLatin1(devices::DeviceResultTextId(result)),
+                                             window.DisplayScale(), true, kMessageNotice);
+                      });
     }
 }
 

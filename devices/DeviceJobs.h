@@ -40,6 +40,8 @@ namespace nx::devices {
 // Keys of the jobs a newer one of the same kind replaces while they wait.
 inline const std::string kSettingsJob = "settings";
 inline const std::string kCustomTableJob = "custom-table";
+inline const std::string kKeyTableJob = "key-table";  // with the macros it needs
+inline const std::string kRecoilJob = "recoil";
 
 class DeviceJobs {
   public:

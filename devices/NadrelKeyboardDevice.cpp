@@ -358,44 +358,19 @@ std::vector<int> CNadrelKeyboardDevice::GetUsedMacroIndexes() {
     return UsedMacroIndexes(mapped, MacroCount());
 }
 
-DeviceResult CNadrelKeyboardDevice::WriteKeyAssignments(int profile, const std::vector<KeyAssignment>& keys) {
-    ConfigSession session = OpenConfigSession(ConfigSession::kQueryOnce);
-    std::array<uint8_t, MouseDeviceInfoLayout::kSize> info{};
-    if (!session.Step([&](link::HidChannel& c) { return c.ReadDeviceInfo(info); })) return session.End();
+DeviceJobs::Send CNadrelKeyboardDevice::PrepareKeyAssignments(int profile, const std::vector<KeyAssignment>& keys) {
     const size_t slots = std::min(KeySlots(), kKeyboardMirrorSize / 3);
-    const std::vector<uint8_t> encoded =
-        EncodeKeyboardKeyTable(keyTable_.data(), slots, keys, GetKeyIndexMap(), MacroCount());
-    std::array<uint8_t, kKeyboardMirrorSize> table = keyTable_;
-    std::copy(encoded.begin(), encoded.end(), table.begin());
-    session.Step([&](link::HidChannel& c) { return c.WriteKeyTable(table, profile); });
-    const DeviceResult result = session.End();
-    if (Ok(result)) keyTable_ = table;
-    return result;
+    return KeyTableSend(keyTable_, EncodeKeyboardKeyTable(keyTable_.data(), slots, keys, GetKeyIndexMap(), MacroCount()),
+                        profile, ConfigSession::kQueryOnce);
 }
 
-DeviceResult CNadrelKeyboardDevice::WriteCurrentKeyAssignments(int profile) {
-    return WriteKeyAssignments(profile, keyList_);
+DeviceJobs::Send CNadrelKeyboardDevice::PrepareCurrentKeyAssignments(int profile) {
+    return PrepareKeyAssignments(profile, keyList_);
 }
 
-DeviceResult CNadrelKeyboardDevice::WriteMacros(const std::vector<int>& macroIndexes, int* tooMany) {
-    if (tooMany) *tooMany = 0;
-    MacroLibrary library;
-    library.SetMacroFolder(UserDataDir());
-    library.LoadMacroList();
-    if (macroIndexes.empty() || library.Count() == 0) return DeviceResult::kOk;
-
-    ConfigSession session = OpenConfigSession(ConfigSession::kQueryOnce);
-    std::array<uint8_t, MouseDeviceInfoLayout::kSize> info{};
-    if (!session.Step([&](link::HidChannel& c) { return c.ReadDeviceInfo(info); })) return session.End();
-    const MouseDeviceInfo decoded = DecodeMouseDeviceInfo(info.data());
-    const MacroAreaBuild build = BuildMacroArea(library.PackMacros(macroIndexes), decoded.MacroCapacity());
-    if (build.result != 0) {
-        if (tooMany) *tooMany = build.result;
-        static_cast<void>(session.Fail(DeviceResult::kDoesNotFit));
-        return session.End();
-    }
-    session.Step([&](link::HidChannel& c) { return c.WriteMacroArea(build.area); });
-    return session.End();
+DeviceJobs::Send CNadrelKeyboardDevice::PrepareMacros(const std::vector<int>& macroIndexes,
+                                                      std::shared_ptr<int> tooMany) {
+    return MacroAreaSend(macroIndexes, std::move(tooMany), ConfigSession::kQueryOnce);
 }
 
 void CNadrelKeyboardDevice::OnMacroListChanged(size_t macroCount) {

@@ -48,9 +48,10 @@ class CNadrelKeyboardDevice : public CNadrelUSBDevice, public link::DeviceLinkOw
     void OnMacroListChanged(size_t macroCount) override;
     void LoadDefaultProfile() override;
     std::vector<int> GetUsedMacroIndexes() override;
-    DeviceResult WriteKeyAssignments(int profile, const std::vector<KeyAssignment>& keys) override;
-    DeviceResult WriteCurrentKeyAssignments(int profile) override;
-    DeviceResult WriteMacros(const std::vector<int>& macroIndexes, int* tooMany = nullptr) override;
+    DeviceJobs::Send PrepareKeyAssignments(int profile, const std::vector<KeyAssignment>& keys) override;
+    DeviceJobs::Send PrepareCurrentKeyAssignments(int profile) override;
+    DeviceJobs::Send PrepareMacros(const std::vector<int>& macroIndexes,
+                                   std::shared_ptr<int> tooMany = nullptr) override;
     void FillPanelLists() override;
     void OpenProfileFiles() override;
     std::string GetProfileName() const override;

@@ -274,59 +274,33 @@ std::vector<int> CNadrelMouseDevice::GetUsedMacroIndexes() {
     return UsedMacroIndexes(keyList_, MacroCount());
 }
 
-DeviceResult CNadrelMouseDevice::WriteKeyAssignments(int profile, const std::vector<KeyAssignment>& keys) {
-    ConfigSession session = OpenConfigSession(ConfigSession::kQueryEachCommand);
-    std::array<uint8_t, MouseDeviceInfoLayout::kSize> info{};
-    if (!session.Step([&](link::HidChannel& c) { return c.ReadDeviceInfo(info); })) return session.End();
+DeviceJobs::Send CNadrelMouseDevice::PrepareKeyAssignments(int profile, const std::vector<KeyAssignment>& keys) {
     const size_t slots = std::min<size_t>(deviceInfo_.keySlots, kKeyTableMirrorSize / 3);
-    const std::vector<uint8_t> encoded =
-        EncodeKeyTable(keyTable_.data(), slots, keys, keyIndexMap_, MacroCount());
-    // The channel sends its whole block size; the table fills it.
-    std::array<uint8_t, kKeyTableMirrorSize> table = keyTable_;
-    std::copy(encoded.begin(), encoded.end(), table.begin());
-    session.Step([&](link::HidChannel& c) { return c.WriteKeyTable(table, profile); });
-    const DeviceResult result = session.End();
-    if (Ok(result)) keyTable_ = table;
-    return result;
+    return KeyTableSend(keyTable_, EncodeKeyTable(keyTable_.data(), slots, keys, keyIndexMap_, MacroCount()), profile,
+                        ConfigSession::kQueryEachCommand);
 }
 
-DeviceResult CNadrelMouseDevice::WriteCurrentKeyAssignments(int profile) {
-    return WriteKeyAssignments(profile, keyList_);
+DeviceJobs::Send CNadrelMouseDevice::PrepareCurrentKeyAssignments(int profile) {
+    return PrepareKeyAssignments(profile, keyList_);
 }
 
-DeviceResult CNadrelMouseDevice::WriteMacros(const std::vector<int>& macroIndexes, int* tooMany) {
-    if (tooMany) *tooMany = 0;
-    MacroLibrary library;
-    library.SetMacroFolder(UserDataDir());
-    library.LoadMacroList();
-    // Nothing to write: nothing is sent.
-    if (macroIndexes.empty() || library.Count() == 0) return DeviceResult::kOk;
-
-    ConfigSession session = OpenConfigSession(ConfigSession::kQueryEachCommand);
-    std::array<uint8_t, MouseDeviceInfoLayout::kSize> info{};
-    if (!session.Step([&](link::HidChannel& c) { return c.ReadDeviceInfo(info); })) return session.End();
-    deviceInfo_ = DecodeMouseDeviceInfo(info.data());
-    const MacroAreaBuild build = BuildMacroArea(library.PackMacros(macroIndexes), deviceInfo_.MacroCapacity());
-    if (build.result != 0) {
-        if (tooMany) *tooMany = build.result;
-        static_cast<void>(session.Fail(DeviceResult::kDoesNotFit));
-        return session.End();
-    }
-    session.Step([&](link::HidChannel& c) { return c.WriteMacroArea(build.area); });
-    return session.End();
+DeviceJobs::Send CNadrelMouseDevice::PrepareMacros(const std::vector<int>& macroIndexes,
+                                                   std::shared_ptr<int> tooMany) {
+    return MacroAreaSend(macroIndexes, std::move(tooMany), ConfigSession::kQueryEachCommand);
 }
 
-DeviceResult CNadrelMouseDevice::WriteRecoilPatterns() {
+DeviceJobs::Send CNadrelMouseDevice::PrepareRecoilPatterns() {
     std::array<EventSequence, kRecoilPatternCount> patterns;
     const std::string folder = UserDataDir();
     for (size_t j = 0; j < kRecoilPatternCount; ++j)
         patterns[j] = PackEventsOfFile(folder + "ShootData_" + std::to_string(j) + ".Shoot");
-    const std::vector<uint8_t> area = BuildRecoilArea(patterns);
-    if (area.empty()) return DeviceResult::kOk;
-
-    ConfigSession session = OpenConfigSession(ConfigSession::kQueryEachCommand);
-    session.Step([&](link::HidChannel& c) { return c.WriteRecoilArea(area); });
-    return session.End();
+    std::vector<uint8_t> area = BuildRecoilArea(patterns);
+    if (area.empty()) return [] { return DeviceResult::kOk; };
+    return [this, area = std::move(area)] {
+        ConfigSession session = OpenConfigSession(ConfigSession::kQueryEachCommand);
+        session.Step([&](link::HidChannel& c) { return c.WriteRecoilArea(area); });
+        return session.End();
+    };
 }
 
 void CNadrelMouseDevice::OnMacroListChanged(size_t macroCount) {

@@ -49,9 +49,10 @@ class CNadrelMouseDevice : public CNadrelUSBDevice, public link::DeviceLinkOwner
     void OnMacroListChanged(size_t macroCount) override;
     void LoadDefaultProfile() override;
     std::vector<int> GetUsedMacroIndexes() override;
-    DeviceResult WriteKeyAssignments(int profile, const std::vector<KeyAssignment>& keys) override;
-    DeviceResult WriteCurrentKeyAssignments(int profile) override;
-    DeviceResult WriteMacros(const std::vector<int>& macroIndexes, int* tooMany = nullptr) override;
+    DeviceJobs::Send PrepareKeyAssignments(int profile, const std::vector<KeyAssignment>& keys) override;
+    DeviceJobs::Send PrepareCurrentKeyAssignments(int profile) override;
+    DeviceJobs::Send PrepareMacros(const std::vector<int>& macroIndexes,
+                                   std::shared_ptr<int> tooMany = nullptr) override;
     void FillPanelLists() override;
     void OpenProfileFiles() override;
     std::string GetProfileName() const override;
@@ -68,7 +69,10 @@ class CNadrelMouseDevice : public CNadrelUSBDevice, public link::DeviceLinkOwner
     DeviceJobs::Send PrepareDeviceSettings(int profile, uint8_t byte0, uint8_t byte59, uint16_t width,
                                            uint16_t height) override;
     // kOk without writing when there are no patterns.
-    DeviceResult WriteRecoilPatterns();
+    DeviceResult WriteRecoilPatterns() { return PrepareRecoilPatterns()(); }
+    // The same in two halves: the patterns are read from their files and the
+    // area built here; the returned call sends it (on the device's writer).
+    DeviceJobs::Send PrepareRecoilPatterns();
 
     std::vector<DpiStage> GetDpiStages() const { return dpiStages_; }
     void SetDpiStages(const std::vector<DpiStage>& stages);

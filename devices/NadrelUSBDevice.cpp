@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "devices/MouseDeviceInfo.h"
+#include "devices/MouseMacroArea.h"
 #include "link/WorkerThread.h"
 #include "platform/Diagnostics.h"
 #include "profiles/DataFolders.h"
@@ -53,6 +55,50 @@ DeviceJobs::Send CNadrelUSBDevice::SettingsBlockSend(std::vector<uint8_t> block,
     return [this, block = std::move(block), offset, queries] {
         ConfigSession session = OpenConfigSession(queries);
         session.Step([&](link::HidChannel& c) { return c.WriteSettingsBlock(block, offset); });
+        return session.End();
+    };
+}
+
+DeviceJobs::Send CNadrelUSBDevice::KeyTableSend(std::span<const uint8_t> mirror, const std::vector<uint8_t>& encoded,
+                                                int profile, ConfigSession::Queries queries) const {
+    std::vector<uint8_t> table(mirror.begin(), mirror.end());
+    std::copy_n(encoded.begin(), std::min(encoded.size(), table.size()), table.begin());
+    return [this, table = std::move(table), profile, queries] {
+        ConfigSession session = OpenConfigSession(queries);
+        std::array<uint8_t, MouseDeviceInfoLayout::kSize> info{};
+        if (!session.Step([&](link::HidChannel& c) { return c.ReadDeviceInfo(info); })) return session.End();
+        session.Step([&](link::HidChannel& c) { return c.WriteKeyTable(table, profile); });
+        return session.End();
+    };
+}
+
+DeviceResult CNadrelUSBDevice::WriteMacros(const std::vector<int>& macroIndexes, int* tooMany) {
+    auto count = std::make_shared<int>(0);
+    const DeviceResult result = PrepareMacros(macroIndexes, count)();
+    if (tooMany) *tooMany = *count;
+    return result;
+}
+
+DeviceJobs::Send CNadrelUSBDevice::MacroAreaSend(const std::vector<int>& macroIndexes, std::shared_ptr<int> tooMany,
+                                                 ConfigSession::Queries queries) const {
+    if (tooMany) *tooMany = 0;
+    MacroLibrary library;
+    library.SetMacroFolder(UserDataDir());
+    library.LoadMacroList();
+    // Nothing to write: nothing is sent.
+    if (macroIndexes.empty() || library.Count() == 0) return [] { return DeviceResult::kOk; };
+    // The capacity is the device's own answer, read in the session.
+    return [this, macros = library.PackMacros(macroIndexes), tooMany = std::move(tooMany), queries] {
+        ConfigSession session = OpenConfigSession(queries);
+        std::array<uint8_t, MouseDeviceInfoLayout::kSize> info{};
+        if (!session.Step([&](link::HidChannel& c) { return c.ReadDeviceInfo(info); })) return session.End();
+        const MacroAreaBuild build = BuildMacroArea(macros, DecodeMouseDeviceInfo(info.data()).MacroCapacity());
+        if (build.result != 0) {
+            if (tooMany) *tooMany = build.result;
+            static_cast<void>(session.Fail(DeviceResult::kDoesNotFit));
+            return session.End();
+        }
+        session.Step([&](link::HidChannel& c) { return c.WriteMacroArea(build.area); });
         return session.End();
     };
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -182,15 +183,32 @@ class CNadrelUSBDevice {
     virtual void OnMacroListChanged(size_t macroCount) {}
     virtual void LoadDefaultProfile() {}
     virtual std::vector<int> GetUsedMacroIndexes() { return {}; }
-    virtual DeviceResult WriteKeyAssignments(int profile, const std::vector<KeyAssignment>& keys) {
-        return DeviceResult::kNotSupported;
+    // The key table written with keys (a mouse's or keyboard's whole key
+    // list) for on-device profile `profile`, and the same with the model's
+    // current key list.
+    DeviceResult WriteKeyAssignments(int profile, const std::vector<KeyAssignment>& keys) {
+        return PrepareKeyAssignments(profile, keys)();
     }
-    virtual DeviceResult WriteCurrentKeyAssignments(int profile) { return DeviceResult::kNotSupported; }
+    DeviceResult WriteCurrentKeyAssignments(int profile) { return PrepareCurrentKeyAssignments(profile)(); }
+    // The same writes in two halves: the table is encoded here, on the
+    // caller's thread; the returned call sends it (on the device's writer,
+    // see Jobs) and reads nothing the caller may change.
+    virtual DeviceJobs::Send PrepareKeyAssignments(int profile, const std::vector<KeyAssignment>& keys) {
+        return [] { return DeviceResult::kNotSupported; };
+    }
+    virtual DeviceJobs::Send PrepareCurrentKeyAssignments(int profile) {
+        return [] { return DeviceResult::kNotSupported; };
+    }
     // kOk also when there is nothing to write. kDoesNotFit when the macros
     // exceed the device's area; tooMany (may be null) then receives about the
     // number of events too many, plus one, for the user's message.
-    virtual DeviceResult WriteMacros(const std::vector<int>& macroIndexes, int* tooMany = nullptr) {
-        return DeviceResult::kNotSupported;
+    DeviceResult WriteMacros(const std::vector<int>& macroIndexes, int* tooMany = nullptr);
+    // The same in two halves: the macros are read from their files and
+    // packed here; the returned call reads the device's macro capacity,
+    // builds the area and sends it, and sets *tooMany (may be null) as above.
+    virtual DeviceJobs::Send PrepareMacros(const std::vector<int>& macroIndexes,
+                                           std::shared_ptr<int> tooMany = nullptr) {
+        return [] { return DeviceResult::kNotSupported; };
     }
     virtual void FillPanelLists() {}
     void SetLightKeyMap(const std::map<int, int>& map) { thirdIndexMap_ = map; }
@@ -275,6 +293,19 @@ class CNadrelUSBDevice {
     // its own; it uses only the link, so it may run on the writer.
     DeviceJobs::Send SettingsBlockSend(std::vector<uint8_t> block, uint16_t offset,
                                        ConfigSession::Queries queries) const;
+    // A send of a key table for on-device profile `profile` in a
+    // configuration session of its own, the device information read first;
+    // it uses only the link. The table is the mirror (the channel's whole
+    // block) with the encoded slots over its start. The mirror stays the
+    // table read at connection: every key of the list is encoded over it
+    // again with each write.
+    DeviceJobs::Send KeyTableSend(std::span<const uint8_t> mirror, const std::vector<uint8_t>& encoded, int profile,
+                                  ConfigSession::Queries queries) const;
+    // The macros of the model's macro library, packed now, and the send of
+    // their area (PrepareMacros); nothing is sent when there is nothing to
+    // write.
+    DeviceJobs::Send MacroAreaSend(const std::vector<int>& macroIndexes, std::shared_ptr<int> tooMany,
+                                   ConfigSession::Queries queries) const;
     // A configuration session on the command channel (ConfigSession.h).
     ConfigSession OpenConfigSession(ConfigSession::Queries queries) const {
         return ConfigSession(Channel(), ChannelOpen(), OnReceiver(), queries);

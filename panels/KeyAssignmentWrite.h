@@ -1,11 +1,14 @@
 // Storing a key's new assignment: the device's key list, the profile file,
 // the device's key table (macro keys renumbered to the device's macro order)
-// and the macro area the keys use. The outcome tells the caller what to say
-// when the device did not take it.
+// and the macro area the keys use. The writes are prepared on the UI thread
+// and sent on the device's writer (the caller queues them); the outcome
+// tells the caller what to say when the device did not take them.
 #pragma once
 
+#include <memory>
 #include <vector>
 
+#include "devices/DeviceJobs.h"
 #include "devices/DeviceResult.h"
 #include "profiles/ProfileRecords.h"
 
@@ -32,11 +35,25 @@ struct KeyWriteOutcome {
     }
 };
 
-// Writes the key table and the used macros of the device's current key list.
+// A key table and macro write prepared on the UI thread: send (empty when
+// there is nothing to send) may run on the device's writer and fills
+// outcome, which the caller reads once send has run.
+struct KeyWriteJob {
+    devices::DeviceJobs::Send send;
+    std::shared_ptr<KeyWriteOutcome> outcome = std::make_shared<KeyWriteOutcome>();
+};
+
+// The key table and the used macros of the device's current key list, read
+// and encoded now; the send writes the macros first, then the key table.
+KeyWriteJob PrepareKeysAndMacros(devices::CNadrelUSBDevice& device);
+// The same, sent at once.
 KeyWriteOutcome WriteKeysAndMacros(devices::CNadrelUSBDevice& device);
 
 // Key `key` does `action` from now on (its key index kept): stored in the
-// key list and the profile, then written to the device.
+// key list and the profile now, the write to the device prepared. Without
+// that key nothing is stored or sent (outcome->stored false).
+KeyWriteJob PrepareKeyAssignment(devices::CNadrelUSBDevice& device, int key, const KeyAction& action);
+// The same, written at once.
 KeyWriteOutcome StoreKeyAssignment(devices::CNadrelUSBDevice& device, int key, const KeyAction& action);
 
 }  // namespace nx::panels

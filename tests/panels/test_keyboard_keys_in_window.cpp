@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ShellTestSetup.h"
+#include "tests/support/DeviceWritesWait.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -122,7 +123,11 @@ protected:
         msg.wParam = wParam;
         window_->Notify(msg);
     }
-    void Click(const char* name) { Notify("click", Control(name)); }
+    // The click, and the device writes it queued sent.
+    void Click(const char* name) {
+        Notify("click", Control(name));
+        EXPECT_TRUE(test::WaitForDeviceWrites(Keyboard()));
+    }
     // A click on the key's button in the keyboard picture.
     void OpenKey(int key) {
         QWidget* button = page_->KeyButton(key);
@@ -132,6 +137,7 @@ protected:
     }
     // The whole key table in the keyboard's memory.
     std::vector<uint8_t> Table() {
+        EXPECT_TRUE(test::WaitForDeviceWrites(Keyboard()));
         std::vector<uint8_t> table(3 * size_t(Keyboard()->GetDeviceInfo().keySlots));
         EXPECT_TRUE(Firmware().ReadArea(SimArea::kKeyTable, 0, table.data(), table.size()));
         return table;
@@ -148,6 +154,7 @@ protected:
     }
     // The macro area's sequences; empty when the area holds no valid header.
     std::vector<Sequence> MacroArea() {
+        EXPECT_TRUE(test::WaitForDeviceWrites(Keyboard()));
         const std::vector<uint8_t> area = Firmware().Area(SimArea::kMacros);
         std::vector<Sequence> out;
         if (area.size() < 16 || area[0] != 0xAA || area[1] != 0x55) return out;

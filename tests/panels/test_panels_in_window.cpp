@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ShellTestSetup.h"
+#include "tests/support/DeviceWritesWait.h"
 
 #include <QApplication>
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <functional>
@@ -84,7 +86,10 @@ protected:
         msg.wParam = wParam;
         window_->Notify(msg);
     }
+    // The key's code in the mouse's table, once the writer sent what the
+    // window queued.
     devices::KeyCode Slot(int key) {
+        EXPECT_TRUE(test::WaitForDeviceWrites(Mouse()));
         const int slot = Mouse()->GetKeyIndexMap().at(key);
         uint8_t c[3] = {};
         EXPECT_TRUE(simulator_->Firmware(SimDevice::kMouse)->ReadArea(SimArea::kKeyTable, size_t(3 * slot), c, 3));
@@ -204,11 +209,13 @@ TEST_F(PanelsInWindow, AnEditedRecoilPatternReachesTheMouse) {
     const std::vector<uint8_t> before = mouse.Area(sim::SimArea::kRecoil);
     simulator_->InjectFault(SimDevice::kMouse, SimLink::kCable, {sim::SimFaultKind::kStatusFF, link::CMD_WRITE_RECOIL, 0, 1, 0});
     Notify("click", Control("shootdate_save_btn"));
+    ASSERT_TRUE(test::WaitForDeviceWrites(Mouse()));
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_FALSE(mouse.InConfig());
     simulator_->ClearFaults(SimDevice::kMouse, SimLink::kCable);
 
     Notify("click", Control("shootdate_save_btn"));
+    ASSERT_TRUE(test::WaitForDeviceWrites(Mouse()));
     EXPECT_EQ(boxes.size(), 1u);
     const std::vector<uint8_t> area = mouse.Area(sim::SimArea::kRecoil);
     EXPECT_NE(area, before);
@@ -221,6 +228,59 @@ TEST_F(PanelsInWindow, AnEditedRecoilPatternReachesTheMouse) {
     EXPECT_EQ(move.button, 7);
     EXPECT_EQ(move.Delay(), 90);
     EXPECT_FALSE(mouse.InConfig());
+    SetMessageBoxResponder(nullptr);
+}
+
+// A write the mouse does not answer (the reply to its command never comes):
+// the handler only queues it and returns, and the failure is told once,
+// after the writer gave up, never taken for success.
+TEST_F(PanelsInWindow, UnansweredKeyAndRecoilWritesLeaveTheHandlerAtOnceAndAreTold) {
+    static std::vector<QString> boxes;
+    SetMessageBoxResponder([](const QString&, const QString& text, int) {
+        boxes.push_back(text);
+        return 1;
+    });
+    // Bullet 0 of gun 0 saved: a pattern for the recoil write to send.
+    Notify("click", Control("bullet_selected_next"));
+    Notify("killfocus", Control("bullet_delay_eidt"));
+    panels::CKeySetControlUI* keys = panels::KeyPanelOf(page_);
+    ASSERT_TRUE(keys);
+    struct Case {
+        const char* what;
+        uint8_t command;
+        std::function<void()> act;
+        QString told;
+    };
+    const Case cases[] = {
+        {"key assignment", link::CMD_WRITE_KEY_TABLE,
+         [&] {
+             Notify("click", page_->KeyButtons()[4]);
+             keys->SelectFunction(panels::kFunctionMedia);
+             auto* media = Control<QComboBox>("keyset_media_combo");
+             const QSignalBlocker quiet(media);
+             media->setCurrentIndex(1);
+             Notify("click", Control("key_butt_keysave"));
+         },
+         TranslateTextId(QStringLiteral("message_text_7"))},
+        {"recoil patterns", link::CMD_WRITE_RECOIL, [&] { Notify("click", Control("shootdate_save_btn")); },
+         TranslateTextId(QString::fromLatin1(devices::DeviceResultTextId(devices::DeviceResult::kNoAnswer)))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(test::WaitForDeviceWrites(Mouse()));
+        boxes.clear();
+        const uint32_t sent = simulator_->Firmware(SimDevice::kMouse)->CommandCount(c.command);
+        simulator_->InjectFault(SimDevice::kMouse, SimLink::kCable, {sim::SimFaultKind::kNoReply, c.command, 0, 1, 0});
+        c.act();
+        // Back from the handler: the write waits on the writer, nothing told.
+        EXPECT_FALSE(Mouse()->Jobs().Idle());
+        EXPECT_TRUE(boxes.empty());
+        ASSERT_TRUE(test::WaitForDeviceWrites(Mouse()));
+        simulator_->ClearFaults(SimDevice::kMouse, SimLink::kCable);
+        EXPECT_EQ(simulator_->Firmware(SimDevice::kMouse)->CommandCount(c.command), sent + 1);
+        EXPECT_EQ(boxes, std::vector<QString>{c.told});
+        EXPECT_FALSE(simulator_->Firmware(SimDevice::kMouse)->InConfig());
+    }
     SetMessageBoxResponder(nullptr);
 }
 
