@@ -236,6 +236,11 @@ void DeviceSession::Answer(Done done, DeviceResult result) {
     if (done) Post([done = std::move(done), result] { done(result); });
 }
 
+void DeviceSession::PostWrite(const std::string& key, DeviceJobs::Send send, Done done) {
+    if (!jobs_.Post(key, std::move(send), std::move(done)))
+        DebugLine(device_.GetFolderName() + ": " + key + " not queued: the writer has stopped");
+}
+
 void DeviceSession::SetScreenSize(uint16_t width, uint16_t height) {
     screenWidth_ = width;
     screenHeight_ = height;
@@ -243,11 +248,7 @@ void DeviceSession::SetScreenSize(uint16_t width, uint16_t height) {
 
 void DeviceSession::WriteSettings(Done done) {
     // Profile 0, the flags as the window writes them, the screen size.
-    DeviceJobs::Send send = device_.PrepareDeviceSettings(0, 0, 1, screenWidth_, screenHeight_);
-    DeviceJobs::Report report;
-    if (done) report = [done = std::move(done)](DeviceResult result) { done(result); };
-    if (!jobs_.Post(kSettingsJob, std::move(send), std::move(report)))
-        DebugLine(device_.GetFolderName() + ": settings not queued: the writer has stopped");
+    PostWrite(kSettingsJob, device_.PrepareDeviceSettings(0, 0, 1, screenWidth_, screenHeight_), std::move(done));
 }
 
 void DeviceSession::SetLighting(const LightSetting& light, Done done) {
@@ -295,6 +296,25 @@ void DeviceSession::SetPollingRate(int rate, Done done) {
     }
     device_.SaveProfile();
     WriteSettings(std::move(done));
+}
+
+void DeviceSession::AssignKeys(const std::vector<KeyAssignment>& keys, std::function<void(KeyWriteOutcome)> done) {
+    KeyWriteOutcome refused;
+    if (!SetDeviceKeyList(device_, keys)) {
+        if (done) Post([done = std::move(done), refused] { done(refused); });
+        return;
+    }
+    device_.SaveProfile();
+    KeyWriteJob job = PrepareKeysAndMacros(device_);
+    Done report;
+    if (done) report = [done = std::move(done), outcome = job.outcome](DeviceResult) { done(*outcome); };
+    PostWrite(kKeyTableJob, std::move(job.send), std::move(report));
+}
+
+void DeviceSession::WriteRecoil(Done done) {
+    auto* mouse = dynamic_cast<CNadrelMouseDevice*>(&device_);
+    if (!mouse) return Answer(std::move(done), DeviceResult::kNotSupported);
+    PostWrite(kRecoilJob, mouse->PrepareRecoilPatterns(), std::move(done));
 }
 
 }  // namespace nx::devices

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "devices/DeviceJobs.h"
+#include "devices/KeyWriteJob.h"
 #include "link/DeviceLinkHost.h"
 #include "profiles/ProfileRecords.h"
 
@@ -135,6 +136,12 @@ class DeviceSession final : public link::DeviceLinkHost {
     void SelectDpiStage(int stage, Done done = {});
     // Mouse and keyboard: the polling-rate stage (0..4).
     void SetPollingRate(int rate, Done done = {});
+    // Mouse and keyboard: the whole key list, then the macros it uses and
+    // the key table to the device (KeyWriteJob: the key table not when the
+    // macros fail). done hears both results and whether the macros fit.
+    void AssignKeys(const std::vector<KeyAssignment>& keys, std::function<void(KeyWriteOutcome)> done = {});
+    // Mouse: the recoil patterns of its profile to the device.
+    void WriteRecoil(Done done = {});
 
     // The device's thread, for tests and checks.
     std::thread::id DeviceThread() const;
@@ -159,6 +166,8 @@ class DeviceSession final : public link::DeviceLinkHost {
     void SetState(State state);
     // done with result on the owner's thread, later (never inside the call).
     void Answer(Done done, DeviceResult result);
+    // Queues a write of the typed operations; done hears its result.
+    void PostWrite(const std::string& key, DeviceJobs::Send send, Done done);
     // Runs work on the device's thread while the session lives.
     bool Queue(std::string key, uint32_t delayMs, std::function<void()> work);
     // Runs call on the owner's thread while the session lives.
