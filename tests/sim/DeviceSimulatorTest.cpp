@@ -302,6 +302,29 @@ TEST(DeviceSimulator, HeadsetTakesCommandsAndLightingReportsOnItsOneCollection) 
     EXPECT_EQ(fw.LastLightFrame(), std::vector<uint8_t>(39, 0xF7));
 }
 
+TEST(DeviceSimulator, FaultHitsCountOnlyTheCommandsAFaultStruck) {
+    DeviceSimulator simulator(Untimed({SimDevice::kMouse}));
+    link::HidChannel channel(&simulator);
+    ASSERT_TRUE(channel.EndpointA().OpenEndpoint(simulator.CommandPath(SimDevice::kMouse), true,
+                                                 true, true, false));
+    channel.SetOpenFlag(1);
+    channel.SetLinkMode(link::LinkSide::kCable);
+    // The first status read let through, the next two refused; begin-config
+    // never matches.
+    simulator.InjectFault(SimDevice::kMouse, SimLink::kCable,
+                          {SimFaultKind::kStatusFF, link::CMD_READ_STATUS, 1, 2, 0});
+    uint8_t status[6];
+    EXPECT_EQ(channel.BeginConfig(), link::LinkResult::kOk);
+    EXPECT_EQ(channel.ReadStatusBlock(status, 0), link::LinkResult::kOk);
+    EXPECT_EQ(simulator.FaultHits(SimDevice::kMouse, SimLink::kCable), 0u);
+    EXPECT_EQ(channel.ReadStatusBlock(status, 0), link::LinkResult::kStatusFF);
+    EXPECT_EQ(channel.ReadStatusBlock(status, 0), link::LinkResult::kStatusFF);
+    EXPECT_EQ(channel.ReadStatusBlock(status, 0), link::LinkResult::kOk);  // used up
+    EXPECT_EQ(simulator.FaultHits(SimDevice::kMouse, SimLink::kCable), 2u);
+    EXPECT_EQ(simulator.FaultHits(SimDevice::kMouse, SimLink::kReceiver), 0u);
+    EXPECT_EQ(simulator.FaultHits(SimDevice::kPad, SimLink::kCable), 0u);  // not simulated
+}
+
 TEST(DeviceSimulator, UsbTimingAllowsOneReportPerMillisecond) {
     DeviceSimulator simulator(DeviceSimulator::Options{{SimDevice::kMouse}, true});
     link::HidChannel channel(&simulator);
