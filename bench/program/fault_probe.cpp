@@ -17,7 +17,7 @@
 // A case arms the fault, starts the phase (or waits for it), and lasts until
 // the fault's last hit has had its time to cost: twice the link's reply
 // time-out (1 s on the cable, 5 s through a receiver) for a reply that never
-// comes, the delay of a late one, and half a second more. A case whose fault never struck says so (the product has no such
+// comes, the delay of a late one, and 0.3 s more. A case whose fault never struck says so (the product has no such
 // phase). --only runs the cases whose line contains TEXT ("mouse receiver",
 // "power", ...).
 //
@@ -74,6 +74,10 @@ constexpr uint32_t kLateReplyMs = 3000;
 // receiver whether it is online every 3 s.
 constexpr Ms kPowerQueryPeriod(5000);
 constexpr Ms kOnlineCheckPeriod(3000);
+// Long enough for the program to see a product go.
+constexpr Ms kUnpluggedMs(600);
+// What a case waits beyond the cost of the fault's last hit.
+constexpr Ms kMarginMs(300);
 constexpr SimFaultKind kFaults[] = {SimFaultKind::kNoReply, SimFaultKind::kLateReply, SimFaultKind::kStatusFF,
                                     SimFaultKind::kLostWrite};
 
@@ -159,9 +163,9 @@ void QueueSettingsWrite(SimDevice device) {
 // Unplugged, then plugged on the link with nothing armed, and connected.
 void PlugAfresh(DeviceSimulator& sim, const Target& t) {
     nx::bench::Unplug(sim, t.device);
-    std::this_thread::sleep_for(800ms);
+    std::this_thread::sleep_for(kUnpluggedMs);
     nx::bench::PlugOnly(sim, t);
-    std::this_thread::sleep_for(2500ms);
+    std::this_thread::sleep_for(2s);
 }
 
 struct CaseResult {
@@ -212,19 +216,32 @@ class FaultProbe {
         static constexpr Phase kLater[] = {Phase::kReread, Phase::kPower, Phase::kOnline, Phase::kWrite};
         static constexpr Phase kConnectionOnly[] = {Phase::kConnection};
         if (!AnySelected(t, kConnectionOnly) && !AnySelected(t, kLater)) return;
-        for (SimFaultKind kind : kFaults)
-            if (Selected(t, Phase::kConnection, kind)) RunCase(t, Phase::kConnection, kind);
+        RunPhase(t, Phase::kConnection);
         if (!AnySelected(t, kLater)) return;
         PlugAfresh(sim_, t);
         for (Phase phase : kLater)
-            for (SimFaultKind kind : kFaults)
-                if (HasPhase(t, phase) && Selected(t, phase, kind)) RunCase(t, phase, kind);
+            if (HasPhase(t, phase)) RunPhase(t, phase);
     }
 
-    void RunCase(const Target& t, Phase phase, SimFaultKind kind) {
+    // The phase's cases, fault by fault; once a fault never struck the
+    // product has no such phase (the headset's connection sends no command)
+    // and the other faults are not tried.
+    void RunPhase(const Target& t, Phase phase) {
+        for (SimFaultKind kind : kFaults) {
+            if (!Selected(t, phase, kind)) continue;
+            if (RunCase(t, phase, kind) == 0) {
+                std::printf("%-9s %-8s %-10s: no command of the phase was seen; not measured further\n",
+                            ProductName(t.device), nx::sim::LinkName(t.link), PhaseName(phase));
+                return;
+            }
+        }
+    }
+
+    // Returns the fault's hits.
+    uint64_t RunCase(const Target& t, Phase phase, SimFaultKind kind) {
         if (phase == Phase::kConnection) {
             nx::bench::Unplug(sim_, t.device);
-            std::this_thread::sleep_for(800ms);
+            std::this_thread::sleep_for(kUnpluggedMs);
         }
         const auto armed = Clock::now();
         const uint64_t hits0 = sim_.FaultHits(t.device, t.link);
@@ -250,7 +267,7 @@ class FaultProbe {
                 hitAt = Clock::now();
             }
             if (hits == 0 && Clock::now() >= firstLimit) break;
-            if (hits > 0 && Clock::now() >= hitAt + cost + 500ms) break;
+            if (hits > 0 && Clock::now() >= hitAt + cost + kMarginMs) break;
             std::this_thread::sleep_for(5ms);
         }
         sim_.ClearFaults(t.device, t.link);
@@ -267,7 +284,7 @@ class FaultProbe {
                     r.unanswered ? "  (posts still waiting at the end)" : "");
         std::fflush(stdout);
         results_.push_back({CaseName(t, phase, kind), kind, r});
-        if (phase == Phase::kConnection) std::this_thread::sleep_for(300ms);
+        return hits;
     }
 
     void PrintSummary(double seconds) const {

@@ -30,12 +30,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace nx::sim;
 using nx::bench::Clock;
-using nx::sim::DeviceSimulator;
-using nx::sim::SimDevice;
-using nx::sim::SimFault;
-using nx::sim::SimFaultKind;
-using nx::sim::SimLink;
 using Ms = std::chrono::milliseconds;
 
 constexpr int kFaultEvery = 5;
@@ -98,7 +94,7 @@ void Soak(DeviceSimulator& sim, int cycles, Ms period) {
         ++simulated;
         const uint64_t n = nx::bench::LightFrames(sim, kDevices[i]) - frames0[i];
         if (n > 0) ++streaming;
-        std::printf("streams_again %s: %s (%llu frames in 1 s)\n", nx::sim::ModelOf(kDevices[i]).name,
+        std::printf("streams_again %s: %s (%llu frames in 1 s)\n", ModelOf(kDevices[i]).name,
                     n > 0 ? "yes" : "NO", static_cast<unsigned long long>(n));
     }
     std::printf("summary: worst %.1f ms, fds %zu -> %zu, threads %zu -> %zu, rss %.1f -> %.1f MB, %d of %d "

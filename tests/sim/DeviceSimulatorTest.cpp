@@ -27,6 +27,15 @@ DeviceSimulator::Options Untimed(std::vector<SimDevice> devices = {}) {
     return DeviceSimulator::Options{std::move(devices), false};
 }
 
+// The channel on the device's command collection, on its cable; false when
+// the collection does not open.
+bool OpenOnCable(DeviceSimulator& simulator, link::HidChannel& channel, SimDevice device) {
+    if (!channel.EndpointA().OpenEndpoint(simulator.CommandPath(device), true, true, true, false)) return false;
+    channel.SetOpenFlag(1);
+    channel.SetLinkMode(link::LinkSide::kCable);
+    return true;
+}
+
 TEST(DeviceSimulator, ListsExactlyTheInterfaceTable) {
     DeviceSimulator simulator(Untimed());
     std::set<size_t> rows;
@@ -278,10 +287,7 @@ TEST(DeviceSimulator, ReceiverForwardsOnlyWhileTheDeviceIsOn) {
 TEST(DeviceSimulator, HeadsetTakesCommandsAndLightingReportsOnItsOneCollection) {
     DeviceSimulator simulator(Untimed({SimDevice::kHeadset}));
     link::HidChannel channel(&simulator);
-    ASSERT_TRUE(channel.EndpointA().OpenEndpoint(simulator.CommandPath(SimDevice::kHeadset), true,
-                                                 true, true, false));
-    channel.SetOpenFlag(1);
-    channel.SetLinkMode(link::LinkSide::kCable);
+    ASSERT_TRUE(OpenOnCable(simulator, channel, SimDevice::kHeadset));
     uint8_t info[34] = {};
     ASSERT_EQ(channel.ReadDeviceInfo(info), link::LinkResult::kOk);
     EXPECT_EQ(info[2] | info[3] << 8, 0x1630);
@@ -305,10 +311,7 @@ TEST(DeviceSimulator, HeadsetTakesCommandsAndLightingReportsOnItsOneCollection) 
 TEST(DeviceSimulator, FaultHitsCountOnlyTheCommandsAFaultStruck) {
     DeviceSimulator simulator(Untimed({SimDevice::kMouse}));
     link::HidChannel channel(&simulator);
-    ASSERT_TRUE(channel.EndpointA().OpenEndpoint(simulator.CommandPath(SimDevice::kMouse), true,
-                                                 true, true, false));
-    channel.SetOpenFlag(1);
-    channel.SetLinkMode(link::LinkSide::kCable);
+    ASSERT_TRUE(OpenOnCable(simulator, channel, SimDevice::kMouse));
     // The first status read let through, the next two refused; begin-config
     // never matches.
     simulator.InjectFault(SimDevice::kMouse, SimLink::kCable,
@@ -328,10 +331,7 @@ TEST(DeviceSimulator, FaultHitsCountOnlyTheCommandsAFaultStruck) {
 TEST(DeviceSimulator, UsbTimingAllowsOneReportPerMillisecond) {
     DeviceSimulator simulator(DeviceSimulator::Options{{SimDevice::kMouse}, true});
     link::HidChannel channel(&simulator);
-    ASSERT_TRUE(channel.EndpointA().OpenEndpoint(simulator.CommandPath(SimDevice::kMouse), true,
-                                                 true, true, false));
-    channel.SetOpenFlag(1);
-    channel.SetLinkMode(link::LinkSide::kCable);
+    ASSERT_TRUE(OpenOnCable(simulator, channel, SimDevice::kMouse));
     constexpr int kExchanges = 40;
     uint8_t status[6];
     auto t0 = Clock::now();
