@@ -13,7 +13,8 @@
 // and, after a settle, it prints: the UI thread's worst delay of any post
 // (and p99), the open descriptors, threads and resident memory before the
 // first cycle and after the last, and whether each device streams again (the
-// light frames it takes over a second). A measure, not a test: the exit code
+// light frames it takes over a second; one that takes none is watched for
+// 20 s more). A measure, not a test: the exit code
 // is 0 whatever the figures.
 #include <algorithm>
 #include <chrono>
@@ -24,7 +25,14 @@
 #include <thread>
 #include <vector>
 
+#include <QMetaObject>
+
+#include "app/DeviceList.h"
+#include "app/DeviceOptionUI.h"
+#include "app/MainWnd.h"
+#include "app/WindowMessages.h"
 #include "bench/program/ProgramBench.h"
+#include "link/DeviceLink.h"
 #include "sim/DeviceSimulator.h"
 
 namespace {
@@ -38,7 +46,31 @@ constexpr int kFaultEvery = 5;
 // The first commands of a plugged product that go unanswered on a fault
 // cycle.
 constexpr uint32_t kUnansweredCommands = 3;
+constexpr auto kRecoveryLimit = 20s;
 constexpr SimDevice kDevices[] = {SimDevice::kMouse, SimDevice::kKeyboard, SimDevice::kPad, SimDevice::kHeadset};
+
+struct EntryState {
+    bool shown = false;
+    bool linkOpen = false;
+};
+
+// What the window shows of a device kind, asked on the UI thread.
+EntryState EntryOf(uint16_t kind) {
+    EntryState state;
+    nx::CMainWnd* window = nx::g_mainWindow.load();
+    if (!window) return state;
+    QMetaObject::invokeMethod(
+        window,
+        [window, kind, &state] {
+            for (const nx::DeviceEntry& e : nx::DeviceList::Of(*window).Entries()) {
+                if (e.kind != kind) continue;
+                state.shown = e.entry && e.entry->IsVisibleFlag();
+                state.linkOpen = e.link && e.link->CommandLinkOpen();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    return state;
+}
 
 void PrintResources(const char* when, const nx::bench::ProcessResources& r) {
     std::printf("%s: fds %zu, threads %zu, rss %.1f MB\n", when, r.fds, r.threads, r.rssMb);
@@ -85,17 +117,28 @@ void Soak(DeviceSimulator& sim, int cycles, Ms period) {
     PrintResources("before", before);
     PrintResources("after", after);
 
-    uint64_t frames0[std::size(kDevices)];
-    for (size_t i = 0; i < std::size(kDevices); ++i) frames0[i] = nx::bench::LightFrames(sim, kDevices[i]);
-    std::this_thread::sleep_for(1s);
+    // Streaming: light frames taken within a second; a device that takes
+    // none is watched for up to kRecoveryLimit more (the program may still
+    // be catching up with the plugging).
     int streaming = 0, simulated = 0;
-    for (size_t i = 0; i < std::size(kDevices); ++i) {
-        if (!sim.Simulates(kDevices[i])) continue;
+    for (SimDevice device : kDevices) {
+        if (!sim.Simulates(device)) continue;
         ++simulated;
-        const uint64_t n = nx::bench::LightFrames(sim, kDevices[i]) - frames0[i];
-        if (n > 0) ++streaming;
-        std::printf("streams_again %s: %s (%llu frames in 1 s)\n", ModelOf(kDevices[i]).name,
-                    n > 0 ? "yes" : "NO", static_cast<unsigned long long>(n));
+        const auto watched = Clock::now();
+        uint64_t frames = 0;
+        while (frames == 0 && Clock::now() < watched + kRecoveryLimit) {
+            const uint64_t frames0 = nx::bench::LightFrames(sim, device);
+            std::this_thread::sleep_for(1s);
+            frames = nx::bench::LightFrames(sim, device) - frames0;
+        }
+        const double waited = std::chrono::duration<double>(Clock::now() - watched).count() - 1.0;
+        if (frames > 0) ++streaming;
+        std::printf("streams_again %s: %s (%llu frames in 1 s", ModelOf(device).name, frames > 0 ? "yes" : "NO",
+                    static_cast<unsigned long long>(frames));
+        if (waited > 0.5) std::printf(", after %.0f s more", waited);
+        const EntryState entry = EntryOf(ModelOf(device).kind);
+        std::printf("; entry %s, command link %s)\n", entry.shown ? "shown" : "hidden",
+                    entry.linkOpen ? "open" : "closed");
     }
     std::printf("summary: worst %.1f ms, fds %zu -> %zu, threads %zu -> %zu, rss %.1f -> %.1f MB, %d of %d "
                 "devices stream\n",
