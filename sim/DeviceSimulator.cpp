@@ -216,6 +216,11 @@ class DeviceSimulator::Product {
         faults_.clear();
     }
 
+    uint64_t FaultHits() const {
+        std::lock_guard lock(mutex_);
+        return faultHits_;
+    }
+
     // The OUT direction's next free bus frame, taken for one transfer; its
     // start (possibly already past: the transfer goes at once).
     Clock::time_point ClaimOutFrame() {
@@ -340,6 +345,7 @@ class DeviceSimulator::Product {
             }
             SimFault hit = *it;
             if (--it->count == 0) faults_.erase(it);
+            ++faultHits_;
             return hit;
         }
         return std::nullopt;
@@ -424,6 +430,7 @@ class DeviceSimulator::Product {
     std::vector<Connection> connections_;
     std::deque<Outgoing> outgoing_;
     std::deque<SimFault> faults_;
+    uint64_t faultHits_ = 0;
     int64_t lastInFrame_ = 0;   // guarded by mutex_
     // Commands (the product's thread) and output reports (their senders)
     // take frames of the same OUT direction.
@@ -670,6 +677,11 @@ void DeviceSimulator::InjectFault(SimDevice device, SimLink link, const SimFault
 
 void DeviceSimulator::ClearFaults(SimDevice device, SimLink link) {
     if (Product* p = FindProduct(device, link)) p->ClearFaults();
+}
+
+uint64_t DeviceSimulator::FaultHits(SimDevice device, SimLink link) const {
+    const Product* p = FindProduct(device, link);
+    return p ? p->FaultHits() : 0;
 }
 
 bool LinkFromName(const std::string& name, SimLink* link) { return ValueOfName(kLinkNames, name, link); }

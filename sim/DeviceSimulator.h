@@ -113,6 +113,9 @@ class DeviceSimulator : public link::HidBackend {
 
     void InjectFault(SimDevice device, SimLink link, const SimFault& fault);
     void ClearFaults(SimDevice device, SimLink link);
+    // Command reports a fault has hit on a product so far (those it let
+    // through with skip not counted): when a fault struck, seen from outside.
+    uint64_t FaultHits(SimDevice device, SimLink link) const;
     void SetUsbTiming(bool on) { usbTiming_.store(on); }
     bool UsbTiming() const { return usbTiming_.load(); }
 

@@ -15,6 +15,7 @@
 # picture, UI delay p99 < 8 ms and worst < 50 ms.
 # Extra options go to the program, e.g. --simulate=mouse,pad,headset; --sync
 # synchronises every connected device (one colour cycle) before measuring.
+# NXRB31_BENCH_XVFB=1: under Xvfb instead of offscreen (in_session.sh).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../../build}" && pwd)"
@@ -25,25 +26,7 @@ if [[ ! -x "$bin" ]]; then
   cmake --build "$build" --target program_run >/dev/null
 fi
 
-# A private session bus, a throw-away user data folder, no display.
-if [[ -z "${NXRB31_BENCH_BUS:-}" ]]; then
-  export NXRB31_BENCH_BUS=1
-  exec dbus-run-session -- "$0" "$build" "$seconds" "$@" 2> >(grep -v "fd limit" >&2)
-fi
-# NXRB31_BENCH_XVFB=1: under a real X server (Xvfb) instead of offscreen,
-# which draws differently.
-if [[ "${NXRB31_BENCH_XVFB:-}" == 1 && -z "${NXRB31_BENCH_IN_XVFB:-}" ]]; then
-  export NXRB31_BENCH_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$build" "$seconds" "$@"
-fi
-if [[ -n "${NXRB31_BENCH_IN_XVFB:-}" ]]; then export QT_QPA_PLATFORM=xcb; else export QT_QPA_PLATFORM=offscreen; fi
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config"
-export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$tmp/run}"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-
-out=$("$bin" --seconds "$seconds" --plugs 10 "$@" 2>/dev/null)
+out=$("$here/in_session.sh" "$bin" --seconds "$seconds" --plugs 10 "$@")
 echo "$out"
 
 value() { sed -n "s/^$1=\([0-9.]*\).*/\1/p" <<<"$out"; }

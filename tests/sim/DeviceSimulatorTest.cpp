@@ -27,6 +27,15 @@ DeviceSimulator::Options Untimed(std::vector<SimDevice> devices = {}) {
     return DeviceSimulator::Options{std::move(devices), false};
 }
 
+// The channel on the device's command collection, on its cable; false when
+// the collection does not open.
+bool OpenOnCable(DeviceSimulator& simulator, link::HidChannel& channel, SimDevice device) {
+    if (!channel.EndpointA().OpenEndpoint(simulator.CommandPath(device), true, true, true, false)) return false;
+    channel.SetOpenFlag(1);
+    channel.SetLinkMode(link::LinkSide::kCable);
+    return true;
+}
+
 TEST(DeviceSimulator, ListsExactlyTheInterfaceTable) {
     DeviceSimulator simulator(Untimed());
     std::set<size_t> rows;
@@ -278,10 +287,7 @@ TEST(DeviceSimulator, ReceiverForwardsOnlyWhileTheDeviceIsOn) {
 TEST(DeviceSimulator, HeadsetTakesCommandsAndLightingReportsOnItsOneCollection) {
     DeviceSimulator simulator(Untimed({SimDevice::kHeadset}));
     link::HidChannel channel(&simulator);
-    ASSERT_TRUE(channel.EndpointA().OpenEndpoint(simulator.CommandPath(SimDevice::kHeadset), true,
-                                                 true, true, false));
-    channel.SetOpenFlag(1);
-    channel.SetLinkMode(link::LinkSide::kCable);
+    ASSERT_TRUE(OpenOnCable(simulator, channel, SimDevice::kHeadset));
     uint8_t info[34] = {};
     ASSERT_EQ(channel.ReadDeviceInfo(info), link::LinkResult::kOk);
     EXPECT_EQ(info[2] | info[3] << 8, 0x1630);
@@ -302,13 +308,30 @@ TEST(DeviceSimulator, HeadsetTakesCommandsAndLightingReportsOnItsOneCollection) 
     EXPECT_EQ(fw.LastLightFrame(), std::vector<uint8_t>(39, 0xF7));
 }
 
+TEST(DeviceSimulator, FaultHitsCountOnlyTheCommandsAFaultStruck) {
+    DeviceSimulator simulator(Untimed({SimDevice::kMouse}));
+    link::HidChannel channel(&simulator);
+    ASSERT_TRUE(OpenOnCable(simulator, channel, SimDevice::kMouse));
+    // The first status read let through, the next two refused; begin-config
+    // never matches.
+    simulator.InjectFault(SimDevice::kMouse, SimLink::kCable,
+                          {SimFaultKind::kStatusFF, link::CMD_READ_STATUS, 1, 2, 0});
+    uint8_t status[6];
+    EXPECT_EQ(channel.BeginConfig(), link::LinkResult::kOk);
+    EXPECT_EQ(channel.ReadStatusBlock(status, 0), link::LinkResult::kOk);
+    EXPECT_EQ(simulator.FaultHits(SimDevice::kMouse, SimLink::kCable), 0u);
+    EXPECT_EQ(channel.ReadStatusBlock(status, 0), link::LinkResult::kStatusFF);
+    EXPECT_EQ(channel.ReadStatusBlock(status, 0), link::LinkResult::kStatusFF);
+    EXPECT_EQ(channel.ReadStatusBlock(status, 0), link::LinkResult::kOk);  // used up
+    EXPECT_EQ(simulator.FaultHits(SimDevice::kMouse, SimLink::kCable), 2u);
+    EXPECT_EQ(simulator.FaultHits(SimDevice::kMouse, SimLink::kReceiver), 0u);
+    EXPECT_EQ(simulator.FaultHits(SimDevice::kPad, SimLink::kCable), 0u);  // not simulated
+}
+
 TEST(DeviceSimulator, UsbTimingAllowsOneReportPerMillisecond) {
     DeviceSimulator simulator(DeviceSimulator::Options{{SimDevice::kMouse}, true});
     link::HidChannel channel(&simulator);
-    ASSERT_TRUE(channel.EndpointA().OpenEndpoint(simulator.CommandPath(SimDevice::kMouse), true,
-                                                 true, true, false));
-    channel.SetOpenFlag(1);
-    channel.SetLinkMode(link::LinkSide::kCable);
+    ASSERT_TRUE(OpenOnCable(simulator, channel, SimDevice::kMouse));
     constexpr int kExchanges = 40;
     uint8_t status[6];
     auto t0 = Clock::now();
