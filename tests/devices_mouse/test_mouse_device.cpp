@@ -622,6 +622,25 @@ TEST_F(MouseSession, ATypedChangeReachesTheMemoryAndARefusalIsAnsweredOnce) {
     EXPECT_EQ(MouseSystemSettings::FromWords(mouse->GetSystemWords()).reportRate, 4);
     RunPostedUntil([] { return false; }, 300);
     EXPECT_EQ(answers.size(), 2u);
+
+    // A key list: the key table goes out after the macros it needs; a
+    // refused key table is told.
+    std::vector<KeyAssignment> keys = mouse->GetKeyList();
+    ASSERT_GT(keys.size(), 4u);
+    keys[4].current = keys[3].current;
+    std::vector<KeyWriteOutcome> outcomes;
+    const uint32_t tables = Firmware().CommandCount(link::CMD_WRITE_KEY_TABLE);
+    session->AssignKeys(keys, [&](KeyWriteOutcome o) { outcomes.push_back(o); });
+    ASSERT_TRUE(RunPostedUntil([&] { return outcomes.size() == 1; }));
+    EXPECT_TRUE(outcomes[0].Written());
+    EXPECT_GT(Firmware().CommandCount(link::CMD_WRITE_KEY_TABLE), tables);
+    simulator.InjectFault(SimDevice::kMouse, SimLink::kCable,
+                          {sim::SimFaultKind::kStatusFF, link::CMD_WRITE_KEY_TABLE, 0, 1, 0});
+    session->AssignKeys(keys, [&](KeyWriteOutcome o) { outcomes.push_back(o); });
+    ASSERT_TRUE(RunPostedUntil([&] { return outcomes.size() == 2; }));
+    EXPECT_FALSE(outcomes[1].Written());
+    EXPECT_EQ(outcomes[1].keys, DeviceResult::kRefusedFF);
+    EXPECT_FALSE(Firmware().InConfig());
     EXPECT_EQ(link::ForbiddenDeviceIoCount(), ioBefore);
 }
 
