@@ -3,11 +3,13 @@
 // custom colour tables, renders its lighting on the host (KeyboardLighting)
 // and reacts to its notification reports.
 //
-// Threads: the UI thread runs every operation that sends commands; the
-// streaming thread brings the effect up to date and sends the frame
-// (StreamFrame); the reader threads call HandleNotification, which only
-// updates the model and hands the panel refresh to the UI thread; the audio
-// path calls OnAudioSpectrum and OnAudioLevels.
+// Threads: the device's session thread (DeviceSession) runs the exchanges:
+// the Fetch halves of the reads and the sends the UI thread prepares (the
+// Prepare halves of the writes); what a read brought back is applied on the
+// UI thread. The I/O thread brings the effect up to date and sends the frame
+// (StreamFrame) and calls HandleNotification, which only updates the model
+// and hands the panel refresh to the UI thread; the audio path calls
+// OnAudioSpectrum and OnAudioLevels.
 #pragma once
 
 #include <array>

@@ -3,10 +3,13 @@
 // into its memory, renders its lighting on the host and reacts to its
 // notification reports.
 //
-// Threads: the UI thread runs every operation that sends commands; the
-// lighting thread renders and sends light frames (StreamFrame); the reader threads call
-// HandleNotification and TriggerReactiveLighting, which only update the model
-// and hand the panel refresh to the UI thread (DevicePage::PostRefreshPanels).
+// Threads: the device's session thread (DeviceSession) runs the exchanges:
+// the Fetch halves of the reads and the sends the UI thread prepares (the
+// Prepare halves of the writes); what a read brought back is applied on the
+// UI thread. The I/O thread renders and sends light frames (StreamFrame) and
+// calls HandleNotification and TriggerReactiveLighting, which only update the
+// model and hand the panel refresh to the UI thread
+// (DevicePage::PostRefreshPanels).
 #pragma once
 
 #include <array>

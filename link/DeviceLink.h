@@ -10,9 +10,13 @@
 // (a "reader") or streams (the "lighting thread"); the two roles start and
 // stop on their own, the thread ends when neither is left.
 //
-// Discovery and the UI call every operation here on the UI thread. Reading
-// notifications only reads, decodes and dispatches: a re-read of the settings
-// becomes a request for the entry's timer 1002, so it never sends commands.
+// Discovery calls the attach, detach, open and close operations on the UI
+// thread; none of them exchanges anything with the device. A switch of the
+// command link runs on the device's own thread (its host's, DeviceSession),
+// and so do the queries that follow it (DeviceLinkHost::RunOnDeviceThread).
+// Reading notifications only reads, decodes and dispatches: a re-read of the
+// settings becomes a request for the entry's timer 1002, so it never sends
+// commands.
 #pragma once
 
 #include <atomic>
