@@ -98,9 +98,7 @@ devices::CNadrelUSBDevice::Fetched CNadrelVI6533Device::FetchSettings() {
 }
 
 DeviceResult CNadrelVI6533Device::ReadDeviceSettings() {
-    const Fetched read = FetchSettings();
-    read.Apply();
-    return read.result;
+    return FetchSettings().Applied();
 }
 
 devices::CNadrelUSBDevice::Fetched CNadrelVI6533Device::FetchPowerStatus() {

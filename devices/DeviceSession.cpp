@@ -264,20 +264,20 @@ void DeviceSession::SetLighting(const LightSetting& light, Done done) {
     WriteSettings(std::move(done));
 }
 
-void DeviceSession::SetDpiStages(const std::vector<DpiStage>& stages, Done done) {
+void DeviceSession::ChangeMouse(const std::function<void(CNadrelMouseDevice&)>& change, Done done) {
     auto* mouse = dynamic_cast<CNadrelMouseDevice*>(&device_);
     if (!mouse) return Answer(std::move(done), DeviceResult::kNotSupported);
-    mouse->SetDpiStages(stages);
+    change(*mouse);
     mouse->SaveProfile();
     WriteSettings(std::move(done));
 }
 
+void DeviceSession::SetDpiStages(const std::vector<DpiStage>& stages, Done done) {
+    ChangeMouse([&](CNadrelMouseDevice& mouse) { mouse.SetDpiStages(stages); }, std::move(done));
+}
+
 void DeviceSession::SelectDpiStage(int stage, Done done) {
-    auto* mouse = dynamic_cast<CNadrelMouseDevice*>(&device_);
-    if (!mouse) return Answer(std::move(done), DeviceResult::kNotSupported);
-    mouse->SelectDpiStage(stage);
-    mouse->SaveProfile();
-    WriteSettings(std::move(done));
+    ChangeMouse([&](CNadrelMouseDevice& mouse) { mouse.SelectDpiStage(stage); }, std::move(done));
 }
 
 void DeviceSession::SetPollingRate(int rate, Done done) {

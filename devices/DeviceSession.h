@@ -49,6 +49,7 @@ class DeviceLink;
 
 namespace nx::devices {
 
+class CNadrelMouseDevice;
 class CNadrelUSBDevice;
 
 class DeviceSession final : public link::DeviceLinkHost {
@@ -168,6 +169,8 @@ class DeviceSession final : public link::DeviceLinkHost {
     void Answer(Done done, DeviceResult result);
     // Queues a write of the typed operations; done hears its result.
     void PostWrite(const std::string& key, DeviceJobs::Send send, Done done);
+    // A mouse's setting changed, saved and written; kNotSupported otherwise.
+    void ChangeMouse(const std::function<void(CNadrelMouseDevice&)>& change, Done done);
     // Runs work on the device's thread while the session lives.
     bool Queue(std::string key, uint32_t delayMs, std::function<void()> work);
     // Runs call on the owner's thread while the session lives.

@@ -96,9 +96,7 @@ CNadrelUSBDevice::Fetched CNadrelKeyboardDevice::FetchDeviceInfo() {
 }
 
 DeviceResult CNadrelKeyboardDevice::ReadDeviceInfo() {
-    const Fetched read = FetchDeviceInfo();
-    read.Apply();
-    return read.result;
+    return FetchDeviceInfo().Applied();
 }
 
 CNadrelUSBDevice::Fetched CNadrelKeyboardDevice::FetchOnConnect() {
@@ -158,9 +156,7 @@ CNadrelUSBDevice::Fetched CNadrelKeyboardDevice::FetchSettingsBlock() {
 }
 
 DeviceResult CNadrelKeyboardDevice::ReadSettings() {
-    const Fetched read = FetchSettingsBlock();
-    read.Apply();
-    return read.result;
+    return FetchSettingsBlock().Applied();
 }
 
 CNadrelUSBDevice::Fetched CNadrelKeyboardDevice::FetchSettings() {
@@ -172,9 +168,7 @@ CNadrelUSBDevice::Fetched CNadrelKeyboardDevice::FetchSettings() {
 }
 
 DeviceResult CNadrelKeyboardDevice::ReadDeviceSettings() {
-    const Fetched read = FetchSettings();
-    read.Apply();
-    return read.result;
+    return FetchSettings().Applied();
 }
 
 CNadrelUSBDevice::Fetched CNadrelKeyboardDevice::FetchPowerStatus() {

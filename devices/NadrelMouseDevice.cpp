@@ -62,9 +62,7 @@ CNadrelUSBDevice::Fetched CNadrelMouseDevice::FetchDeviceInfo() {
 }
 
 DeviceResult CNadrelMouseDevice::ReadDeviceInfo() {
-    const Fetched read = FetchDeviceInfo();
-    read.Apply();
-    return read.result;
+    return FetchDeviceInfo().Applied();
 }
 
 CNadrelUSBDevice::Fetched CNadrelMouseDevice::FetchOnConnect() {
@@ -116,9 +114,7 @@ CNadrelUSBDevice::Fetched CNadrelMouseDevice::FetchSettings() {
 }
 
 DeviceResult CNadrelMouseDevice::ReadDeviceSettings() {
-    const Fetched read = FetchSettings();
-    read.Apply();
-    return read.result;
+    return FetchSettings().Applied();
 }
 
 CNadrelUSBDevice::Fetched CNadrelMouseDevice::FetchPowerStatus() {

@@ -85,9 +85,7 @@ CNadrelUSBDevice::Fetched CNadrelMousePadDevice::FetchSettings() {
 }
 
 DeviceResult CNadrelMousePadDevice::ReadDeviceSettings() {
-    const Fetched read = FetchSettings();
-    read.Apply();
-    return read.result;
+    return FetchSettings().Applied();
 }
 
 CNadrelUSBDevice::Fetched CNadrelMousePadDevice::FetchPowerStatus() {

@@ -162,6 +162,11 @@ class CNadrelUSBDevice {
         void Apply() const {
             if (apply) apply();
         }
+        // Applied here and now; the read's result.
+        DeviceResult Applied() const {
+            Apply();
+            return result;
+        }
     };
     // The reads of the connection; apply loads the profile, refreshes the
     // page and starts streaming. A kind without reads does it all in apply.

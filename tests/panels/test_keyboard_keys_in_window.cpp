@@ -476,8 +476,12 @@ TEST_F(KeyboardKeysInWindow, FailedWritesAreShownAndEndTheConfiguration) {
         ASSERT_FALSE(Boxes::texts.empty());
         EXPECT_EQ(Boxes::texts.back(), TranslateTextId(QStringLiteral("message_text_7")));
         EXPECT_FALSE(Firmware().InConfig());
-        if (c.macro) EXPECT_EQ(Table(), table);
-        if (c.command != link::CMD_WRITE_MACROS) EXPECT_EQ(Firmware().Area(SimArea::kMacros), area);
+        if (c.macro) {
+            EXPECT_EQ(Table(), table);
+        }
+        if (c.command != link::CMD_WRITE_MACROS) {
+            EXPECT_EQ(Firmware().Area(SimArea::kMacros), area);
+        }
         // The same choice again goes through once the keyboard answers.
         Boxes::texts.clear();
         Click("key_butt_keysave");
