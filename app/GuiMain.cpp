@@ -20,15 +20,18 @@
 #include "app/ProgramFolder.h"
 #include "app/SimulatorBus.h"
 #include "app/WindowMessages.h"
+#include "devices/LightFrame.h"
 #include "link/HidEndpoint.h"
 #include "platform/Diagnostics.h"
 #include "platform/qt/MessageBus.h"
 #include "platform/qt/MessageRegistry.h"
 #include "platform/qt/SingleInstance.h"
 #include "platform/qt/SleepWatcher.h"
+#include "profiles/JsonFileStore.h"
 #include "sim/DeviceSimulator.h"
 #include "ui/PaintManager.h"
 #include "ui/ResourceManager.h"
+#include "update/UpdateService.h"
 
 namespace nx {
 namespace {
@@ -108,6 +111,18 @@ void WatchShown(CMainWnd* window, const GuiOptions& options) {
     });
 }
 
+// A light frame equal to the last one a device took goes out again only
+// every 500 ms. [Lighting] RepeatUnchangedFrames=1 in the settings file sends
+// every frame at the device's cadence instead, as the program first did.
+void ApplyLightingSettings() {
+    std::string text;
+    static_cast<void>(ReadWholeFile(update::SettingsFilePath(), text));
+    const std::string repeat = update::IniValue(text, "Lighting", "RepeatUnchangedFrames");
+    const bool every = repeat == "1" || repeat == "true";
+    devices::SetUnchangedFrameRepeatMs(every ? 0 : devices::kUnchangedFrameRepeatMs);
+    if (every) DebugLine("lighting: every frame sent, unchanged ones too");
+}
+
 }  // namespace
 
 int RunGui(int argc, char** argv, const CommandLine& commandLine) {
@@ -145,6 +160,7 @@ int RunGui(int argc, char** argv, const CommandLine& commandLine) {
         return 0;
     }
 
+    ApplyLightingSettings();
     ui::CPaintManagerUI::SetInstancePath(folder);
     SetUpUiResources(folder);
     RegisterGuidMessages();

@@ -128,6 +128,7 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
     bool PowerStatusSupported() const override { return GetPowerSupported() != 0; }
     int DeviceRow() const override { return GetDeviceRow(); }
     uint32_t StreamFrame(uint32_t nowMs) override { return CNadrelUSBDevice::StreamFrame(nowMs); }
+    void StreamKicked() override { ForgetSentFrame(); }
 
   protected:
     void AdvanceLightingTo(uint32_t nowMs) override;

@@ -1,6 +1,8 @@
 #include "devices/LightFrame.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 
 #include "link/HidChannel.h"
 
@@ -64,6 +66,23 @@ uint32_t LightFrameSender::HoldRemaining(uint32_t nowMs) const {
     return held >= kThrottleMs ? 0 : kThrottleMs - held;
 }
 
+namespace {
+
+std::atomic<uint32_t> g_unchangedFrameRepeatMs{0};
+
+}  // namespace
+
+void SetUnchangedFrameRepeatMs(uint32_t ms) { g_unchangedFrameRepeatMs.store(ms); }
+
+uint32_t UnchangedFrameRepeatMs() { return g_unchangedFrameRepeatMs.load(); }
+
+uint32_t LightFrameSender::NextLookMs(uint32_t nowMs) const {
+    const uint32_t backOff = kCheckMs << std::min<uint32_t>(unchangedLooks_, 7);
+    const uint32_t since = nowMs - takenAt_;
+    const uint32_t due = since < repeatMs_ ? repeatMs_ - since : 1;
+    return std::max<uint32_t>(1, std::min(backOff, due));
+}
+
 LightFrameSender::Outcome LightFrameSender::Send(const LightingEngine& engine, LightFrameLink* link,
                                                  bool onReceiver, uint32_t nowMs, ShownFrame* shown,
                                                  const LightFrameLayout* layout) {
@@ -75,16 +94,31 @@ LightFrameSender::Outcome LightFrameSender::Send(const LightingEngine& engine, L
 
     LedWord words[kMaxFrameLeds];
     const size_t count = engine.CopyFrame(words, kMaxFrameLeds);
-    if (shown) shown->Store(words, count);
-
     uint8_t frame[kLightFrameBufferSize];
     lastLength_ = layout ? BuildLightFrame(words, count, *layout, frame) : BuildLightFrame(words, count, frame);
+    const bool toDevice = !onReceiver && !(layout && !layout->sent);
+    const bool same = taken_ && takenLength_ == lastLength_ && std::memcmp(takenBytes_, frame, lastLength_) == 0;
+    // The device shows this frame already: again only when it is due.
+    if (toDevice && repeatMs_ && same && nowMs - takenAt_ < repeatMs_) {
+        ++unchangedLooks_;
+        return Outcome::kUnchanged;
+    }
+    if (shown) shown->Store(words, count);
     if (onReceiver) return Outcome::kReceiverLink;
-    if (layout && !layout->sent) return Outcome::kPictureOnly;
+    if (!toDevice) return Outcome::kPictureOnly;
 
     lastResult_ = link ? link->WriteLightFrame(std::span<const uint8_t>(frame, lastLength_))
                        : link::LinkResult::kNoAnswer;
-    if (link::Ok(lastResult_)) return Outcome::kSent;
+    if (link::Ok(lastResult_)) {
+        if (!same) unchangedLooks_ = 0;
+        taken_ = true;
+        takenAt_ = nowMs;
+        takenLength_ = lastLength_;
+        std::memcpy(takenBytes_, frame, lastLength_);
+        return Outcome::kSent;
+    }
+    // What the device shows is not known any more.
+    Forget();
     holding_ = true;
     holdSince_ = nowMs;
     return Outcome::kFailed;

@@ -88,15 +88,27 @@ class ShownFrame {
     uint64_t sequence_ = 0;
 };
 
+// How often a frame equal to the last one the device took is sent again
+// (0, until set: every frame is sent, however often it comes).
+// Process-wide; the program sets kUnchangedFrameRepeatMs at start unless its
+// settings ask for every frame ([Lighting] in its ini file).
+inline constexpr uint32_t kUnchangedFrameRepeatMs = 500;
+void SetUnchangedFrameRepeatMs(uint32_t ms);
+uint32_t UnchangedFrameRepeatMs();
+
 class LightFrameSender {
   public:
     // After a frame the device did not take, no frame goes out for this long,
     // so that a device that does not answer is not asked every 5 ms.
     static constexpr uint32_t kThrottleMs = 200;
+    // The cadence of a frame after one the device took; the look between two
+    // unchanged frames grows from it (doubling).
+    static constexpr uint32_t kCheckMs = 5;
 
     enum class Outcome {
         kHostLightingOff,  // nothing done
         kThrottled,        // within the pause after a failed send
+        kUnchanged,        // the device has this frame; nothing sent, nothing shown
         kReceiverLink,     // picture updated, no frame on the receiver link
         kPictureOnly,      // picture updated, the device shows its own effect
         kSent,
@@ -110,6 +122,18 @@ class LightFrameSender {
                  ShownFrame* shown = nullptr, const LightFrameLayout* layout = nullptr);
     // How long frames are still held back at nowMs (0: not held).
     uint32_t HoldRemaining(uint32_t nowMs) const;
+    // A frame equal to the last one the device took goes out again only
+    // repeatMs after it (0, the default: every frame goes out).
+    void SetUnchangedRepeatMs(uint32_t repeatMs) { repeatMs_ = repeatMs; }
+    // The device may show something else now: the next frame goes out.
+    void Forget() {
+        taken_ = false;
+        unchangedLooks_ = 0;
+    }
+    // After kUnchanged: when to look again. The look backs off from kCheckMs
+    // while the frame stays the same, up to the time the frame is due again;
+    // a changed frame goes out at the first look after its change.
+    uint32_t NextLookMs(uint32_t nowMs) const;
 
     link::LinkResult LastResult() const { return lastResult_; }
     size_t LastFrameLength() const { return lastLength_; }
@@ -117,6 +141,13 @@ class LightFrameSender {
   private:
     bool holding_ = false;
     uint32_t holdSince_ = 0;
+    // The last frame the device took, for the unchanged-frame rule.
+    uint32_t repeatMs_ = 0;
+    bool taken_ = false;
+    uint32_t takenAt_ = 0;
+    size_t takenLength_ = 0;
+    uint8_t takenBytes_[kLightFrameBufferSize] = {};
+    uint32_t unchangedLooks_ = 0;
     link::LinkResult lastResult_ = link::LinkResult::kNoAnswer;
     size_t lastLength_ = 0;
 };

@@ -135,6 +135,7 @@ class CNadrelKeyboardDevice : public CNadrelUSBDevice, public link::DeviceLinkOw
     int DeviceRow() const override { return GetDeviceRow(); }
     void HandleNotification(uint16_t code, link::LinkSide link) override;
     uint32_t StreamFrame(uint32_t nowMs) override { return CNadrelUSBDevice::StreamFrame(nowMs); }
+    void StreamKicked() override { ForgetSentFrame(); }
 
     // Modes the keyboard shows by itself: no frame is sent in them.
     static bool ModeSendsFrames(uint8_t modeIndex);

@@ -101,6 +101,7 @@ class CNadrelMouseDevice : public CNadrelUSBDevice, public link::DeviceLinkOwner
     void HandleNotification(uint16_t code, link::LinkSide link) override;
     void TriggerReactiveLighting() override;
     uint32_t StreamFrame(uint32_t nowMs) override { return CNadrelUSBDevice::StreamFrame(nowMs); }
+    void StreamKicked() override { ForgetSentFrame(); }
 
   protected:
     void AdvanceLightingTo(uint32_t nowMs) override;

@@ -71,6 +71,7 @@ class CNadrelMousePadDevice : public CNadrelUSBDevice, public link::DeviceLinkOw
     // --- DeviceLinkOwner --------------------------------------------------------
     int DeviceRow() const override { return GetDeviceRow(); }
     uint32_t StreamFrame(uint32_t nowMs) override { return CNadrelUSBDevice::StreamFrame(nowMs); }
+    void StreamKicked() override { ForgetSentFrame(); }
 
   protected:
     void AdvanceLightingTo(uint32_t nowMs) override;

@@ -149,6 +149,7 @@ LightFrameSender::Outcome CNadrelUSBDevice::SendLightFrameAt(uint32_t nowMs) {
     ShownFrame* shown = page ? &shownFrame_ : nullptr;
     LightFrameLayout layout;
     const LightFrameLayout* placed = FrameLayoutOf(layout) ? &layout : nullptr;
+    frameSender_.SetUnchangedRepeatMs(UnchangedFrameRepeatMs());
     LightFrameSender::Outcome outcome;
     if (!channel) {
         outcome = frameSender_.Send(engine_, nullptr, false, nowMs, shown, placed);
@@ -158,7 +159,7 @@ LightFrameSender::Outcome CNadrelUSBDevice::SendLightFrameAt(uint32_t nowMs) {
     }
     // The page takes the words on the UI thread when it next repaints.
     if (page && outcome != LightFrameSender::Outcome::kHostLightingOff &&
-        outcome != LightFrameSender::Outcome::kThrottled)
+        outcome != LightFrameSender::Outcome::kThrottled && outcome != LightFrameSender::Outcome::kUnchanged)
         page->PostFrameShown();
     return outcome;
 }
@@ -177,6 +178,7 @@ uint32_t CNadrelUSBDevice::StreamFrame(uint32_t nowMs) {
     switch (SendLightFrameAt(nowMs)) {
         case Outcome::kHostLightingOff: return link::DeviceLinkOwner::kStreamIdle;
         case Outcome::kThrottled: return std::max<uint32_t>(1, frameSender_.HoldRemaining(nowMs));
+        case Outcome::kUnchanged: return frameSender_.NextLookMs(nowMs);
         case Outcome::kReceiverLink: return kReceiverFrameMs;
         case Outcome::kPictureOnly: return kPictureOnlyFrameMs;
         case Outcome::kSent: return kCableFrameMs;

@@ -145,6 +145,9 @@ class CNadrelUSBDevice {
     // after a failure included), or DeviceLinkOwner::kStreamIdle while no
     // frame goes out (host lighting off, a kind that streams nothing).
     uint32_t StreamFrame(uint32_t nowMs);
+    // Streaming thread: the next frame goes out even when the device was
+    // sent the same one (DeviceLinkOwner::StreamKicked).
+    void ForgetSentFrame() { frameSender_.Forget(); }
     // UI thread: the LED words of the last frame, when newer than seq (see
     // ShownFrame::CopyIfNewer).
     uint64_t CopyShownFrame(uint64_t seq, LedWord* out, size_t capacity, size_t* count) const {

@@ -281,6 +281,7 @@ int DeviceLink::IoProcedure(WorkerParams& params) {
                 // Nothing ticks while nothing is due: a closed channel or a
                 // model that sends nothing waits for a kick (a link
                 // attached, host lighting given back, new settings).
+                if (kicked) owner_.StreamKicked();
                 const uint32_t waitMs = owner_.StreamFrame(NowMs());
                 // The cadence counts from the end of the frame's exchange.
                 if (waitMs != DeviceLinkOwner::kStreamIdle)

@@ -85,6 +85,10 @@ class DeviceLinkOwner {
     // link is kicked (DeviceLink::KickStream).
     static constexpr uint32_t kStreamIdle = UINT32_MAX;
     virtual uint32_t StreamFrame(uint32_t nowMs) { return kStreamIdle; }
+    // The I/O thread, before the frame a kick asked for (a link attached or
+    // switched, host lighting given back, new settings): the device may not
+    // show what it was sent last, so that frame goes out whatever it holds.
+    virtual void StreamKicked() {}
 };
 
 }  // namespace nx::link

@@ -129,5 +129,57 @@ TEST(LightFrame, AFailedSendHoldsFramesBackFor200Ms) {
     EXPECT_EQ(sender.Send(engine, nullptr, false, start + 410), O::kFailed);
 }
 
+// A frame the device already shows goes out again only every 500 ms; the
+// looks in between back off while nothing changes, and a change goes out at
+// the first look after it. A failed send, or a kick (Forget), sends the next
+// frame whatever it holds. Without the rule every frame goes out.
+TEST(LightFrame, AnUnchangedFrameGoesOutEvery500MsAndAChangeAtOnce) {
+    using O = LightFrameSender::Outcome;
+    LightingEngine engine;
+    engine.SetLedCount(2);
+    engine.SetLedColor(0, {10, 20, 30, 255});
+    RecordingLink link;
+    LightFrameSender sender;
+    sender.SetUnchangedRepeatMs(500);
+    const uint32_t t = 0xFFFFFF00u;  // across the clock's wrap
+    EXPECT_EQ(sender.Send(engine, &link, false, t), O::kSent);
+    uint32_t look = t + LightFrameSender::kCheckMs, looks = 0;
+    while (look - t < 500) {
+        ASSERT_EQ(sender.Send(engine, &link, false, look), O::kUnchanged);
+        const uint32_t wait = sender.NextLookMs(look);
+        EXPECT_GE(wait, 1u);
+        EXPECT_LE(look - t + wait, 500u) << "a look past the frame's time";
+        look += wait;
+        ++looks;
+    }
+    EXPECT_LE(looks, 9u) << "the looks do not back off";
+    EXPECT_EQ(link.frames.size(), 1u);
+    EXPECT_EQ(sender.Send(engine, &link, false, t + 500), O::kSent);  // due again
+    EXPECT_EQ(link.frames.size(), 2u);
+
+    // A change between two repeats goes out at once, and the looks start
+    // short again.
+    engine.SetLedColor(1, {1, 2, 3, 255});
+    EXPECT_EQ(sender.Send(engine, &link, false, t + 520), O::kSent);
+    EXPECT_EQ(link.frames.back()[3], 0u);
+    EXPECT_NE(link.frames.back(), link.frames.front());
+    EXPECT_EQ(sender.Send(engine, &link, false, t + 525), O::kUnchanged);
+    EXPECT_EQ(sender.NextLookMs(t + 525), LightFrameSender::kCheckMs * 2);
+
+    // After a failure, and after a kick, the same frame goes out.
+    link.result = link::LinkResult::kNoAnswer;
+    EXPECT_EQ(sender.Send(engine, &link, false, t + 530), O::kUnchanged);
+    sender.Forget();
+    EXPECT_EQ(sender.Send(engine, &link, false, t + 531), O::kFailed);
+    link.result = link::LinkResult::kOk;
+    EXPECT_EQ(sender.Send(engine, &link, false, t + 731), O::kSent);
+
+    // Without the rule, as before: every frame.
+    sender.SetUnchangedRepeatMs(0);
+    const size_t sent = link.frames.size();
+    for (uint32_t i = 1; i <= 3; ++i) EXPECT_EQ(sender.Send(engine, &link, false, t + 731 + 5 * i), O::kSent);
+    EXPECT_EQ(link.frames.size(), sent + 3);
+}
+
 }  // namespace
 }  // namespace nx::devices

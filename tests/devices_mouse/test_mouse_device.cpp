@@ -412,6 +412,53 @@ TEST_F(MouseOnSimulator, StreamingCadenceAfterEachKindOfFrame) {
     EXPECT_EQ(mouse->StreamFrame(now + 410), 500u);
 }
 
+// A static effect is not streamed at the cable's cadence: the frame the
+// mouse shows goes out again every 500 ms, a change at once; with the rule
+// off, every frame goes out as before.
+TEST_F(MouseOnSimulator, AStaticFrameIsRepeatedEvery500MsAndAChangeGoesOutAtOnce) {
+    struct Restore {
+        ~Restore() { SetUnchangedFrameRepeatMs(0); }
+    } restore;
+    SetUnchangedFrameRepeatMs(kUnchangedFrameRepeatMs);
+    mouse->OnDeviceConnected();
+    auto framesIn = [&](int ms) {
+        const uint64_t before = Firmware().LightFrameCount();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return Firmware().LightFrameCount() - before;
+    };
+    auto show = [&](uint8_t red) {
+        LightSetting light;
+        light.effect = kMouseStatic;
+        light.brightness = 4;
+        light.red = red;
+        mouse->Profile().SetLightInfo(light);
+        ASSERT_EQ(mouse->ApplyLightSettings(), DeviceResult::kOk);
+    };
+    auto firstByte = [&] {
+        const std::vector<uint8_t> frame = Firmware().LastLightFrame();
+        return frame.empty() ? -1 : int(frame[0]);
+    };
+    auto waitForChange = [&](int from) {
+        for (int i = 0; i < 2000 && firstByte() == from; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return firstByte() != from;
+    };
+    show(255);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int shown = firstByte();
+    EXPECT_LE(framesIn(1500), 4u) << "a static frame streamed at the cable's cadence";
+
+    // A new colour between two repeats reaches the mouse at once (the kick of
+    // new settings), and the stream goes quiet again.
+    show(60);
+    EXPECT_TRUE(waitForChange(shown));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_LE(framesIn(1500), 4u);
+
+    SetUnchangedFrameRepeatMs(0);
+    link->KickStream();
+    EXPECT_GT(framesIn(500), 10u) << "with the rule off every frame goes out";
+}
+
 TEST_F(MouseOnSimulator, ReceiverLinkWritesOnlyWhileTheMouseAnswers) {
     link->DetachCommandLink();
     ASSERT_TRUE(link->AttachCommandLink(simulator.CommandPath(SimDevice::kMouse, SimLink::kReceiver), true));
