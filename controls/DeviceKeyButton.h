@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QImage>
 #include <cstdint>
 
 namespace nx::controls {
@@ -48,7 +49,27 @@ protected:
 
 private:
     void PaintKey(class QPainter& p, const QRectF& r);
-    void PaintLed(class QPainter& p, const QRectF& r);
+    void PaintLed(class QPainter& p);
+    // The LED's shape at the present size, pixel ratio and selection, drawn
+    // once: how much of the colour each pixel takes with and without the
+    // glow, and the rim over it.
+    void PrepareLedShape(QSize pixels, qreal ratio);
+    // The LED in its present colour from the prepared shape: one pass over
+    // the pixels, no painter. A colour change costs this, not a painted
+    // gradient (whose fills the raster engine spreads over a thread pool).
+    void ComposeLed();
+
+    struct LedShape {
+        QSize pixels;
+        qreal ratio = 0;
+        bool selected = false;
+        QImage lit;     // Alpha8: the capsule and its glow
+        QImage unlit;   // Alpha8: the capsule alone
+        QImage rim;     // ARGB32 premultiplied
+    };
+    LedShape ledShape_;
+    QImage ledImage_;
+    bool ledImageStale_ = true;
 
     uint32_t word_ = 0;
     uint8_t alpha_ = 0;

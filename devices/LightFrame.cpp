@@ -77,10 +77,21 @@ void SetUnchangedFrameRepeatMs(uint32_t ms) { g_unchangedFrameRepeatMs.store(ms)
 uint32_t UnchangedFrameRepeatMs() { return g_unchangedFrameRepeatMs.load(); }
 
 uint32_t LightFrameSender::NextLookMs(uint32_t nowMs) const {
-    const uint32_t backOff = kCheckMs << std::min<uint32_t>(unchangedLooks_, 7);
+    if (!repeatMs_ || !taken_) return kCheckMs;
     const uint32_t since = nowMs - takenAt_;
     const uint32_t due = since < repeatMs_ ? repeatMs_ - since : 1;
-    return std::max<uint32_t>(1, std::min(backOff, due));
+    const uint32_t sinceChange = nowMs - changedAt_;
+    uint32_t wait;
+    if (changeGap_ && sinceChange < 2 * changeGap_ + 4 * kCheckMs) {
+        // The next change is expected changeGap_ after the last one.
+        const uint32_t early = changeGap_ > kCheckMs ? changeGap_ - kCheckMs : 0;
+        wait = sinceChange < early ? early - sinceChange : kCheckMs;
+    } else {
+        // No change expected: each look twice as long after the last change
+        // as the one before.
+        wait = std::max(kCheckMs, sinceChange);
+    }
+    return std::max<uint32_t>(1, std::min(wait, due));
 }
 
 LightFrameSender::Outcome LightFrameSender::Send(const LightingEngine& engine, LightFrameLink* link,
@@ -110,7 +121,16 @@ LightFrameSender::Outcome LightFrameSender::Send(const LightingEngine& engine, L
     lastResult_ = link ? link->WriteLightFrame(std::span<const uint8_t>(frame, lastLength_))
                        : link::LinkResult::kNoAnswer;
     if (link::Ok(lastResult_)) {
-        if (!same) unchangedLooks_ = 0;
+        if (!same) {
+            uint32_t gap = nowMs - changedAt_;
+            // Found at the first look after the last change: the frames
+            // change faster than was thought (a change may have been missed).
+            if (changed_ && unchangedLooks_ == 0) gap /= 2;
+            changeGap_ = changed_ && gap < repeatMs_ ? gap : 0;
+            changed_ = true;
+            changedAt_ = nowMs;
+            unchangedLooks_ = 0;
+        }
         taken_ = true;
         takenAt_ = nowMs;
         takenLength_ = lastLength_;

@@ -128,11 +128,18 @@ class LightFrameSender {
     // The device may show something else now: the next frame goes out.
     void Forget() {
         taken_ = false;
+        changed_ = false;
+        changeGap_ = 0;
         unchangedLooks_ = 0;
     }
-    // After kUnchanged: when to look again. The look backs off from kCheckMs
-    // while the frame stays the same, up to the time the frame is due again;
-    // a changed frame goes out at the first look after its change.
+    // After kSent or kUnchanged: when to look at the frame again. Without the
+    // rule, kCheckMs. With it, a changed frame goes out at the first look
+    // after its change, and the looks follow the frames: while they change
+    // every G ms, the next look is kCheckMs before the next change is
+    // expected, then every kCheckMs until it came (so G is learnt again, and
+    // an effect's frame rate is kept); while the frame stays the same the
+    // looks back off from kCheckMs (doubling), never past the time the frame
+    // is due again.
     uint32_t NextLookMs(uint32_t nowMs) const;
 
     link::LinkResult LastResult() const { return lastResult_; }
@@ -148,6 +155,11 @@ class LightFrameSender {
     size_t takenLength_ = 0;
     uint8_t takenBytes_[kLightFrameBufferSize] = {};
     uint32_t unchangedLooks_ = 0;
+    // When a changed frame last went out, and the frames' period as learnt
+    // from the changes before it (0: not known).
+    bool changed_ = false;
+    uint32_t changedAt_ = 0;
+    uint32_t changeGap_ = 0;
     link::LinkResult lastResult_ = link::LinkResult::kNoAnswer;
     size_t lastLength_ = 0;
 };

@@ -140,6 +140,14 @@ std::string CNadrelUSBDevice::DefaultProfilePath() const {
 
 std::string CNadrelUSBDevice::UserDataDir() const { return DeviceFolder(folderName_, dataRoot_); }
 
+void CNadrelUSBDevice::SetPageShown(int flag) {
+    if (pageShown_.exchange(flag) || !flag) return;
+    // An unchanged frame is not sent (nor stored) again for a while: the
+    // page would show what it held when it was hidden until then.
+    LedWord words[kMaxFrameLeds];
+    shownFrame_.Store(words, engine_.CopyFrame(words, kMaxFrameLeds));
+}
+
 LightFrameSender::Outcome CNadrelUSBDevice::SendLightFrame() { return SendLightFrameAt(NowMs()); }
 
 LightFrameSender::Outcome CNadrelUSBDevice::SendLightFrameAt(uint32_t nowMs) {
@@ -181,7 +189,7 @@ uint32_t CNadrelUSBDevice::StreamFrame(uint32_t nowMs) {
         case Outcome::kUnchanged: return frameSender_.NextLookMs(nowMs);
         case Outcome::kReceiverLink: return kReceiverFrameMs;
         case Outcome::kPictureOnly: return kPictureOnlyFrameMs;
-        case Outcome::kSent: return kCableFrameMs;
+        case Outcome::kSent: return frameSender_.NextLookMs(nowMs);
         case Outcome::kFailed: return LightFrameSender::kThrottleMs;
     }
     return kCableFrameMs;

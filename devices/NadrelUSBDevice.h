@@ -82,7 +82,9 @@ class CNadrelUSBDevice {
     // Stored only while the model reports a power status; returns whether it was.
     bool SetPowerQuerySuspended(int flag);
     int GetPowerQuerySuspended() const { return powerQuerySuspended_.load(); }
-    void SetPageShown(int flag) { pageShown_.store(flag); }
+    // While 0 the streaming thread keeps no frame for the page and posts it
+    // nothing. Set again, the page finds the effect's present frame stored.
+    void SetPageShown(int flag);
     // While 0 no light frame is sent. A keyboard is told to take host frames.
     void SetHostLighting(int flag);
     // The kind must be told (CMD_HOST_LIGHTING) to show the frames it is sent.

@@ -4,6 +4,8 @@
 # offscreen (NXRB31_BENCH_XVFB=1: under a real X server, Xvfb, which draws
 # differently). The program's standard output is passed on; Qt's noise on
 # standard error is dropped unless NXRB31_BENCH_STDERR=1.
+# NXRB31_BENCH_INI: lines for the program's settings file (NX-RB31.ini),
+# e.g. $'[Lighting]\nRepeatUnchangedFrames=1' to send every light frame.
 #
 #   bench/program/in_session.sh BIN [ARGS...]
 set -euo pipefail
@@ -21,6 +23,10 @@ trap 'rm -rf "$tmp"' EXIT
 export XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$tmp/run}"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+if [[ -n "${NXRB31_BENCH_INI:-}" ]]; then
+  mkdir -p "$XDG_CONFIG_HOME/NX-RB31"
+  printf '%s\n' "$NXRB31_BENCH_INI" > "$XDG_CONFIG_HOME/NX-RB31/NX-RB31.ini"
+fi
 if [[ "${NXRB31_BENCH_STDERR:-}" == 1 ]]; then
   "$@"
 else

@@ -2,8 +2,14 @@
 // window, its scan thread and every simulated product attached, the mouse
 // streaming its light frames on its streaming thread.
 //
-//   program_run [--seconds N] [--plugs N] [--sync] [Qt options]
+//   program_run [--seconds N] [--plugs N] [--sync] [--static | --cycle]
+//               [--window shown|hidden|minimised] [Qt options]
 //
+// --window: the main window as the measuring finds it: hidden is where
+// closing it to the tray leaves it.
+// --static: every connected device shows its static effect (set through its
+// session, as any change of the lighting is), before the measuring starts;
+// --cycle: its colour cycle at the highest speed, a new frame every time.
 // --sync: every connected device synchronised in one colour cycle (the
 // same-mode command) before the measuring starts.
 //
@@ -44,6 +50,8 @@
 #include "app/WindowMessages.h"
 #include "app/DeviceOptionUI.h"
 #include "app/LightingSyncCommands.h"
+#include "devices/DeviceSession.h"
+#include "devices/LightingSync.h"
 #include "devices/NadrelUSBDevice.h"
 #include "link/DeviceLink.h"
 #include "platform/Diagnostics.h"
@@ -167,7 +175,47 @@ struct Options {
     int seconds = 10;
     int plugs = 10;
     bool sync = false;  // every connected device in the same synchronised effect
+    int effect = -1;  // every connected device in this effect (kSyncStatic, ...)
+    std::string window = "shown";
 };
+
+// The main window hidden or minimised, on the UI thread; false for a state
+// this does not know.
+bool PutWindow(const std::string& state) {
+    nx::CMainWnd* window = nx::g_mainWindow.load();
+    if (!window) return false;
+    if (state == "shown") return true;
+    if (state != "hidden" && state != "minimised") return false;
+    QMetaObject::invokeMethod(
+        window, [window, state] { state == "hidden" ? window->hide() : window->showMinimized(); },
+        Qt::BlockingQueuedConnection);
+    return true;
+}
+
+// Every connected device in its own mode for a synchronised effect, set
+// through its session on the UI thread; returns how many were set.
+int ShowEffectEverywhere(uint8_t effect) {
+    nx::CMainWnd* window = nx::g_mainWindow.load();
+    if (!window) return 0;
+    int set = 0;
+    QMetaObject::invokeMethod(
+        window,
+        [window, effect, &set] {
+            for (const nx::DeviceEntry& e : nx::DeviceList::Of(*window).Entries()) {
+                if (!e.session || !e.link || !e.link->CommandLinkOpen()) continue;
+                const auto mode = nx::devices::ModeOfSyncEffect(uint16_t(e.device->GetKind()), effect);
+                if (!mode) continue;
+                nx::LightSetting light = e.device->Engine().GetLightInfo();
+                light.effect = *mode;
+                light.brightness = 4;
+                light.speed = 4;
+                e.session->SetLighting(light);
+                ++set;
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    return set;
+}
 
 // The same-mode command on the first connected device, on the UI thread;
 // returns how many devices are synchronised afterwards.
@@ -206,8 +254,16 @@ int SynchroniseAll() {
 void Measure(const Options& options, nx::sim::DeviceSimulator& sim) {
     // Start-up, the first scan pass and every connect sequence.
     std::this_thread::sleep_for(std::chrono::seconds(3));
+    if (options.effect >= 0) {
+        std::printf("effect_devices=%d\n", ShowEffectEverywhere(uint8_t(options.effect)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    }
     if (options.sync) {
         std::printf("synchronised_devices=%d\n", SynchroniseAll());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    if (options.window != "shown") {
+        std::printf("window_%s=%d\n", options.window.c_str(), PutWindow(options.window) ? 1 : 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     constexpr SimDevice kDevices[] = {SimDevice::kMouse, SimDevice::kKeyboard, SimDevice::kPad,
@@ -309,6 +365,12 @@ int main(int argc, char** argv) {
             options.seconds = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--plugs") && i + 1 < argc)
             options.plugs = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--window") && i + 1 < argc)
+            options.window = argv[++i];
+        else if (!std::strcmp(argv[i], "--static"))
+            options.effect = nx::devices::kSyncStatic;
+        else if (!std::strcmp(argv[i], "--cycle"))
+            options.effect = nx::devices::kSyncColourCycle;
         else if (!std::strcmp(argv[i], "--sync"))
             options.sync = true;
         else

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <map>
 #include <span>
@@ -220,6 +221,7 @@ void CDevicePageUI::ApplyStyle(int dpi) {
 }
 
 bool CDevicePageUI::event(QEvent* e) {
+    if (e->type() == QEvent::Show) WatchWindow();
     // The window's style sheet is set again whenever its display scale
     // changes; the page's own sheet follows it.
     if (e->type() == QEvent::StyleChange && styleDpi_ != 0) {
@@ -232,8 +234,63 @@ bool CDevicePageUI::event(QEvent* e) {
 
 void CDevicePageUI::SetPageShown(bool shown) {
     pageShown_ = shown;
-    device_->SetPageShown(shown ? 1 : 0);
-    if (shown) ShowShownFrame();
+    WatchWindow();
+    UpdatePictureFollowing();
+}
+
+void CDevicePageUI::WatchWindow() {
+    QWidget* top = window();
+    if (top == this || top == watchedWindow_) return;
+    if (watchedWindow_) {
+        watchedWindow_->removeEventFilter(this);
+        if (QWindow* handle = watchedWindow_->windowHandle()) handle->removeEventFilter(this);
+    }
+    watchedWindow_ = top;
+    top->installEventFilter(this);
+    // The native window exists once the window was shown; its expose events
+    // tell an unmapped window from a mapped one.
+    if (QWindow* handle = top->windowHandle()) handle->installEventFilter(this);
+    UpdatePictureFollowing();
+}
+
+bool CDevicePageUI::WindowSeen() const {
+    const QWidget* top = window();
+    // A page outside any window (being built) has nothing to judge by.
+    if (top == this) return true;
+    if (!top->isVisible() || top->isMinimized()) return false;
+    const QWindow* handle = top->windowHandle();
+    return !handle || handle->isExposed();
+}
+
+bool CDevicePageUI::eventFilter(QObject* watched, QEvent* e) {
+    switch (e->type()) {
+        case QEvent::Show:
+            // A first show makes the native window: watch its exposure too.
+            if (watched == watchedWindow_)
+                if (QWindow* handle = watchedWindow_->windowHandle()) {
+                    handle->removeEventFilter(this);
+                    handle->installEventFilter(this);
+                }
+            [[fallthrough]];
+        case QEvent::Hide:
+        case QEvent::WindowStateChange:
+        case QEvent::Expose:
+            // Expose is sent before the window's state says it is exposed:
+            // look once the event has been handled.
+            QMetaObject::invokeMethod(this, [this] { UpdatePictureFollowing(); }, Qt::QueuedConnection);
+            break;
+        default: break;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void CDevicePageUI::UpdatePictureFollowing() {
+    windowSeen_ = WindowSeen();
+    const bool follow = PictureFollowsFrames();
+    // Nobody sees the picture: the streaming thread stores and posts no
+    // frame for it, so the UI thread does no picture work at all.
+    device_->SetPageShown(follow ? 1 : 0);
+    if (follow) ShowShownFrame();
 }
 
 void CDevicePageUI::MarkLedChanged(QWidget* button) {

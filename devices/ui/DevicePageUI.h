@@ -47,8 +47,11 @@ public:
     // The function tabs: selects the pages of "device_function_switch" and
     // "device_key_function_switch" for function page `page`.
     virtual void ShowFunctionSwitch(int page);
-    // Whether the picture is repainted with every light frame.
+    // Whether the page is the one in front. Its picture follows the light
+    // frames only while it is in front and its window can be seen: not
+    // hidden, minimised or unmapped (WindowSeen).
     void SetPageShown(bool shown);
+    bool PictureFollowsFrames() const { return pageShown_ && windowSeen_; }
 
     // A control of this page by name, or null.
     QWidget* FindControl(const QString& name) const;
@@ -96,6 +99,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // A picture button whose colour changed; repainted once the frame is
     // shown, so that frames every 5 ms cost one repaint per display frame.
     void MarkLedChanged(QWidget* button);
@@ -109,6 +113,13 @@ protected:
     static controls::CDeviceKeyButtonUI* MakeLit(controls::CDeviceKeyButtonUI* button);
     void UpdateLinkText();
     void UpdatePowerTip();
+    // The top-level window's show, hide, minimise and expose events reach
+    // eventFilter; watched from the first time the page is shown.
+    void WatchWindow();
+    bool WindowSeen() const;
+    // Tells the model whether its frames are to be shown, after a change of
+    // the page in front or of the window's state.
+    void UpdatePictureFollowing();
     // Finds or places the profile control, gives it the kind and folders,
     // initialises it and hands its current profile to the device.
     void BuildProfilePanel();
@@ -129,6 +140,8 @@ protected:
     CDeviceProfileUI* profilePanel_ = nullptr;
     CLedStripUI* ledStrip_ = nullptr;
     bool pageShown_ = true;
+    bool windowSeen_ = true;
+    QWidget* watchedWindow_ = nullptr;
     bool wireless_ = false;
     int styleDpi_ = 0;
     std::vector<QWidget*> changedLeds_;

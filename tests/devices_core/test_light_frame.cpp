@@ -164,7 +164,7 @@ TEST(LightFrame, AnUnchangedFrameGoesOutEvery500MsAndAChangeAtOnce) {
     EXPECT_EQ(link.frames.back()[3], 0u);
     EXPECT_NE(link.frames.back(), link.frames.front());
     EXPECT_EQ(sender.Send(engine, &link, false, t + 525), O::kUnchanged);
-    EXPECT_EQ(sender.NextLookMs(t + 525), LightFrameSender::kCheckMs * 2);
+    EXPECT_EQ(sender.NextLookMs(t + 525), LightFrameSender::kCheckMs);
 
     // After a failure, and after a kick, the same frame goes out.
     link.result = link::LinkResult::kNoAnswer;
@@ -179,6 +179,55 @@ TEST(LightFrame, AnUnchangedFrameGoesOutEvery500MsAndAChangeAtOnce) {
     const size_t sent = link.frames.size();
     for (uint32_t i = 1; i <= 3; ++i) EXPECT_EQ(sender.Send(engine, &link, false, t + 731 + 5 * i), O::kSent);
     EXPECT_EQ(link.frames.size(), sent + 3);
+}
+
+// A moving effect keeps its frame rate under the rule: once its period is
+// learnt (a few frames), every change goes out within one look's cadence of
+// it and the looks cost under three a frame, not one every 5 ms; a period
+// that becomes shorter or longer is learnt again.
+TEST(LightFrame, TheLooksFollowAMovingEffect) {
+    using O = LightFrameSender::Outcome;
+    struct Case {
+        uint32_t periodMs;
+        uint32_t laterPeriodMs;
+    };
+    for (const Case c : {Case{18, 18}, Case{7, 7}, Case{28, 9}, Case{9, 28}}) {
+        SCOPED_TRACE(::testing::Message() << c.periodMs << " then " << c.laterPeriodMs);
+        LightingEngine engine;
+        engine.SetLedCount(1);
+        RecordingLink link;
+        LightFrameSender sender;
+        sender.SetUnchangedRepeatMs(500);
+        const uint32_t start = 0xFFFFF000u;  // across the clock's wrap
+        uint32_t now = start, changedAt = start, step = 0;
+        // Counted once each period has been learnt.
+        uint32_t looks = 0, changes = 0, sent = 0, worstDelay = 0;
+        while (now - start < 2000) {
+            const uint32_t elapsed = now - start;
+            const uint32_t period = elapsed < 1000 ? c.periodMs : c.laterPeriodMs;
+            const bool counted = (elapsed >= 300 && elapsed < 1000) || elapsed >= 1300;
+            while (now - changedAt >= period) {
+                changedAt += period;
+                ++step;
+                if (counted) ++changes;
+            }
+            engine.SetLedColor(0, {uint8_t(step * 40), 0, 0, 255});
+            const size_t before = link.frames.size();
+            const O outcome = sender.Send(engine, &link, false, now);
+            ASSERT_TRUE(outcome == O::kSent || outcome == O::kUnchanged);
+            if (counted) {
+                ++looks;
+                if (link.frames.size() > before) {
+                    ++sent;
+                    worstDelay = std::max(worstDelay, now - changedAt);
+                }
+            }
+            now += sender.NextLookMs(now);
+        }
+        EXPECT_LE(worstDelay, LightFrameSender::kCheckMs) << "a change waited past its look";
+        EXPECT_GE(sent + 2, changes) << "changes that never went out";
+        EXPECT_LE(looks, changes * 3) << "looks at the 5 ms cadence";
+    }
 }
 
 }  // namespace
