@@ -221,7 +221,16 @@ void CDevicePageUI::ApplyStyle(int dpi) {
 }
 
 bool CDevicePageUI::event(QEvent* e) {
-    if (e->type() == QEvent::Show) WatchWindow();
+    switch (e->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ParentChange:
+            // Put in a window, or in front of or behind the other pages.
+            WatchWindow();
+            QMetaObject::invokeMethod(this, [this] { UpdatePictureFollowing(); }, Qt::QueuedConnection);
+            break;
+        default: break;
+    }
     // The window's style sheet is set again whenever its display scale
     // changes; the page's own sheet follows it.
     if (e->type() == QEvent::StyleChange && styleDpi_ != 0) {
@@ -257,7 +266,8 @@ bool CDevicePageUI::WindowSeen() const {
     const QWidget* top = window();
     // A page outside any window (being built) has nothing to judge by.
     if (top == this) return true;
-    if (!top->isVisible() || top->isMinimized()) return false;
+    // A page behind another one, or in a hidden window, is not visible.
+    if (!isVisible() || top->isMinimized()) return false;
     const QWindow* handle = top->windowHandle();
     return !handle || handle->isExposed();
 }

@@ -48,8 +48,8 @@ public:
     // "device_key_function_switch" for function page `page`.
     virtual void ShowFunctionSwitch(int page);
     // Whether the page is the one in front. Its picture follows the light
-    // frames only while it is in front and its window can be seen: not
-    // hidden, minimised or unmapped (WindowSeen).
+    // frames only while it is in front and can be seen: shown, in a window
+    // that is not hidden, minimised or unmapped (WindowSeen).
     void SetPageShown(bool shown);
     bool PictureFollowsFrames() const { return pageShown_ && windowSeen_; }
 
