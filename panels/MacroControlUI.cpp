@@ -161,7 +161,7 @@ void CMacroControlUI::Build() {
     rightBox->addWidget(actions_, 1);
     connect(actions_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                if (!showingSelection_) model_.Select(current.row());
+                if (!changingRows_) model_.Select(current.row());
             });
     connect(rowDelegate_, &MacroRowDelegate::delayEditFinished, this, &CMacroControlUI::delayEdited);
     connect(actions_, &QWidget::customContextMenuRequested, this,
@@ -280,6 +280,7 @@ void CMacroControlUI::UpdateEnabled() {
 
 void CMacroControlUI::ShowSelectedMacro() {
     Build();
+    const QScopedValueRollback<bool> changing(changingRows_, true);
     if (library_.MacroFilePath(library_.Selected()).empty())
         rowsModel_->Clear();
     else
@@ -332,31 +333,37 @@ MacroImportResult CMacroControlUI::ImportMacro(const QString& path, std::string*
 bool CMacroControlUI::ExportMacro(const QString& path) const { return library_.ExportMacro(path.toStdString()); }
 
 bool CMacroControlUI::MoveUp() {
+    const QScopedValueRollback<bool> changing(changingRows_, true);
     if (!rowsModel_->MoveUp()) return false;
     ShowSelection();
     return true;
 }
 bool CMacroControlUI::MoveDown() {
+    const QScopedValueRollback<bool> changing(changingRows_, true);
     if (!rowsModel_->MoveDown()) return false;
     ShowSelection();
     return true;
 }
 bool CMacroControlUI::MoveTop() {
+    const QScopedValueRollback<bool> changing(changingRows_, true);
     if (!rowsModel_->MoveTop()) return false;
     ShowSelection();
     return true;
 }
 bool CMacroControlUI::MoveBottom() {
+    const QScopedValueRollback<bool> changing(changingRows_, true);
     if (!rowsModel_->MoveBottom()) return false;
     ShowSelection();
     return true;
 }
 bool CMacroControlUI::DeleteEvent() {
+    const QScopedValueRollback<bool> changing(changingRows_, true);
     if (!rowsModel_->DeleteEvent()) return false;
     ShowSelection();
     return true;
 }
 bool CMacroControlUI::DeleteAllEvents() {
+    const QScopedValueRollback<bool> changing(changingRows_, true);
     rowsModel_->DeleteAllEvents();
     ShowSelection();
     return true;
@@ -368,6 +375,7 @@ void CMacroControlUI::InsertMouseMove(int direction) {
     if (direction < 0 || direction > 3) return;
     const int distance = MacroEditorModel::MoveDistance(ui::GetText(Control(kEdits[direction])).toStdString());
     model_.SetFixedDelay(ReadFixedDelay());
+    const QScopedValueRollback<bool> changing(changingRows_, true);
     Apply(model_.InsertEvent(direction < 2 ? 4 : 5, direction % 2 == 0, distance));
 }
 
@@ -376,6 +384,7 @@ bool CMacroControlUI::InsertMouseButton(const QString& entry) {
         if (!entry.startsWith(QLatin1String(b.prefix))) continue;
         const QString what = entry.mid(qsizetype(strlen(b.prefix)));
         model_.SetFixedDelay(ReadFixedDelay());
+        const QScopedValueRollback<bool> changing(changingRows_, true);
         if (what == QLatin1String("down"))
             Apply(model_.InsertEvent(1, true, b.button));
         else if (what == QLatin1String("up"))
@@ -426,6 +435,7 @@ void CMacroControlUI::EnableEditing(bool flag) {
 
 void CMacroControlUI::OnHookKey(int mode, uintptr_t wParam, const HookKeyboardRecord& record, uint32_t nowMs) {
     const bool down = wParam == kWmKeyDown || wParam == kWmSysKeyDown;
+    const QScopedValueRollback<bool> changing(changingRows_, true);
     Apply(model_.RecordKey(mode, down, uint8_t(record.scanCode), (record.flags & 1) != 0, nowMs));
 }
 
@@ -435,13 +445,14 @@ void CMacroControlUI::OnHookMouse(int mode, uintptr_t wParam, const HookMouseRec
         const QRect screenRect(stop->mapToGlobal(QPoint(0, 0)), stop->size());
         onStop = screenRect.contains(QPoint(record.x, record.y));
     }
+    const QScopedValueRollback<bool> changing(changingRows_, true);
     Apply(model_.RecordMouse(mode, uint32_t(wParam), int(record.buttonData >> 16), onStop, nowMs));
 }
 
 // --- Rows ----------------------------------------------------------------------------
 
 void CMacroControlUI::ShowSelection() {
-    const QScopedValueRollback<bool> showing(showingSelection_, true);
+    const QScopedValueRollback<bool> changing(changingRows_, true);
     QItemSelectionModel* selection = actions_->selectionModel();
     if (model_.Selected() < 0)
         selection->clear();
@@ -451,6 +462,7 @@ void CMacroControlUI::ShowSelection() {
 
 void CMacroControlUI::Apply(const RowChange& change) {
     if (!change.changed) return;
+    const QScopedValueRollback<bool> changing(changingRows_, true);
     rowsModel_->Apply(change);
     ShowSelection();
     // The list follows a recording at most every kScrollTimerMs.

@@ -122,9 +122,10 @@ private:
     QListView* actions_ = nullptr;
     MacroRowsModel* rowsModel_ = nullptr;
     MacroRowDelegate* rowDelegate_ = nullptr;
-    // Set while the editor puts its selection into the view, so that the
-    // view's answer is not taken for the user's choice.
-    bool showingSelection_ = false;
+    // Set while the editor changes its rows or puts its selection into the
+    // view, so that the view's own moves of its current row are not taken
+    // for the user's choice.
+    bool changingRows_ = false;
     QLineEdit* nameEdit_ = nullptr;
     QLineEdit* fixedEdit_ = nullptr;
     QAbstractButton* fixedCheck_ = nullptr;

@@ -72,6 +72,9 @@ bool MacroRowsModel::Move(int to, const std::function<bool()>& move) {
     const int from = rows_.Selected();
     // Qt names the destination as the row the moved one goes before.
     if (!beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to)) return false;
+    // A view may move its current row while told; the row moved is the one
+    // chosen before.
+    rows_.Select(from);
     const bool moved = move();
     endMoveRows();
     // The moved row shows its event's own delay again.
@@ -108,6 +111,9 @@ bool MacroRowsModel::DeleteEvent() {
     const int at = rows_.Selected();
     if (at < 0 || at >= shown_) return false;
     beginRemoveRows(QModelIndex(), at, at);
+    // A view moves its current row off the one going away while told; the
+    // row deleted is the one chosen before.
+    rows_.Select(at);
     rows_.DeleteEvent();
     --shown_;
     endRemoveRows();

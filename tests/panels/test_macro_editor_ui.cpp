@@ -12,6 +12,7 @@
 #include <QListView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QItemSelectionModel>
 #include <QTest>
 #include <memory>
 
@@ -70,8 +71,9 @@ Json::Value KeyEvent(int button, bool down, int delay) {
     return e;
 }
 
-// Four rows A B C D (delays 10..40); each operation on a selected row, then
-// the names and delays the model gives, in order.
+// Four rows A B C D (delays 10..40); each operation on the row a view's
+// selection chose (the view moves its current row while told of a removal),
+// then the names and delays the model gives, in order.
 TEST(MacroRowsModel, MovesAndDeletesReachTheView) {
     enum Op { kUp, kDown, kTop, kBottom, kDelete, kDeleteAll };
     struct Case {
@@ -100,7 +102,12 @@ TEST(MacroRowsModel, MovesAndDeletesReachTheView) {
         const QStringList names = m.Column(Qt::DisplayRole);
         const QStringList delays = m.Column(Qt::EditRole);
         ASSERT_EQ(names.size(), 4);
-        m.editor.Select(c.selected);
+        // A view's selection that chooses the row, as the list's does.
+        QItemSelectionModel view(&m.rows);
+        QObject::connect(&view, &QItemSelectionModel::currentRowChanged,
+                         [&m](const QModelIndex& current) { m.editor.Select(current.row()); });
+        view.setCurrentIndex(m.rows.index(c.selected), QItemSelectionModel::ClearAndSelect);
+        ASSERT_EQ(m.editor.Selected(), c.selected);
         // A delay typed but not saved: a moved row shows its event's own again.
         if (c.selected >= 0) {
             ASSERT_TRUE(m.rows.setData(m.rows.index(c.selected), QStringLiteral("99")));
