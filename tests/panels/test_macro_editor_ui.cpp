@@ -41,7 +41,8 @@ public:
     CheckedModel() : rows(editor, [](const std::string& id) { return QString::fromStdString(id); }) {
         g_complaints.clear();
         previous_ = qInstallMessageHandler(CollectComplaints);
-        tester_ = std::make_unique<QAbstractItemModelTester>(&rows, QAbstractItemModelTester::FailureReportingMode::Warning);
+        tester_ = std::make_unique<QAbstractItemModelTester>(
+            &rows, QAbstractItemModelTester::FailureReportingMode::Warning);
     }
     ~CheckedModel() {
         tester_.reset();
