@@ -5,6 +5,7 @@
 
 #include "kinds/DeviceKinds.h"
 #include "app/DeviceList.h"
+#include "app/KeyMacroCommands.h"
 #include "app/MainWnd.h"
 #include "devices/NadrelUSBDevice.h"
 #include "devices/ui/DevicePageUI.h"
@@ -68,6 +69,9 @@ DeviceObject GetDeviceObject(CMainWnd& window, size_t entryRow) {
     page->ApplyStyle(window.PaintManager().GetDPI());
     page->BuildDevicePage();
     panels::AttachKeyPanels(*page, &window);
+    if (panels::CMacroControlUI* macros = panels::MacroPanelOf(page))
+        QObject::connect(macros, &panels::CMacroControlUI::delayEdited, &window,
+                         [&window] { keymacro::SaveEditedDelay(window); });
     // Controls the page placed itself report to the window as well.
     window.PaintManager().AttachSubTree(page);
 

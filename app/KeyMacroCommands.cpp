@@ -181,6 +181,11 @@ void SetRecordingClock(std::function<uint32_t()> clock) { g_clock = std::move(cl
 void SetMacroFileChooser(MacroFileChooser chooser) { g_chooser = std::move(chooser); }
 bool RecordingRuns(CMainWnd& window) { return window.property("macroRecording").toBool(); }
 
+void SaveEditedDelay(CMainWnd& window) {
+    const Current c = FindCurrent(window);
+    if (c && !c.macros->Recording()) SaveMacro(window, c);
+}
+
 }  // namespace keymacro
 
 namespace pending {
@@ -316,10 +321,7 @@ void MacroNameList(CMainWnd& window, TNotifyUI& msg, int) {
 
 void MacroActionList(CMainWnd&, TNotifyUI&, int) {}
 
-void MacroDelaySave(CMainWnd& window, TNotifyUI&, int) {
-    const keymacro::Current c = FindCurrent(window);
-    if (c && !c.macros->Recording()) keymacro::SaveMacro(window, c);
-}
+void MacroDelaySave(CMainWnd& window, TNotifyUI&, int) { keymacro::SaveEditedDelay(window); }
 
 void MacroMenuCommand(CMainWnd& window, const QString& item) {
     const keymacro::Current c = FindCurrent(window);

@@ -23,6 +23,9 @@ void SetMacroFileChooser(MacroFileChooser chooser);
 
 // Whether a recording runs in this window.
 bool RecordingRuns(CMainWnd& window);
+// A delay of the current macro edited in place: the macro saved, and the
+// device's macro area written again when a key uses it (not while recording).
+void SaveEditedDelay(CMainWnd& window);
 
 }  // namespace keymacro
 }  // namespace nx

@@ -7,14 +7,18 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "panels/DeviceHook.h"
+#include "panels/MacroRowDelegate.h"
+#include "panels/MacroRowsModel.h"
 #include "panels/PanelMetrics.h"
 #include "profiles/SequenceArea.h"
 #include "ui/Controls.h"
@@ -64,6 +68,9 @@ constexpr const char* kRecordEntries[] = {
 }  // namespace
 
 CMacroControlUI::CMacroControlUI(QWidget* parent) : QFrame(parent) { setObjectName(QStringLiteral("MacroControl")); }
+
+// The rows' model stops listening to model_ while model_ is still there.
+CMacroControlUI::~CMacroControlUI() { delete rowsModel_; }
 
 QString CMacroControlUI::Text(const std::string& id) const {
     const QString text = ui::CResourceManager::GetInstance().GetText(QString::fromStdString(id));
@@ -139,13 +146,24 @@ void CMacroControlUI::Build() {
     delayLine->addStretch(1);
     rightBox->addWidget(delayTab);
 
-    actions_ = new QListWidget(right);
+    actions_ = new QListView(right);
     actions_->setObjectName(QStringLiteral("macro_action_list"));
     actions_->setProperty("role", QStringLiteral("plainlist"));
     actions_->setUniformItemSizes(true);
     actions_->setContextMenuPolicy(Qt::CustomContextMenu);
+    actions_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    // A row fits the list's width; its name is shortened rather than scrolled.
+    actions_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rowsModel_ = new MacroRowsModel(model_, [this](const std::string& id) { return Text(id); }, this);
+    rowDelegate_ = new MacroRowDelegate(actions_);
+    actions_->setItemDelegate(rowDelegate_);
+    actions_->setModel(rowsModel_);
     rightBox->addWidget(actions_, 1);
-    connect(actions_, &QListWidget::currentRowChanged, this, [this](int row) { model_.Select(row); });
+    connect(actions_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (!changingRows_) model_.Select(current.row());
+            });
+    connect(rowDelegate_, &MacroRowDelegate::delayEditFinished, this, &CMacroControlUI::delayEdited);
     connect(actions_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { ShowRowMenu(actions_->viewport()->mapToGlobal(pos)); });
 
@@ -220,7 +238,7 @@ void CMacroControlUI::Build() {
     scrollTimer_->setSingleShot(true);
     scrollTimer_->setInterval(kScrollTimerMs);
     connect(scrollTimer_, &QTimer::timeout, this, [this] {
-        if (QListWidgetItem* item = actions_->currentItem()) actions_->scrollToItem(item);
+        if (const QModelIndex current = actions_->currentIndex(); current.isValid()) actions_->scrollTo(current);
     });
     UpdateEnabled();
 }
@@ -262,11 +280,12 @@ void CMacroControlUI::UpdateEnabled() {
 
 void CMacroControlUI::ShowSelectedMacro() {
     Build();
+    const QScopedValueRollback<bool> changing(changingRows_, true);
     if (library_.MacroFilePath(library_.Selected()).empty())
-        model_.Clear();
+        rowsModel_->Clear();
     else
-        model_.Load(library_.LoadMacro(library_.Selected()));
-    RebuildRows();
+        rowsModel_->Load(library_.LoadMacro(library_.Selected()));
+    ShowSelection();
     UpdateEnabled();
 }
 
@@ -314,33 +333,39 @@ MacroImportResult CMacroControlUI::ImportMacro(const QString& path, std::string*
 bool CMacroControlUI::ExportMacro(const QString& path) const { return library_.ExportMacro(path.toStdString()); }
 
 bool CMacroControlUI::MoveUp() {
-    if (!model_.MoveUp()) return false;
-    RebuildRows();
+    const QScopedValueRollback<bool> changing(changingRows_, true);
+    if (!rowsModel_->MoveUp()) return false;
+    ShowSelection();
     return true;
 }
 bool CMacroControlUI::MoveDown() {
-    if (!model_.MoveDown()) return false;
-    RebuildRows();
+    const QScopedValueRollback<bool> changing(changingRows_, true);
+    if (!rowsModel_->MoveDown()) return false;
+    ShowSelection();
     return true;
 }
 bool CMacroControlUI::MoveTop() {
-    if (!model_.MoveTop()) return false;
-    RebuildRows();
+    const QScopedValueRollback<bool> changing(changingRows_, true);
+    if (!rowsModel_->MoveTop()) return false;
+    ShowSelection();
     return true;
 }
 bool CMacroControlUI::MoveBottom() {
-    if (!model_.MoveBottom()) return false;
-    RebuildRows();
+    const QScopedValueRollback<bool> changing(changingRows_, true);
+    if (!rowsModel_->MoveBottom()) return false;
+    ShowSelection();
     return true;
 }
 bool CMacroControlUI::DeleteEvent() {
-    if (!model_.DeleteEvent()) return false;
-    RebuildRows();
+    const QScopedValueRollback<bool> changing(changingRows_, true);
+    if (!rowsModel_->DeleteEvent()) return false;
+    ShowSelection();
     return true;
 }
 bool CMacroControlUI::DeleteAllEvents() {
-    model_.DeleteAllEvents();
-    RebuildRows();
+    const QScopedValueRollback<bool> changing(changingRows_, true);
+    rowsModel_->DeleteAllEvents();
+    ShowSelection();
     return true;
 }
 
@@ -350,6 +375,7 @@ void CMacroControlUI::InsertMouseMove(int direction) {
     if (direction < 0 || direction > 3) return;
     const int distance = MacroEditorModel::MoveDistance(ui::GetText(Control(kEdits[direction])).toStdString());
     model_.SetFixedDelay(ReadFixedDelay());
+    const QScopedValueRollback<bool> changing(changingRows_, true);
     Apply(model_.InsertEvent(direction < 2 ? 4 : 5, direction % 2 == 0, distance));
 }
 
@@ -358,6 +384,7 @@ bool CMacroControlUI::InsertMouseButton(const QString& entry) {
         if (!entry.startsWith(QLatin1String(b.prefix))) continue;
         const QString what = entry.mid(qsizetype(strlen(b.prefix)));
         model_.SetFixedDelay(ReadFixedDelay());
+        const QScopedValueRollback<bool> changing(changingRows_, true);
         if (what == QLatin1String("down"))
             Apply(model_.InsertEvent(1, true, b.button));
         else if (what == QLatin1String("up"))
@@ -408,6 +435,7 @@ void CMacroControlUI::EnableEditing(bool flag) {
 
 void CMacroControlUI::OnHookKey(int mode, uintptr_t wParam, const HookKeyboardRecord& record, uint32_t nowMs) {
     const bool down = wParam == kWmKeyDown || wParam == kWmSysKeyDown;
+    const QScopedValueRollback<bool> changing(changingRows_, true);
     Apply(model_.RecordKey(mode, down, uint8_t(record.scanCode), (record.flags & 1) != 0, nowMs));
 }
 
@@ -417,113 +445,39 @@ void CMacroControlUI::OnHookMouse(int mode, uintptr_t wParam, const HookMouseRec
         const QRect screenRect(stop->mapToGlobal(QPoint(0, 0)), stop->size());
         onStop = screenRect.contains(QPoint(record.x, record.y));
     }
+    const QScopedValueRollback<bool> changing(changingRows_, true);
     Apply(model_.RecordMouse(mode, uint32_t(wParam), int(record.buttonData >> 16), onStop, nowMs));
 }
 
 // --- Rows ----------------------------------------------------------------------------
 
-void CMacroControlUI::SetRowText(QWidget* rowWidget, const MacroRow& row) {
-    const MacroEventView view = DescribeMacroEvent(row.event);
-    auto* name = rowWidget->findChild<QLabel*>(QStringLiteral("macro_action_name"));
-    auto* direction = rowWidget->findChild<QLabel*>(QStringLiteral("macro_action_direction"));
-    name->setText(view.nameKey.empty() ? QString() : Text(view.nameKey));
-    name->setProperty("style", view.keyboard ? "macro_label_keyboard_style" : "macro_label_mouse_style");
-    name->setProperty("namekey", QString::fromStdString(view.nameKey));
-    if (view.plainText) {
-        direction->setProperty("style", "macro_label_text_style");
-        direction->setText(QString::fromStdString(view.text));
-    } else {
-        direction->setProperty("style", view.down ? "macro_label_down_style" : "macro_label_up_style");
-        direction->setText(view.down ? QStringLiteral("\u2193") : QStringLiteral("\u2191"));
-    }
-    auto* delay = rowWidget->findChild<QLineEdit*>(QStringLiteral("macro_delay"));
-    QSignalBlocker block(delay);
-    delay->setText(QString::fromStdString(row.delayText));
-}
-
-QWidget* CMacroControlUI::MakeRow(const MacroRow& row) {
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("macro_action"));
-    w->setFixedHeight(kPanelRowHeight);
-    auto* line = new QHBoxLayout(w);
-    line->setContentsMargins(8, 0, 8, 0);
-    auto* name = new QLabel(w);
-    name->setObjectName(QStringLiteral("macro_action_name"));
-    name->setMinimumWidth(180);
-    auto* direction = new QLabel(w);
-    direction->setObjectName(QStringLiteral("macro_action_direction"));
-    direction->setFixedWidth(60);
-    auto* delay = new QLineEdit(w);
-    delay->setObjectName(QStringLiteral("macro_delay"));
-    delay->setMaxLength(6);
-    delay->setValidator(new QIntValidator(0, 65535, delay));
-    delay->setFixedSize(80, 25);
-    delay->setStyleSheet(QStringLiteral("background-color: #444444;"));
-    line->addWidget(name);
-    line->addWidget(direction);
-    line->addStretch(1);
-    line->addWidget(delay);
-    auto* ms = new QLabel(QStringLiteral("ms"), w);
-    line->addWidget(ms);
-    connect(delay, &QLineEdit::textEdited, this, [this, w](const QString& text) {
-        for (int i = 0; i < actions_->count(); ++i) {
-            if (actions_->itemWidget(actions_->item(i)) != w) continue;
-            if (size_t(i) < model_.Rows().size()) model_.Rows()[size_t(i)].delayText = text.toStdString();
-            break;
-        }
-    });
-    SetRowText(w, row);
-    return w;
-}
-
-void CMacroControlUI::RebuildRows() {
-    QSignalBlocker block(actions_);
-    actions_->setUpdatesEnabled(false);
-    actions_->clear();
-    for (const MacroRow& row : model_.Rows()) {
-        auto* item = new QListWidgetItem(actions_);
-        item->setSizeHint(QSize(0, kPanelRowHeight));
-        actions_->setItemWidget(item, MakeRow(row));
-    }
-    actions_->setUpdatesEnabled(true);
-    ShowSelection();
-}
-
 void CMacroControlUI::ShowSelection() {
-    QSignalBlocker block(actions_);
-    actions_->setCurrentRow(model_.Selected());
-    if (model_.Selected() < 0) actions_->clearSelection();
+    const QScopedValueRollback<bool> changing(changingRows_, true);
+    QItemSelectionModel* selection = actions_->selectionModel();
+    if (model_.Selected() < 0)
+        selection->clear();
+    else
+        selection->setCurrentIndex(rowsModel_->index(model_.Selected()), QItemSelectionModel::ClearAndSelect);
 }
 
 void CMacroControlUI::Apply(const RowChange& change) {
     if (!change.changed) return;
-    if (change.inserted >= 0) {
-        QSignalBlocker block(actions_);
-        auto* item = new QListWidgetItem;
-        item->setSizeHint(QSize(0, kPanelRowHeight));
-        actions_->insertItem(change.inserted, item);
-        actions_->setItemWidget(item, MakeRow(model_.Rows()[size_t(change.inserted)]));
-    }
-    for (int row : {change.delayUpdated, change.replaced})
-        if (row >= 0)
-            if (QWidget* w = actions_->itemWidget(actions_->item(row))) SetRowText(w, model_.Rows()[size_t(row)]);
+    const QScopedValueRollback<bool> changing(changingRows_, true);
+    rowsModel_->Apply(change);
     ShowSelection();
-    scrollTimer_->start();
+    // The list follows a recording at most every kScrollTimerMs.
+    if (!scrollTimer_->isActive()) scrollTimer_->start();
 }
 
 QString CMacroControlUI::RowDelayText(int row) const {
-    QWidget* w = actions_->itemWidget(actions_->item(row));
-    auto* delay = w ? w->findChild<QLineEdit*>(QStringLiteral("macro_delay")) : nullptr;
-    return delay ? delay->text() : QString();
+    return rowsModel_ ? rowsModel_->index(row).data(Qt::EditRole).toString() : QString();
 }
 
 QString CMacroControlUI::RowNameText(int row) const {
-    QWidget* w = actions_->itemWidget(actions_->item(row));
-    auto* name = w ? w->findChild<QLabel*>(QStringLiteral("macro_action_name")) : nullptr;
-    return name ? name->text() : QString();
+    return rowsModel_ ? rowsModel_->index(row).data(Qt::DisplayRole).toString() : QString();
 }
 
-int CMacroControlUI::RowCount() const { return actions_ ? actions_->count() : 0; }
+int CMacroControlUI::RowCount() const { return rowsModel_ ? rowsModel_->rowCount() : 0; }
 
 void CMacroControlUI::SelectRow(int row) {
     model_.Select(row);
@@ -532,8 +486,7 @@ void CMacroControlUI::SelectRow(int row) {
 
 void CMacroControlUI::RetranslateRows() {
     if (nameEdit_) nameEdit_->setPlaceholderText(Text("macro_new_name_text"));
-    for (int i = 0; i < actions_->count() && size_t(i) < model_.Rows().size(); ++i)
-        if (QWidget* w = actions_->itemWidget(actions_->item(i))) SetRowText(w, model_.Rows()[size_t(i)]);
+    if (rowsModel_) rowsModel_->Retranslate();
 }
 
 void CMacroControlUI::ShowRowMenu(const QPoint& global) {

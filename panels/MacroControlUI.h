@@ -1,8 +1,9 @@
 // The macro page of the mouse and keyboard: the macro library of the kind as
 // a list of names, the selected macro's events as rows (name, direction,
-// delay), the tools that move, delete and insert rows, and the recording
-// controls. The main window calls the operations; every edit is followed by
-// Save, so the macro file follows the rows.
+// delay) in a list view over MacroRowsModel, painted by MacroRowDelegate,
+// the tools that move, delete and insert rows, and the recording controls.
+// The main window calls the operations; every edit is followed by Save, so
+// the macro file follows the rows.
 #pragma once
 
 #include <QFrame>
@@ -14,8 +15,8 @@
 #include "panels/MacroEditorModel.h"
 #include "profiles/MacroLibrary.h"
 
+class QListView;
 class QListWidget;
-class QListWidgetItem;
 class QLineEdit;
 class QAbstractButton;
 class QTimer;
@@ -24,6 +25,8 @@ namespace nx::panels {
 
 struct HookKeyboardRecord;
 struct HookMouseRecord;
+class MacroRowDelegate;
+class MacroRowsModel;
 
 // Outcome of an import.
 enum class MacroImportResult { kImported, kLibraryFull, kUnreadable, kTooLarge };
@@ -37,6 +40,7 @@ public:
     static constexpr int kScrollTimerMs = 50;
 
     explicit CMacroControlUI(QWidget* parent = nullptr);
+    ~CMacroControlUI() override;
 
     void Build();
     void SetMacroFolder(const std::string& folder);
@@ -86,7 +90,8 @@ public:
     void ShowRowMenu(const QPoint& global);
 
     QListWidget* NameList() const { return names_; }
-    QListWidget* ActionList() const { return actions_; }
+    QListView* ActionList() const { return actions_; }
+    MacroRowsModel* RowsModel() const { return rowsModel_; }
     QWidget* Control(const char* name) const;
     // The delay text row i shows.
     QString RowDelayText(int row) const;
@@ -96,11 +101,13 @@ public:
     // Language change: the rows' names again.
     void RetranslateRows();
 
+signals:
+    // A row's delay was edited in place and its field closed; the window
+    // saves the macro (and the device's copy when a key uses it).
+    void delayEdited(int row);
+
 private:
     QString Text(const std::string& id) const;
-    QWidget* MakeRow(const MacroRow& row);
-    void SetRowText(QWidget* rowWidget, const MacroRow& row);
-    void RebuildRows();
     void Apply(const RowChange& change);
     void ShowSelection();
     void FillNames();
@@ -112,7 +119,13 @@ private:
     bool recording_ = false;
     std::function<void(const QString&)> menuHandler_;
     QListWidget* names_ = nullptr;
-    QListWidget* actions_ = nullptr;
+    QListView* actions_ = nullptr;
+    MacroRowsModel* rowsModel_ = nullptr;
+    MacroRowDelegate* rowDelegate_ = nullptr;
+    // Set while the editor changes its rows or puts its selection into the
+    // view, so that the view's own moves of its current row are not taken
+    // for the user's choice.
+    bool changingRows_ = false;
     QLineEdit* nameEdit_ = nullptr;
     QLineEdit* fixedEdit_ = nullptr;
     QAbstractButton* fixedCheck_ = nullptr;

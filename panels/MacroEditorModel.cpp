@@ -139,6 +139,12 @@ bool MacroEditorModel::DeleteAllEvents() {
     return any;
 }
 
+void MacroEditorModel::InsertRow(int at, MacroRow row) {
+    if (insertListener_.aboutToInsert) insertListener_.aboutToInsert(at);
+    rows_.insert(rows_.begin() + at, std::move(row));
+    if (insertListener_.inserted) insertListener_.inserted(at);
+}
+
 int MacroEditorModel::MoveDistance(const std::string& editText) {
     return ParseDelayText(editText) & 0xFF;
 }
@@ -152,7 +158,7 @@ RowChange MacroEditorModel::InsertEvent(int type, bool down, int button) {
         at = wasEmpty ? 0 : 1;
     Json::Value event = MakeEvent(type, down, button);
     event["Delay"] = std::to_string(fixedDelay_);
-    rows_.insert(rows_.begin() + at, MacroRow{event, std::to_string(fixedDelay_)});
+    InsertRow(at, MacroRow{event, std::to_string(fixedDelay_)});
     selected_ = wasEmpty ? -1 : at;
     RowChange change;
     change.changed = true;
@@ -225,7 +231,7 @@ RowChange MacroEditorModel::Record(int mode, int type, bool down, int button, ui
         ownDelay = timeMode_ == kTimeFixed ? std::to_string(fixedDelay_) : "0";
         event["Delay"] = ownDelay;
     }
-    rows_.insert(rows_.begin() + at, MacroRow{event, ownDelay});
+    InsertRow(at, MacroRow{event, ownDelay});
     change.changed = true;
     change.inserted = at;
     if (recorded_ && at > 0) {

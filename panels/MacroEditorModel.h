@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,8 +47,16 @@ struct RowChange {
     int replaced = -1;       // this row's event changed
 };
 
+// Told around each row the editor model inserts (a recorded event or a
+// manual insert), so that a view can announce the row before it exists.
+struct RowInsertListener {
+    std::function<void(int at)> aboutToInsert;
+    std::function<void(int at)> inserted;
+};
+
 class MacroEditorModel {
 public:
+    void SetInsertListener(RowInsertListener listener) { insertListener_ = std::move(listener); }
     std::vector<MacroRow>& Rows() { return rows_; }
     const std::vector<MacroRow>& Rows() const { return rows_; }
     int Selected() const { return selected_; }
@@ -86,8 +95,10 @@ private:
     static int HandlerOf(int mode);
     RowChange Record(int mode, int type, bool down, int button, uint32_t nowMs);
     RowChange Replace(int type, int button);
+    void InsertRow(int at, MacroRow row);
 
     std::vector<MacroRow> rows_;
+    RowInsertListener insertListener_;
     int selected_ = -1;
     int timeMode_ = kTimeRecord;
     uint16_t fixedDelay_ = 50;

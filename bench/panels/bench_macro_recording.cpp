@@ -1,14 +1,18 @@
-// Recording 1000 key events into the macro editor of the keyboard page (the
-// main window on the simulated keyboard, offscreen): a feeder thread posts
-// the key presses and releases to the window, which holds the recording's
-// grab, one every `interval` ms (argument); they go through the window's
-// event queue, the hook's filter and the recorder into the editor's rows,
-// as input from the window system does. Beside it a probe thread posts a
-// timestamped call to the UI thread every 10 ms; the delay until the UI
-// thread runs it is the figure: counters p50_ms, p99_ms and max_ms over all
-// iterations (target: p99 below 16 ms, one frame). BM_IdleWindow gives the
-// same probe's figures with nothing recorded, the floor of this machine's
-// load at the time.
+// Recording key events into the macro editor of the keyboard page (the main
+// window on the simulated keyboard, offscreen): a feeder thread posts the key
+// presses and releases to the window, which holds the recording's grab, one
+// every `interval` microseconds (first argument), `events` of them (second
+// argument); they go through the window's event queue, the hook's filter and
+// the recorder into the editor's rows, as input from the window system does.
+// Beside it a probe thread posts a timestamped call to the UI thread every
+// 10 ms; the delay until the UI thread runs it is the figure: counters
+// p50_ms, p99_ms and max_ms over all iterations (target: p99 below 16 ms, one
+// frame). BM_IdleWindow gives the same probe's figures with nothing
+// recorded, the floor of this machine's load at the time.
+//
+// BM_OpenLargeMacro times choosing a macro of 4000 rows (the most a
+// recording makes) in the editor until its list has painted (target: below
+// 100 ms).
 //
 //   build/bench/panels/bench_macro_recording [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -18,6 +22,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QListView>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
@@ -42,7 +47,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kEvents = 1000;
 
 struct Setup {
     std::shared_ptr<nx::sim::DeviceSimulator> simulator;
@@ -74,8 +78,9 @@ double Percentile(const std::vector<double>& sorted, double p) {
     return sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * p))];
 }
 
-void BM_RecordThousandKeys(benchmark::State& state) {
-    const auto interval = std::chrono::microseconds(int64_t(state.range(0) * 1000));
+void BM_RecordKeys(benchmark::State& state) {
+    const auto interval = std::chrono::microseconds(state.range(0));
+    const int kEvents = int(state.range(1));
     QWidget* window = g_setup->window.get();
     std::vector<double> delays;
     std::mutex mutex;
@@ -167,7 +172,69 @@ void BM_IdleWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK(BM_RecordThousandKeys)->Arg(1)->Arg(5)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+// 200, 1000 and 5000 events a second; the last fills a macro to its 4000 rows.
+BENCHMARK(BM_RecordKeys)
+    ->Args({5000, 1000})
+    ->Args({1000, 1000})
+    ->Args({200, 4000})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Counts the paints of the macro editor's row list.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// A macro of 4000 key rows chosen while an empty one is shown, until the row
+// list has painted: the library's file read, the rows and the view.
+void BM_OpenLargeMacro(benchmark::State& state) {
+    nx::panels::CMacroControlUI* macros = g_setup->macros;
+    g_setup->page->ShowFunctionSwitch(3);  // the macro tab
+    Click("macro_btn_name_add");
+    const int large = macros->Library().Selected();
+    std::vector<Json::Value> events;
+    for (int i = 0; i < int(nx::kMaxRecordedEvents); ++i) {
+        Json::Value e(Json::objectValue);
+        e["Type"] = 10;
+        e["Action"] = i % 2 == 0 ? "down" : "up";
+        e["Button"] = 4 + i / 2 % 26;  // A to Z
+        e["Delay"] = std::to_string(10 + i % 90);
+        events.push_back(e);
+    }
+    if (large < 0 || !macros->Library().SaveMacroEvents(large, events)) {
+        state.SkipWithError("the large macro could not be written");
+        return;
+    }
+    Click("macro_btn_name_add");
+    const int empty = macros->Library().Selected();
+    QWidget* viewport = macros->ActionList()->viewport();
+    PaintCounter counter;
+    viewport->installEventFilter(&counter);
+    bool shown = true;
+    for (auto _ : state) {
+        macros->SelectMacro(empty);
+        WaitFor([] { return false; }, 20);
+        const int paintsBefore = counter.paints;
+        const auto start = Clock::now();
+        macros->SelectMacro(large);
+        WaitFor([&] { return counter.paints > paintsBefore; }, 5000);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        shown = shown && counter.paints > paintsBefore && macros->RowCount() == int(nx::kMaxRecordedEvents);
+    }
+    viewport->removeEventFilter(&counter);
+    for (int number : {empty, large}) {
+        macros->SelectMacro(number);
+        macros->DeleteMacro();
+    }
+    if (!shown) state.SkipWithError("the large macro was not shown");
+}
+BENCHMARK(BM_OpenLargeMacro)->Iterations(10)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
@@ -374,12 +375,17 @@ TEST_F(KeyboardKeysInWindow, RecordedMacrosReachTheMacroAreaRenumbered) {
     // Editing a used macro rewrites the area at once: macro_1's first delay.
     SelectMacro(0);
     ASSERT_EQ(macros_->RowCount(), 4);
-    QListWidget* rows = macros_->ActionList();
-    auto* delay = rows->itemWidget(rows->item(0))->findChild<QLineEdit*>(QStringLiteral("macro_delay"));
+    // The delay edited in place in the row's field, closed with Enter.
+    QListView* rows = macros_->ActionList();
+    rows->edit(rows->model()->index(0, 0));
+    auto* delay = rows->findChild<QLineEdit*>(QStringLiteral("macro_delay"));
     ASSERT_NE(delay, nullptr);
     delay->selectAll();
     delay->insert(QStringLiteral("300"));  // as typed
-    Notify("killfocus", delay);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(delay, &enter);
+    QApplication::processEvents();  // the field closes queued
+    EXPECT_TRUE(test::WaitForDeviceWrites(Keyboard()));
     EXPECT_EQ(macros_->Library().LoadMacro(0).at(0)["Delay"].asString(), "300");
     EXPECT_EQ(macros_->RowDelayText(0), "300");
     area = MacroArea();
