@@ -337,6 +337,57 @@ TEST_F(MousePageOnSimulator, LightFramesReachThePictureOnlyWhileThePageIsShown) 
     EXPECT_EQ(page->SmallLightButtons()[0]->ShownColor(), QColor(255, 64, 0));
 }
 
+// Nobody sees the picture while its window is hidden (closed to the tray) or
+// minimised: the frames keep going to the device, none is kept or posted for
+// the page; shown again, the page shows the present frame at once.
+TEST_F(MousePageOnSimulator, AWindowNobodySeesTakesNoFrames) {
+    // The window's show, state and expose events, and what they queue.
+    auto settle = [] {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    };
+    QWidget window;
+    page->setParent(&window);
+    window.resize(960, 432);
+    page->show();
+    window.show();
+    settle();
+    ASSERT_TRUE(page->PictureFollowsFrames());
+    mouse->OnDeviceConnected();
+    link->StopLightingThread();
+    const QColor first(255, 64, 0);
+    for (int i = 0; i < 15; ++i) mouse->SetLedColor(i, devices::LedWord{255, 64, 0, 255});
+    EXPECT_EQ(mouse->SendLightFrame(), devices::LightFrameSender::Outcome::kSent);
+    EXPECT_TRUE(page->ShowShownFrame());
+    ASSERT_EQ(page->LightButtons()[0]->ShownColor(), first);
+
+    struct Case {
+        const char* name;
+        void (*away)(QWidget&);
+        void (*back)(QWidget&);
+    };
+    const Case cases[] = {
+        {"hidden", [](QWidget& w) { w.hide(); }, [](QWidget& w) { w.show(); }},
+        {"minimised", [](QWidget& w) { w.showMinimized(); }, [](QWidget& w) { w.showNormal(); }},
+    };
+    uint8_t blue = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.away(window);
+        settle();
+        EXPECT_FALSE(page->PictureFollowsFrames());
+        ++blue;
+        for (int i = 0; i < 15; ++i) mouse->SetLedColor(i, devices::LedWord{0, 0, blue, 255});
+        EXPECT_EQ(mouse->SendLightFrame(), devices::LightFrameSender::Outcome::kSent) << "the device still gets it";
+        EXPECT_FALSE(page->ShowShownFrame());
+        EXPECT_NE(page->LightButtons()[0]->ShownColor(), QColor(0, 0, blue));
+        c.back(window);
+        settle();
+        EXPECT_TRUE(page->PictureFollowsFrames());
+        EXPECT_EQ(page->LightButtons()[0]->ShownColor(), QColor(0, 0, blue)) << "shown at once, no frame needed";
+    }
+    page->setParent(nullptr);  // the fixture owns the page
+}
+
 TEST_F(MousePageOnSimulator, ReaderThreadRefreshesRunOnTheUiThreadOnce) {
     mouse->OnDeviceConnected();
     link->StopLightingThread();
