@@ -112,15 +112,19 @@ void WatchShown(CMainWnd* window, const GuiOptions& options) {
 }
 
 // A light frame equal to the last one a device took goes out again only
-// every 500 ms. [Lighting] RepeatUnchangedFrames=1 in the settings file sends
-// every frame at the device's cadence instead, as the program first did.
+// every 500 ms ([Lighting] UnchangedFrameRepeatMs in the settings file: 100
+// to 10000). RepeatUnchangedFrames=1 sends every frame at the device's
+// cadence instead, as the program first did.
 void ApplyLightingSettings() {
     std::string text;
     static_cast<void>(ReadWholeFile(update::SettingsFilePath(), text));
-    const std::string repeat = update::IniValue(text, "Lighting", "RepeatUnchangedFrames");
-    const bool every = repeat == "1" || repeat == "true";
-    devices::SetUnchangedFrameRepeatMs(every ? 0 : devices::kUnchangedFrameRepeatMs);
-    if (every) DebugLine("lighting: every frame sent, unchanged ones too");
+    const uint32_t repeatMs =
+        devices::UnchangedRepeatFromSettings(update::IniValue(text, "Lighting", "RepeatUnchangedFrames"),
+                                             update::IniValue(text, "Lighting", "UnchangedFrameRepeatMs"));
+    devices::SetUnchangedFrameRepeatMs(repeatMs);
+    if (repeatMs == 0) DebugLine("lighting: every frame sent, unchanged ones too");
+    else if (repeatMs != devices::kUnchangedFrameRepeatMs)
+        DebugLine("lighting: an unchanged frame again after " + std::to_string(repeatMs) + " ms");
 }
 
 }  // namespace

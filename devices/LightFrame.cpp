@@ -76,6 +76,15 @@ void SetUnchangedFrameRepeatMs(uint32_t ms) { g_unchangedFrameRepeatMs.store(ms)
 
 uint32_t UnchangedFrameRepeatMs() { return g_unchangedFrameRepeatMs.load(); }
 
+uint32_t UnchangedRepeatFromSettings(const std::string& repeatEvery, const std::string& repeatMs) {
+    if (repeatEvery == "1" || repeatEvery == "true") return 0;
+    if (repeatMs.empty() || repeatMs.size() > 6 ||
+        repeatMs.find_first_not_of("0123456789") != std::string::npos)
+        return kUnchangedFrameRepeatMs;
+    const uint32_t ms = uint32_t(std::stoul(repeatMs));
+    return ms >= kMinUnchangedRepeatMs && ms <= kMaxUnchangedRepeatMs ? ms : kUnchangedFrameRepeatMs;
+}
+
 uint32_t LightFrameSender::NextLookMs(uint32_t nowMs) const {
     if (!repeatMs_ || !taken_) return kCheckMs;
     const uint32_t since = nowMs - takenAt_;

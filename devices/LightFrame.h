@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <mutex>
 #include <span>
+#include <string>
 
 #include "devices/LightingEngine.h"
 #include "link/CommandReport.h"
@@ -95,6 +96,12 @@ class ShownFrame {
 inline constexpr uint32_t kUnchangedFrameRepeatMs = 500;
 void SetUnchangedFrameRepeatMs(uint32_t ms);
 uint32_t UnchangedFrameRepeatMs();
+// The repeat from the settings file's [Lighting] values: RepeatUnchangedFrames
+// "1" or "true" sends every frame (0); else UnchangedFrameRepeatMs when it is
+// a number from kMinUnchangedRepeatMs to kMaxUnchangedRepeatMs; else
+// kUnchangedFrameRepeatMs.
+inline constexpr uint32_t kMinUnchangedRepeatMs = 100, kMaxUnchangedRepeatMs = 10000;
+uint32_t UnchangedRepeatFromSettings(const std::string& repeatEvery, const std::string& repeatMs);
 
 class LightFrameSender {
   public:

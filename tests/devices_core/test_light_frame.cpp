@@ -230,5 +230,22 @@ TEST(LightFrame, TheLooksFollowAMovingEffect) {
     }
 }
 
+TEST(LightFrame, TheRepeatComesFromTheSettingsFile) {
+    struct Case {
+        const char* every;
+        const char* ms;
+        uint32_t repeat;
+    };
+    const Case cases[] = {
+        {"", "", kUnchangedFrameRepeatMs},      {"1", "2000", 0},       {"true", "", 0},
+        {"0", "2000", 2000},                     {"", "100", 100},       {"", "10000", 10000},
+        {"", "99", kUnchangedFrameRepeatMs},     {"", "10001", kUnchangedFrameRepeatMs},
+        {"", "-5", kUnchangedFrameRepeatMs},     {"", "1e3", kUnchangedFrameRepeatMs},
+        {"", "99999999999999999999", kUnchangedFrameRepeatMs},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UnchangedRepeatFromSettings(c.every, c.ms), c.repeat) << c.every << " / " << c.ms;
+}
+
 }  // namespace
 }  // namespace nx::devices
