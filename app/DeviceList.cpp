@@ -19,6 +19,7 @@
 #include "link/DeviceLink.h"
 #include "platform/Diagnostics.h"
 #include "ui/Controls.h"
+#include "ui/ResourceManager.h"
 
 namespace nx {
 
@@ -222,6 +223,10 @@ bool CreateDeviceEntry(CMainWnd& window, size_t s, uint16_t subKind) {
         items->addWidget(e);
     else
         e->setParent(entryList);
+    // Made after the window's language was applied: its texts and tips in
+    // that language, not the layouts' defaults.
+    ui::CResourceManager::GetInstance().ReloadText(e);
+    ui::CResourceManager::GetInstance().ReloadText(p);
     e->SetSynchroVisible(false);
     e->SetGroup(QString::fromLatin1(row.group));
     const int pageIndex = deviceSwitch->indexOf(object.page);

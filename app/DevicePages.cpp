@@ -51,6 +51,15 @@ pages::CDevicePageUI* BuildPage(CMainWnd& window, const DeviceModelRow& model) {
     return page;
 }
 
+// Every text of one page in the language the window shows.
+void RefreshPageTexts(pages::CDevicePageUI& page) {
+    page.RefreshTexts();
+    // The key panel's lists and the macro editor's rows are composed from
+    // language keys as well.
+    for (auto* keys : page.findChildren<panels::CKeySetControlUI*>()) keys->RetranslateItems();
+    for (auto* macros : page.findChildren<panels::CMacroControlUI*>()) macros->RetranslateRows();
+}
+
 }  // namespace
 
 QWidget* CreateDeviceObject(const QString& className) { return pages::CreateDevicePage(className); }
@@ -77,6 +86,9 @@ DeviceObject GetDeviceObject(CMainWnd& window, size_t entryRow) {
 
     page->setProperty(kEntryRowProperty, QVariant::fromValue<qulonglong>(entryRow));
     switcher->addWidget(page);
+    // The layout's texts are the default language's: a page made after the
+    // window's language was applied takes it now.
+    RefreshPageTexts(*page);
     if (auto* panel = page->findChild<panels::CLightControlUI*>())
         panel->SetSameModeAvailable(CountVisibleEntries(window) > 1 ? 1 : 0);
     return {device, page};
@@ -103,11 +115,7 @@ void RefreshDevicePageTexts(CMainWnd& window) {
     QStackedWidget* switcher = DeviceSwitch(window);
     if (!switcher) return;
     for (int i = 0; i < switcher->count(); ++i)
-        if (auto* page = qobject_cast<pages::CDevicePageUI*>(switcher->widget(i))) page->RefreshTexts();
-    // The key panel's lists and the macro editor's rows are composed from
-    // language keys as well.
-    for (auto* keys : window.findChildren<panels::CKeySetControlUI*>()) keys->RetranslateItems();
-    for (auto* macros : window.findChildren<panels::CMacroControlUI*>()) macros->RetranslateRows();
+        if (auto* page = qobject_cast<pages::CDevicePageUI*>(switcher->widget(i))) RefreshPageTexts(*page);
 }
 
 void ShowDevicePage(CMainWnd& window, size_t entryRow) {

@@ -106,6 +106,7 @@ protected:
         SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
         test::PrepareShellResources();
         g_systemAwake = true;
+        BeforeOpen();
         window_ = test::OpenMainWindow();
         ASSERT_NE(window_, nullptr);
         ASSERT_TRUE(WaitFor([this] { return window_->LanguageIndex() != -1; }));
@@ -115,6 +116,8 @@ protected:
         qunsetenv("LC_ALL");
         SetProgramDataDirOverride("");
     }
+    // What a fixture does before the window opens (its settings file).
+    virtual void BeforeOpen() {}
 
     // Every control of the window that takes its text from the language
     // files, with the text it shows.
@@ -284,36 +287,54 @@ protected:
         return texts;
     }
 
+    void ExpectOnlyLanguage(int index);
+
     std::shared_ptr<sim::DeviceSimulator> simulator_;
 };
 
-TEST_F(LanguageOnDevicePages, ChineseLeavesNoIdAndNoEnglishWordOnTheWindowAndTheShownPage) {
+// The window started in a remembered language: the pages of the devices
+// found afterwards show it as well, not the layouts' default texts.
+class PagesInTheStartLanguage : public LanguageOnDevicePages {
+protected:
+    void BeforeOpen() override { ASSERT_TRUE(SaveLanguageId(update::SettingsFilePath(), 2052)); }
+};
+
+TEST_F(PagesInTheStartLanguage, ShowNoOtherLanguage) {
+    ASSERT_EQ(window_->LanguageIndex(), 0);
+    ExpectOnlyLanguage(0);
+}
+
+// No text of the window and of both pages is an id or a Latin word the
+// language's own file does not use (key caps, DPI, USB, the product name).
+void LanguageOnDevicePages::ExpectOnlyLanguage(int index) {
     const QString skin = QStringLiteral(NXRB31_SKIN_DIR) + "/";
     QSet<QString> ids;
     for (const char* file : {"lan_cn.xml", "lan_en.xml", "lan_tw.xml"}) ids.unite(ReadLanguageFile(skin + file).ids);
+    const LanguageFile language = ReadLanguageFile(skin + QString::fromStdString(ReadLanguageList(LanguageConfigPath())[size_t(index)].file));
+    QSet<QString> allowed;
+    for (const QString& v : language.values) allowed.unite(LatinWords(v));
+    for (size_t row : {size_t(0), size_t(1)}) {
+        ShowDeviceEntry(*window_, int(row), true, true);
+        QApplication::processEvents();
+        SCOPED_TRACE("language " + std::to_string(index) + ", page " + std::to_string(row));
+        int checked = 0;
+        for (const auto& [where, text] : ShownTexts()) {
+            ++checked;
+            for (const QString& part : text.split(QRegularExpression("[\\n:：,，]"), Qt::SkipEmptyParts))
+                EXPECT_FALSE(ids.contains(part.trimmed())) << where.toStdString() << " shows the id " << part.toStdString();
+            for (const QString& word : LatinWords(text))
+                if (!allowed.contains(word))
+                    ADD_FAILURE() << where.toStdString() << " shows \"" << text.toStdString() << "\"";
+        }
+        EXPECT_GT(checked, 100);
+    }
+}
+
+TEST_F(LanguageOnDevicePages, ChineseLeavesNoIdAndNoEnglishWordOnTheWindowAndTheShownPage) {
     for (int index : {0, 2}) {
-        const LanguageFile language = ReadLanguageFile(skin + QString::fromStdString(ReadLanguageList(LanguageConfigPath())[size_t(index)].file));
-        // Latin words the translation itself uses (key caps, DPI, USB, the
-        // product name) may show; no other.
-        QSet<QString> allowed;
-        for (const QString& v : language.values) allowed.unite(LatinWords(v));
         window_->SendMessage(UM_LANGUAGE_APPLIED, ui::WPARAM(index), 0);
         ASSERT_EQ(window_->LanguageIndex(), index);
-        for (size_t row : {size_t(0), size_t(1)}) {
-            ShowDeviceEntry(*window_, int(row), true, true);
-            QApplication::processEvents();
-            SCOPED_TRACE("language " + std::to_string(index) + ", page " + std::to_string(row));
-            int checked = 0;
-            for (const auto& [where, text] : ShownTexts()) {
-                ++checked;
-                for (const QString& part : text.split(QRegularExpression("[\\n:：,，]"), Qt::SkipEmptyParts))
-                    EXPECT_FALSE(ids.contains(part.trimmed())) << where.toStdString() << " shows the id " << part.toStdString();
-                for (const QString& word : LatinWords(text))
-                    if (!allowed.contains(word))
-                        ADD_FAILURE() << where.toStdString() << " shows \"" << text.toStdString() << "\"";
-            }
-            EXPECT_GT(checked, 100);
-        }
+        ExpectOnlyLanguage(index);
     }
     // Back in English, the lighting panels' lists follow as well.
     window_->SendMessage(UM_LANGUAGE_APPLIED, ui::WPARAM(1), 0);
