@@ -4,14 +4,18 @@
 #include <QAbstractSlider>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
+
+#include <algorithm>
 
 #include "ui/PaintManager.h"
 
@@ -222,6 +226,19 @@ void SetRange(QWidget* c, int minimum, int maximum) {
         slider->setRange(minimum, maximum);
     else if (auto* bar = qobject_cast<QProgressBar*>(c))
         bar->setRange(minimum, maximum);
+}
+
+QPoint KeepInside(QPoint topLeft, QSize size, const QRect& area) {
+    if (area.isEmpty()) return topLeft;
+    const int x = std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+    const int y = std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+    return {x, y};
+}
+
+QRect ScreenAreaAt(QPoint point) {
+    QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
 }
 
 }  // namespace nx::ui

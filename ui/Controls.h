@@ -51,4 +51,12 @@ void SetRange(QWidget* control, int minimum, int maximum);
 // The file of an image description ("file='a.png' dest='...'" -> "a.png").
 QString ImageFile(const QString& image);
 
+// The top-left corner that keeps a window of `size` inside `area` (a
+// screen's available geometry), moved as little as possible; a window larger
+// than the area keeps its top-left corner in it.
+QPoint KeepInside(QPoint topLeft, QSize size, const QRect& area);
+// The available geometry of the screen at `point` (the primary screen's when
+// none is there); empty without any screen.
+QRect ScreenAreaAt(QPoint point);
+
 }  // namespace nx::ui

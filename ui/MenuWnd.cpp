@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "ui/Controls.h"
+
 namespace nx::ui {
 namespace {
 
@@ -41,20 +43,17 @@ CMenuWnd* CMenuWnd::CreateMenu(WindowImplBase* owner, const QString& layout, QPo
     }
     menu->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     menu->adjustSize();
-    QScreen* screen = QGuiApplication::screenAt(point);
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16);
+    QRect area = ScreenAreaAt(point);
+    if (area.isEmpty()) area = QRect(0, 0, 1 << 16, 1 << 16);
     menu->move(PlaceMenu(point, alignment, menu->size(), area));
     menu->ShowWindow(true, true);
     return menu;
 }
 
 QPoint CMenuWnd::PlaceMenu(QPoint point, unsigned alignment, QSize size, QRect screen) {
-    int x = (alignment & eMenuAlignment_Right) ? point.x() - size.width() : point.x();
-    int y = (alignment & eMenuAlignment_Bottom) ? point.y() - size.height() : point.y();
-    x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - size.width()));
-    y = std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()));
-    return {x, y};
+    const int x = (alignment & eMenuAlignment_Right) ? point.x() - size.width() : point.x();
+    const int y = (alignment & eMenuAlignment_Bottom) ? point.y() - size.height() : point.y();
+    return KeepInside({x, y}, size, screen);
 }
 
 void CMenuWnd::Notify(TNotifyUI& msg) {

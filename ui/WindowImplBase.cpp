@@ -12,7 +12,9 @@
 #include <QWindow>
 
 #include "platform/Diagnostics.h"
+#include "ui/Controls.h"
 #include "ui/DialogBuilder.h"
+#include "ui/SkinPalette.h"
 
 namespace nx::ui {
 namespace {
@@ -44,6 +46,7 @@ void WindowImplBase::Notify(TNotifyUI& msg) { NotifyPump(msg); }
 
 bool WindowImplBase::Create(QWidget* parent, const QString& title, int x, int y, int cx, int cy,
                             bool toolWindow) {
+    ApplySkinPalette();
     setParent(parent);
     Qt::WindowFlags flags = Qt::FramelessWindowHint;
     flags |= parent ? Qt::Dialog : Qt::Window;
@@ -126,6 +129,19 @@ void WindowImplBase::CenterWindow() {
     QRect frame = frameGeometry();
     frame.moveCenter(area.center());
     move(frame.topLeft());
+}
+
+void WindowImplBase::KeepOnScreen() {
+    if (!isWindow()) return;
+    const QRect frame = frameGeometry();
+    const QPoint at = KeepInside(frame.topLeft(), frame.size(), ScreenAreaAt(frame.center()));
+    if (at != frame.topLeft()) move(at);
+}
+
+void WindowImplBase::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    // A window that grows once its layout is done stays on the screen too.
+    if (isVisible()) KeepOnScreen();
 }
 
 void WindowImplBase::BringToFront() {
@@ -252,6 +268,7 @@ void WindowImplBase::closeEvent(QCloseEvent* e) {
 
 void WindowImplBase::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    KeepOnScreen();
     WatchScreens();
     if (!initSent_) {
         initSent_ = true;

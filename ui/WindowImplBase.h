@@ -62,6 +62,9 @@ public:
     bool IsDestroyed() const { return destroyed_; }
     void ShowWindow(bool show = true, bool takeFocus = true);
     void CenterWindow();
+    // Moves the window, as little as possible, into the available geometry
+    // of its screen (on every show and resize).
+    void KeepOnScreen();
     // Brings the window above the others and gives it the focus.
     void BringToFront();
     // The scale of this window (96 = 100 %).
@@ -83,6 +86,7 @@ protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

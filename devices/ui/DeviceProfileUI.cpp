@@ -185,8 +185,14 @@ void CDeviceProfileUI::ToggleProfileMenu() {
     }
     if (QWidget* fold = Child(QStringLiteral("profile_fun_spread_btn")); fold && menu_->isWindow()) {
         menu_->adjustSize();
+        // Below the button, its right edge at the button's; when that would
+        // leave the screen, its left edge at the button's; on the screen
+        // whatever the window's place.
         const QPoint below = fold->mapToGlobal(QPoint(fold->width(), fold->height() + 4));
-        menu_->move(below.x() - menu_->width(), below.y());
+        const QRect area = ui::ScreenAreaAt(below);
+        QPoint at(below.x() - menu_->width(), below.y());
+        if (!area.isEmpty() && at.x() < area.left()) at.setX(below.x() - fold->width());
+        menu_->move(ui::KeepInside(at, menu_->size(), area));
     }
     menu_->show();
 }

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QListWidget>
@@ -353,8 +354,19 @@ void CMouseDevicePageUI::SetKeyInfo(int key, const QString& text) {
     if (!rows) return;
     // One row per key up to this one: name, then what the key does.
     while (keyInfoRows_.size() < size_t(key) + 1) {
-        auto* row = new QWidget(list);
+        // A click on a row does what a click on the key in the picture does:
+        // the key's panel opens.
+        auto* row = new QPushButton(list);
+        row->setObjectName(QStringLiteral("keyinfo_row"));
         row->setFixedHeight(25);
+        row->setCursor(Qt::PointingHandCursor);
+        row->setFocusPolicy(Qt::NoFocus);
+        row->setStyleSheet(QStringLiteral("QPushButton#keyinfo_row { background: transparent; border: none; }"
+                                          "QPushButton#keyinfo_row:hover { background: #1f242c; border-radius: 4px; }"));
+        const int rowKey = int(keyInfoRows_.size());
+        connect(row, &QPushButton::clicked, this, [this, rowKey] {
+            if (size_t(rowKey) < keyButtons_.size() && keyButtons_[size_t(rowKey)]) keyButtons_[size_t(rowKey)]->click();
+        });
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         auto* nameLabel = new QLabel(row);
@@ -365,11 +377,11 @@ void CMouseDevicePageUI::SetKeyInfo(int key, const QString& text) {
         functionLabel->setObjectName(QStringLiteral("keyinfo_function"));
         functionLabel->setFixedWidth(180);
         functionLabel->setStyleSheet(QStringLiteral("color: #0099FF;"));
+        for (QLabel* label : {nameLabel, functionLabel}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(nameLabel);
         line->addWidget(functionLabel);
         line->addStretch(1);
         row->setVisible(false);
-        row->setEnabled(false);
         rows->addWidget(row, int(keyInfoRows_.size()), 0);
         keyInfoRows_.push_back(row);
     }

@@ -304,6 +304,15 @@ TEST_F(PagesInWindow, KeyTextsFollowTheKeyList) {
     EXPECT_TRUE(rows[3]->property("function").toString().isEmpty());
     EXPECT_FALSE(rows[3]->isVisibleTo(page_));
     EXPECT_EQ(rows[0]->property("function").toString(), page_->KeyToolTipText(0));
+    // A row is no dead link: a click on it is a click on its key in the
+    // picture (which opens the key's panel).
+    int clicked = 0;
+    QObject::connect(page_->KeyButtons()[0], &QAbstractButton::clicked, page_, [&clicked] { ++clicked; });
+    auto* row = qobject_cast<QAbstractButton*>(rows[0]);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->isEnabled());
+    row->click();
+    EXPECT_EQ(clicked, 1);
 }
 
 TEST(FreeDpiPair, EditValuesAreClamped) {
