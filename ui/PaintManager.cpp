@@ -206,7 +206,16 @@ void CPaintManagerUI::SetOptionGroup(QAbstractButton* option, const QString& gro
     if (!option) return;
     if (QButtonGroup* old = option->group()) old->removeButton(option);
     if (group.isEmpty()) return;
-    QButtonGroup*& g = groups_[group];
+    // A group is one per scope: a widget marked "optionscope" (a device page)
+    // holds its own, so that the same layout made twice (a page per device)
+    // does not make its tabs exclusive across the pages.
+    QString key = group;
+    for (QWidget* w = option->parentWidget(); w; w = w->parentWidget())
+        if (w->property("optionscope").toBool()) {
+            key += QLatin1Char('@') + QString::number(quintptr(w), 16);
+            break;
+        }
+    QButtonGroup*& g = groups_[key];
     if (!g) {
         g = new QButtonGroup(this);
         g->setExclusive(true);

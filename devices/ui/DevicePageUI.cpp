@@ -77,6 +77,8 @@ CDevicePageUI::CDevicePageUI(std::unique_ptr<devices::CNadrelUSBDevice> device, 
     setAttribute(Qt::WA_StyledBackground, true);
     // The device class the layout asked for, as custom controls carry it.
     setProperty("controlclass", className_);
+    // Its tabs and options are exclusive within the page, not across pages.
+    setProperty("optionscope", true);
 }
 
 CDevicePageUI::~CDevicePageUI() {

@@ -359,6 +359,31 @@ TEST_F(UiLayerTest, OptionGroupsExcludeEachOtherAndSilentSelectionSendsNothing) 
     EXPECT_TRUE(log.seen.isEmpty());
 }
 
+// The same layout made twice (a page per device) keeps a group per scope:
+// each page's first tab stays checked.
+TEST_F(UiLayerTest, OptionGroupsAreKeptApartByTheirScope) {
+    const QString option = "<property name=\"checkable\"><bool>true</bool></property>" + StringProp("group", "g", true);
+    auto scope = [&option](const QString& n) {
+        return Item("QWidget", n,
+                    StringProp("optionscope", "true", true) + "<layout class=\"QVBoxLayout\" name=\"l" + n + "\">" +
+                        Item("QPushButton", n + "a", option) + Item("QPushButton", n + "b", option) + "</layout>");
+    };
+    Write("w.xml", UiFile("QWidget", scope("p") + scope("q")));
+    TestWnd window(QStringLiteral("w.xml"));
+    ASSERT_TRUE(window.Create(nullptr, "t", 0, 0, 100, 100));
+    QWidget* pa = window.PaintManager().FindControl("pa");
+    QWidget* pb = window.PaintManager().FindControl("pb");
+    QWidget* qa = window.PaintManager().FindControl("qa");
+    ASSERT_TRUE(pa && pb && qa);
+    Selected(pa, true);
+    Selected(qa, true);
+    EXPECT_TRUE(IsSelected(pa)) << "a tab of the other page took the check";
+    EXPECT_TRUE(IsSelected(qa));
+    Selected(pb, true);
+    EXPECT_FALSE(IsSelected(pa));
+    EXPECT_TRUE(IsSelected(qa));
+}
+
 TEST(MenuCommandBlock, LongTextsAreCutToTheirFields) {
     MenuCmd cmd;
     const QString longName(600, QLatin1Char('n'));
