@@ -177,6 +177,14 @@ void CDevicePageUI::RefreshLightPanel() {
 
 void CDevicePageUI::BuildProfilePanel() {
     profilePanel_ = findChild<CDeviceProfileUI*>();
+    QWidget* place = FindControl(QStringLiteral("device_profile_place"));
+    auto* placeBox = place && place->parentWidget() ? qobject_cast<QBoxLayout*>(place->parentWidget()->layout()) : nullptr;
+    if (!profilePanel_ && placeBox && placeBox->indexOf(place) >= 0) {
+        // Where the layout keeps a place for it.
+        profilePanel_ = new CDeviceProfileUI;
+        placeBox->insertWidget(placeBox->indexOf(place), profilePanel_);
+        place->hide();
+    }
     if (!profilePanel_) {
         // In the card that shows the device's name, under the name.
         profilePanel_ = new CDeviceProfileUI;
