@@ -152,16 +152,18 @@ void CSetWnd::SetOverallStatus(int code) {
     if (!key) return;
     QWidget* ring = pm_.FindControl(QStringLiteral("update_status_ring"));
     QWidget* image = pm_.FindControl(QStringLiteral("update_status_image"));
-    QWidget* text = pm_.FindControl(QStringLiteral("Update_Status_text"));
     ui::SetVisible(ring, code == update::kOverallChecking);
     ui::SetVisible(image, code != update::kOverallChecking);
-    if (code == update::kOverallUpToDate) {
-        ui::SetText(text, Translate(key) + lastCheck_);
-        if (mainWindow_) mainWindow_->SendMessage(UM_CLEAR_SETTINGS_BADGE, 0, 0);
-    } else {
-        ui::SetText(text, Translate(key));
-    }
+    ShowOverallText();
+    if (code == update::kOverallUpToDate && mainWindow_) mainWindow_->SendMessage(UM_CLEAR_SETTINGS_BADGE, 0, 0);
     if (code != update::kOverallChecking) emit CheckFinished();
+}
+
+void CSetWnd::ShowOverallText() {
+    const char* key = OverallTextKey(overall_);
+    if (!key) return;
+    QWidget* text = pm_.FindControl(QStringLiteral("Update_Status_text"));
+    ui::SetText(text, overall_ == update::kOverallUpToDate ? Translate(key) + lastCheck_ : Translate(key));
 }
 
 void CSetWnd::AddUpdateRow(const UpdateInfoRecord& record) {
@@ -271,7 +273,9 @@ LRESULT CSetWnd::OnCustomMessage(UINT uMsg, WPARAM, LPARAM, bool& bHandled) {
     if (uMsg == UM_LANGUAGE_APPLIED) {
         bHandled = true;
         CResourceManager::GetInstance().ReloadText(pm_.GetRoot());
-        if (overall_ == update::kOverallUpToDate) SetOverallStatus(update::kOverallUpToDate);
+        // The texts this window composed: the overall status and each row's.
+        ShowOverallText();
+        for (CUpdateInfoListItemUI* row : Rows()) row->RetranslateStatus();
         update();
     }
     return 0;

@@ -56,6 +56,8 @@ public:
 
     // On the UI thread.
     void SetOverallStatus(int code);
+    // The overall status in the language now applied.
+    void ShowOverallText();
     void AddUpdateRow(const update::UpdateInfoRecord& record);
     void FillUpdateRow(const update::UpdateInfoRecord& record, size_t k);
     void EnableRows(const std::vector<bool>& enabled);

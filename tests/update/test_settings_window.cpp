@@ -193,6 +193,23 @@ TEST_F(SettingsWindowTest, UnreachableServiceForEveryRow) {
     delete w;
 }
 
+// A language change re-texts what the window composed itself: the overall
+// status and each row's status, not only the layout's texts.
+TEST_F(SettingsWindowTest, ALanguageChangeRetextsTheStatusTexts) {
+    CSetWnd* w = Open({Row(0, 0x0105)}, "");
+    ASSERT_TRUE(WaitFor([&] { return w->OverallStatus() == update::kOverallNoService; }));
+    ui::CResourceManager& texts = ui::CResourceManager::GetInstance();
+    texts.ResetLanguage();
+    texts.LoadLanguage(QStringLiteral("lan_cn.xml"));
+    w->SendMessage(UM_LANGUAGE_APPLIED, 0, 0);
+    EXPECT_EQ(Text(*w, "Update_Status_text"), texts.GetText(QStringLiteral("NoUpdateInfoText")));
+    EXPECT_EQ(ui::GetText(w->Rows()[0]->SubControl("update_status_text")), texts.GetText(QStringLiteral("UpdateOkText")));
+    EXPECT_NE(texts.GetText(QStringLiteral("UpdateOkText")), QStringLiteral("Up to date"));
+    texts.ResetLanguage();
+    texts.LoadLanguage(QStringLiteral("lan_en.xml"));
+    delete w;
+}
+
 TEST_F(SettingsWindowTest, ClosingWhileARequestWaitsEndsItWithoutWaitingForItsTimeOut) {
     TestHttpServer server([](const std::string&) { return HttpReply{{}, 0, true}; });
     CSetWnd* w = Open({Row(0, 0x0105), Row(3, 105)}, server.BaseUrl());

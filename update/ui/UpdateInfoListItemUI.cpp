@@ -135,6 +135,11 @@ void CUpdateInfoListItemUI::SetUpdateStatus(int code) {
     SetProgress(0);
 }
 
+void CUpdateInfoListItemUI::RetranslateStatus() {
+    for (const RowState& s : kRowStates)
+        if (s.code == status_) ui::SetText(statusText_, Translate(s.textKey));
+}
+
 void CUpdateInfoListItemUI::SetProgress(int value) {
     progress_ = value;
     if (auto* bar = qobject_cast<QProgressBar*>(statusIng_)) bar->setValue(value);

@@ -44,6 +44,8 @@ public:
     // nothing; a code outside the table is stored and changes nothing else.
     // Every change resets the progress to 0 ("0%").
     void SetUpdateStatus(int code);
+    // The status text again, in the language now applied.
+    void RetranslateStatus();
     int GetUpdateStatus() const { return status_; }
     void SetProgress(int value);
     int Progress() const { return progress_; }
