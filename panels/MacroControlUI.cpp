@@ -88,7 +88,7 @@ void CMacroControlUI::Build() {
 
     auto* nameTab = new QWidget(this);
     nameTab->setObjectName(QStringLiteral("macro_name_tab"));
-    nameTab->setFixedWidth(170);
+    nameTab->setFixedWidth(210);
     auto* nameBox = new QVBoxLayout(nameTab);
     nameBox->setContentsMargins(0, 0, 0, 0);
     nameBox->setSpacing(6);

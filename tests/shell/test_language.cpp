@@ -16,6 +16,7 @@
 #include <QRawFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -344,6 +345,58 @@ TEST_F(LanguageOnDevicePages, ChineseLeavesNoIdAndNoEnglishWordOnTheWindowAndThe
             EXPECT_EQ(modes->itemText(i), ui::CResourceManager::GetInstance().GetText(modes->itemData(i).toString()))
                 << modes->itemData(i).toString().toStdString() << " shows " << modes->itemText(i).toStdString();
     EXPECT_GT(items, 0);
+}
+
+// Every label and button of the window and of both pages, on every tab of
+// the pages, in each language: its text fits its width (a label that wraps
+// or elides on purpose is left out, as are the picture's key caps).
+TEST_F(LanguageOnDevicePages, EveryTextFitsInEveryLanguage) {
+    auto cut = [](QWidget* w) -> QString {
+        if (!w->isVisible() || w->width() <= 0) return {};
+        QString text;
+        int room = 0;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->wordWrap() || Qt::mightBeRichText(label->text()) || !label->pixmap().isNull()) return {};
+            text = label->text();
+            room = label->contentsRect().width() - 2 * label->margin() - label->indent() * (label->indent() > 0);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            if (w->inherits("nx::controls::CDeviceKeyButtonUI")) return {};
+            text = button->text();
+            const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+            room = button->width() - icon - (qobject_cast<QPushButton*>(w) ? 8 : 24);
+        }
+        if (text.trimmed().isEmpty() || text.contains(QChar(0x2026))) return {};
+        // The widest line of the text.
+        int widest = 0;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            widest = std::max(widest, w->fontMetrics().horizontalAdvance(line));
+        return widest > room ? QStringLiteral("%1 px in %2").arg(widest).arg(room) : QString();
+    };
+    for (int index : {1, 0, 2}) {
+        window_->SendMessage(UM_LANGUAGE_APPLIED, ui::WPARAM(index), 0);
+        for (int row : {0, 1}) {
+            ShowDeviceEntry(*window_, row, true, true);
+            QApplication::processEvents();
+            auto* page = qobject_cast<pages::CDevicePageUI*>(GetDeviceObject(*window_, size_t(row)).page);
+            ASSERT_NE(page, nullptr);
+            QList<QAbstractButton*> tabs;
+            for (auto* b : page->findChildren<QAbstractButton*>())
+                if (b->property("role").toString() == QLatin1String("tab") && b->isVisibleTo(page)) tabs << b;
+            ASSERT_FALSE(tabs.isEmpty());
+            for (QAbstractButton* tab : tabs) {
+                tab->click();
+                QApplication::processEvents();
+                SCOPED_TRACE("language " + std::to_string(index) + ", page " + std::to_string(row) + ", tab " +
+                             tab->objectName().toStdString());
+                for (QWidget* w : window_->findChildren<QWidget*>()) {
+                    const QString why = cut(w);
+                    if (!why.isEmpty())
+                        ADD_FAILURE() << w->objectName().toStdString() << " \"" << ui::GetText(w).toStdString()
+                                      << "\" is cut: " << why.toStdString();
+                }
+            }
+        }
+    }
 }
 
 // Pictures of the device pages with their profile control, in the scale the
