@@ -19,6 +19,7 @@
 #include "link/DeviceLink.h"
 #include "platform/Diagnostics.h"
 #include "ui/Controls.h"
+#include "ui/ResourceManager.h"
 
 namespace nx {
 
@@ -340,10 +341,28 @@ void ShowDeviceEntry(CMainWnd& window, int e, bool visible, bool select) {
     if (CAudioLighting* audio = CAudioLighting::Find(window)) audio->UpdateCaptureWanted();
 }
 
+namespace {
+
+// The status line names the device that went away, until it says something
+// else (a device that comes, a write that fails).
+void SayDeviceGone(CMainWnd& window, const DeviceEntry& d) {
+    QWidget* status = window.PaintManager().FindControl(QStringLiteral("status_text"));
+    if (!status) return;
+    const ui::CResourceManager& texts = ui::CResourceManager::GetInstance();
+    QString text = texts.GetText(QStringLiteral("status_device_disconnected_text"));
+    text.replace(QStringLiteral("%s"), texts.GetText(d.entry->NameTextId()));
+    // A change of language leaves the name as it is.
+    status->setProperty("textid", QString());
+    ui::SetText(status, text);
+}
+
+}  // namespace
+
 void EntryWentOffline(CMainWnd& window, int e) {
     DeviceList& list = DeviceList::Of(window);
     DeviceEntry* target = list.Entry(e);
     if (!target) return;
+    const bool shown = target->entry->IsVisibleFlag();
     int other = -1;
     if (target->entry->IsVisibleFlag() && target->entry->IsSelected()) {
         window.CloseAuxiliaryWindows();
@@ -368,6 +387,7 @@ void EntryWentOffline(CMainWnd& window, int e) {
     if (target->device) writes::DeviceGone(*target->device);
     ShowDeviceEntry(window, e, false, false);
     if (other >= 0) ShowDeviceEntry(window, other, true, true);
+    if (shown) SayDeviceGone(window, *target);
 }
 
 void OnDeviceEntryState(CMainWnd& window, WPARAM row, LPARAM online) {

@@ -21,12 +21,14 @@
 
 #include "app/ControlRegistration.h"
 #include "app/DeviceList.h"
+#include "app/DeviceOptionUI.h"
 #include "app/DevicePages.h"
 #include "app/LanguageStore.h"
 #include "app/MainWnd.h"
 #include "app/PointerSettings.h"
 #include "app/WindowMessages.h"
 #include "controls/DeviceKeyButton.h"
+#include "devices/DeviceSession.h"
 #include "devices/NadrelMouseDevice.h"
 #include "devices/ui/MouseDevicePageUI.h"
 #include "devices/ui/PageTexts.h"
@@ -220,6 +222,58 @@ TEST_F(PagesInWindow, AWriteTheMouseRefusesIsSaidOnTheStatusLine) {
     EXPECT_FALSE(simulator_->Firmware(SimDevice::kMouse)->InConfig());
     // The profile keeps the choice for the next write.
     EXPECT_EQ(MouseSystemSettings::FromWords(Mouse()->GetSystemWords()).reportRate, rate);
+}
+
+// A device that goes away says so on the status line, by its name, and
+// the list moves on to a device that is still there: the keyboard's entry
+// and page, the only entry shown and selected. A cable that goes while the
+// receiver stays moves the mouse and says nothing.
+TEST_F(PagesInWindow, ADeviceThatGoesAwayIsSaidOnTheStatusLine) {
+    QWidget* status = window_->PaintManager().FindControl(QStringLiteral("status_text"));
+    ASSERT_NE(status, nullptr);
+    DeviceList& list = DeviceList::Of(*window_);
+    auto entryOf = [&](uint16_t kind) -> DeviceEntry* {
+        for (DeviceEntry& e : list.Entries())
+            if (e.kind == kind) return &e;
+        return nullptr;
+    };
+    DeviceEntry* mouse = entryOf(2);
+    DeviceEntry* keyboard = entryOf(1);
+    ASSERT_TRUE(mouse && keyboard);
+    simulator_->SetPlugged(SimDevice::kKeyboard, SimLink::kCable, true);
+    ASSERT_TRUE(WaitFor([&] {
+        return keyboard->entry->IsVisibleFlag() && keyboard->session->GetState() == devices::DeviceSession::State::kConnected;
+    }));
+    simulator_->SetPlugged(SimDevice::kMouse, SimLink::kReceiver, true);
+    ASSERT_TRUE(WaitFor([&] { return mouse->link && mouse->link->OnReceiverLink() == false; }));
+    ASSERT_EQ(CurrentDevice(*window_), mouse->device);
+    const QString connected = ui::CResourceManager::GetInstance().GetText(QStringLiteral("status_connected_text"));
+
+    simulator_->SetPlugged(SimDevice::kMouse, SimLink::kCable, false);
+    ASSERT_TRUE(WaitFor([&] { return mouse->link->OnReceiverLink(); }));
+    test::WaitFor([] { return false; }, 200);
+    EXPECT_TRUE(mouse->entry->IsVisibleFlag());
+    EXPECT_EQ(ui::GetText(status), connected);
+
+    simulator_->SetPlugged(SimDevice::kMouse, SimLink::kReceiver, false);
+    ASSERT_TRUE(WaitFor([&] { return !mouse->entry->IsVisibleFlag(); }));
+    // "Mouse disconnected" in English.
+    const ui::CResourceManager& texts = ui::CResourceManager::GetInstance();
+    QString gone = texts.GetText(QStringLiteral("status_device_disconnected_text"));
+    gone.replace(QStringLiteral("%s"), texts.GetText(QStringLiteral("ms_device_name_text")));
+    EXPECT_EQ(ui::GetText(status), gone);
+    EXPECT_TRUE(ui::GetText(status).contains(texts.GetText(QStringLiteral("ms_device_name_text"))));
+    EXPECT_EQ(CurrentDevice(*window_), keyboard->device);
+    EXPECT_EQ(list.Entry(list.SelectedIndex()), keyboard);
+    EXPECT_TRUE(keyboard->entry->IsSelected());
+    EXPECT_FALSE(mouse->entry->IsSelected());
+    EXPECT_EQ(CountVisibleEntries(*window_), 1);
+    EXPECT_EQ(FindDevicePage(*window_, CurrentDevice(*window_)), keyboard->page);
+
+    // Back again: the status line says the devices are connected.
+    simulator_->SetPlugged(SimDevice::kMouse, SimLink::kCable, true);
+    ASSERT_TRUE(WaitFor([&] { return mouse->entry->IsVisibleFlag(); }));
+    EXPECT_EQ(ui::GetText(status), connected);
 }
 
 TEST_F(PagesInWindow, FunctionTabsAndViewsFollowTheirOptions) {
