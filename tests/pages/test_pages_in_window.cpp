@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSlider>
 #include <QStackedWidget>
@@ -32,6 +33,7 @@
 #include "devices/NadrelMouseDevice.h"
 #include "devices/ui/MouseDevicePageUI.h"
 #include "devices/ui/PageTexts.h"
+#include "link/CommandReport.h"
 #include "link/DeviceLink.h"
 #include "profiles/DataFolders.h"
 #include "sim/DeviceSimulator.h"
@@ -169,6 +171,58 @@ TEST_F(PagesInWindow, StageChangesReachTheMouseMemory) {
     ui::Selected(Control(QStringLiteral("polling_rate_option_1")), true);
     EXPECT_EQ(Settings(kPolling, 1), std::vector<uint8_t>{1});
     EXPECT_EQ(MouseSystemSettings::FromWords(Mouse()->GetSystemWords()).reportRate, 1);
+}
+
+// A DPI typed into a stage's field and Return: the mouse gets it at once,
+// X and Y alike while the stage does not keep them apart; the field shows
+// the DPI stored, and the status line says when the mouse's scale rounded
+// what was typed. Leaving the field afterwards writes nothing more.
+TEST_F(PagesInWindow, ADpiTypedWithReturnIsWrittenToXAndYAndShownAsStored) {
+    constexpr size_t kStage = 14, kStageSize = 9;
+    QWidget* status = window_->PaintManager().FindControl(QStringLiteral("status_text"));
+    ASSERT_NE(status, nullptr);
+    ASSERT_EQ(Mouse()->GetDpiStages().at(1).separateXY, 0);
+    ASSERT_EQ(Mouse()->GetDpiStages().at(2).separateXY, 0);
+    struct Case {
+        int stage;
+        const char* typed;
+        const char* shown;
+        uint8_t step;
+        bool said;  // the status line tells of the rounding
+    };
+    const Case cases[] = {
+        {1, "5000", "4900", 48, true},   // above the knee the scale climbs 200 a step
+        {2, "2100", "2100", 20, false},  // on the scale
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto* edit = Control<QLineEdit>(Stage("DPI_edit_", c.stage));
+        ASSERT_NE(edit, nullptr);
+        const QString before = ui::GetText(status);
+        edit->setFocus();
+        edit->setText(QLatin1String(c.typed));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(edit, &enter);
+        // X (bytes 2, 3) and Y (bytes 4, 5) of the stage.
+        EXPECT_EQ(Settings(kStage + size_t(c.stage) * kStageSize + 2, 4), (std::vector<uint8_t>{c.step, 0, c.step, 0}));
+        EXPECT_EQ(edit->text(), QLatin1String(c.shown));
+        EXPECT_EQ(Mouse()->GetDpiStages().at(size_t(c.stage)).dpiY, c.step);
+        if (c.said) {
+            EXPECT_TRUE(ui::GetText(status).contains(QLatin1String(c.typed))) << ui::GetText(status).toStdString();
+            EXPECT_TRUE(ui::GetText(status).contains(QLatin1String(c.shown))) << ui::GetText(status).toStdString();
+        } else {
+            EXPECT_EQ(ui::GetText(status), before);
+        }
+        const uint32_t writes = simulator_->Firmware(SimDevice::kMouse)->CommandCount(link::CMD_WRITE_SETTINGS);
+        Notify("killfocus", edit);
+        ASSERT_TRUE(test::WaitForDeviceWrites(*window_));
+        EXPECT_EQ(simulator_->Firmware(SimDevice::kMouse)->CommandCount(link::CMD_WRITE_SETTINGS), writes);
+    }
+    // The slider moves X and Y together too.
+    auto* slider = Control<QSlider>(Stage("DPI_slider_", 3));
+    ASSERT_NE(slider, nullptr);
+    slider->setValue(30);
+    EXPECT_EQ(Settings(kStage + 3 * kStageSize + 2, 4), (std::vector<uint8_t>{30, 0, 30, 0}));
 }
 
 TEST_F(PagesInWindow, AStageBeyondAShortListGrowsIt) {
