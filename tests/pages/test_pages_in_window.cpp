@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 #include <QStackedWidget>
@@ -26,6 +27,7 @@
 #include "app/DevicePages.h"
 #include "app/LanguageStore.h"
 #include "app/MainWnd.h"
+#include "app/MpDevicePowerUI.h"
 #include "app/PointerSettings.h"
 #include "app/WindowMessages.h"
 #include "controls/DeviceKeyButton.h"
@@ -328,6 +330,61 @@ TEST_F(PagesInWindow, ADeviceThatGoesAwayIsSaidOnTheStatusLine) {
     simulator_->SetPlugged(SimDevice::kMouse, SimLink::kCable, true);
     ASSERT_TRUE(WaitFor([&] { return mouse->entry->IsVisibleFlag(); }));
     EXPECT_EQ(ui::GetText(status), connected);
+}
+
+// The mouse's battery as the window shows it, polled as the session's
+// power timer does: the device's low-battery flag (15 % or less) turns the
+// header's icon and bar and the page's badge to the low state together and
+// is said once on the status line; charging shows in both places, and a
+// battery charged again above the flag brings the normal state back.
+TEST_F(PagesInWindow, ALowBatteryShowsInBothPlacesAndIsSaidOnce) {
+    QWidget* status = window_->PaintManager().FindControl(QStringLiteral("status_text"));
+    ASSERT_NE(status, nullptr);
+    DeviceEntry* entry = nullptr;
+    for (DeviceEntry& e : DeviceList::Of(*window_).Entries())
+        if (e.device == Mouse()) entry = &e;
+    ASSERT_NE(entry, nullptr);
+    QLabel* icon = entry->power->findChild<QLabel*>(QStringLiteral("device_power_status"));
+    QWidget* bar = entry->power->findChild<QWidget*>(QStringLiteral("device_Power_progress"));
+    ASSERT_TRUE(icon && bar);
+    const ui::CResourceManager& texts = ui::CResourceManager::GetInstance();
+    QString warning = texts.GetText(QStringLiteral("status_battery_low_text"));
+    warning.replace(QStringLiteral("%s"), texts.GetText(QStringLiteral("ms_device_name_text")));
+    int said = 0;
+    auto poll = [&](uint8_t percent, sim::ChargeState charge) {
+        simulator_->SetBattery(SimDevice::kMouse, percent, charge);
+        entry->session->QueryPowerStatus();
+        const bool charging = charge == sim::ChargeState::kCharging;
+        EXPECT_TRUE(WaitFor([&] { return page_->ShownBattery() == percent && page_->ShownCharging() == charging; }));
+        if (ui::GetText(status) == QString(warning).replace(QStringLiteral("%d"), QString::number(percent))) ++said;
+        ui::SetText(status, QString());
+    };
+    struct Case {
+        uint8_t percent;
+        sim::ChargeState charge;
+        bool low;
+        const char* image;
+        int said;  // status-line warnings so far
+    };
+    const Case cases[] = {
+        {40, sim::ChargeState::kOnBattery, false, "power/power.png", 0},
+        {10, sim::ChargeState::kOnBattery, true, "power/power_low.png", 1},
+        {9, sim::ChargeState::kOnBattery, true, "power/power_low.png", 1},  // still low: not said again
+        {9, sim::ChargeState::kCharging, false, "power/powering.png", 1},
+        {30, sim::ChargeState::kOnBattery, false, "power/power.png", 1},
+        {12, sim::ChargeState::kOnBattery, true, "power/power_low.png", 2},  // raised again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.percent) + (c.charge == sim::ChargeState::kCharging ? " charging" : ""));
+        poll(c.percent, c.charge);
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(page_->ShownLow(), c.low);
+        EXPECT_EQ(bar->property("low").toBool(), c.low);
+        EXPECT_TRUE(ui::IsVisible(icon));
+        EXPECT_TRUE(icon->property("bkimage").toString().contains(QLatin1String(c.image)))
+            << icon->property("bkimage").toString().toStdString();
+        EXPECT_EQ(page_->ShownCharging(), c.charge == sim::ChargeState::kCharging);
+    }
 }
 
 TEST_F(PagesInWindow, FunctionTabsAndViewsFollowTheirOptions) {
