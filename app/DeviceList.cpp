@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QLayout>
 #include <QStackedWidget>
+#include <functional>
+#include <span>
 
 #include "app/AudioLighting.h"
 #include "app/DevicePages.h"
@@ -18,6 +20,7 @@
 #include "devices/NadrelUSBDevice.h"
 #include "link/DeviceLink.h"
 #include "platform/Diagnostics.h"
+#include "protocol/PowerStatusLayout.h"
 #include "ui/Controls.h"
 #include "ui/ResourceManager.h"
 
@@ -37,13 +40,31 @@ constexpr char kTraceOffline[] = "2.4gcesvdfherhue 1";
 // Layout names of the tables use the system's backslash.
 QString LayoutPath(const char* path) { return QString::fromLatin1(path).replace(QLatin1Char('\\'), QLatin1Char('/')); }
 
+// The status line's word of the moment: a language change leaves it as it is.
+void SayOnStatusLine(CMainWnd& window, const QString& text) {
+    QWidget* status = window.PaintManager().FindControl(QStringLiteral("status_text"));
+    if (!status) return;
+    status->setProperty("textid", QString());
+    ui::SetText(status, text);
+}
+
+// "Mouse battery low: 10%".
+void SayBatteryLow(CMainWnd& window, const QString& nameTextId, int percent) {
+    const ui::CResourceManager& texts = ui::CResourceManager::GetInstance();
+    QString text = texts.GetText(QStringLiteral("status_battery_low_text"));
+    text.replace(QStringLiteral("%s"), texts.GetText(nameTextId)).replace(QStringLiteral("%d"), QString::number(percent));
+    SayOnStatusLine(window, text);
+}
+
 }  // namespace
 
 // The device's page as the model sees it, with the entry's power indicator
 // told every power status as well.
 class DeviceList::PowerPage : public devices::DevicePage {
 public:
-    PowerPage(devices::DevicePage* page, CMpDevicePowerUI* power) : page_(page), power_(power) {}
+    // lowRaised: the device's low-battery flag went up (with the percent).
+    PowerPage(devices::DevicePage* page, CMpDevicePowerUI* power, std::function<void(int)> lowRaised)
+        : page_(page), power_(power), lowRaised_(std::move(lowRaised)) {}
     void ShowLed(size_t index, devices::LedWord word) override {
         if (page_) page_->ShowLed(index, word);
     }
@@ -62,11 +83,21 @@ public:
     void ShowPowerStatus(const uint8_t* status, size_t length) override {
         if (page_) page_->ShowPowerStatus(status, length);
         if (power_) power_->UpdatePowerStatus(status, length);
+        using P = protocol::PowerStatusLayout;
+        if (!status) return;
+        const std::span<const uint8_t> block(status, length);
+        const bool low = length > P::LowBattery::kOffset && P::LowBattery::Get(block) != 0 &&
+                         P::Charge::Get(block) != uint8_t(protocol::ChargeState::kCharging);
+        // Said once each time the flag goes up, not with every poll.
+        if (low && !low_ && lowRaised_) lowRaised_(P::Battery::Get(block));
+        low_ = low;
     }
 
 private:
     devices::DevicePage* page_;
     QPointer<CMpDevicePowerUI> power_;
+    std::function<void(int)> lowRaised_;
+    bool low_ = false;
 };
 
 // The link's view of a device class that does not answer for itself.
@@ -210,7 +241,12 @@ bool CreateDeviceEntry(CMainWnd& window, size_t s, uint16_t subKind) {
         owner = list.owners_.back().get();
     }
     if (auto* page = dynamic_cast<devices::DevicePage*>(object.page)) {
-        list.powerPages_.push_back(std::make_unique<DeviceList::PowerPage>(page, power.get()));
+        QPointer<CMainWnd> target(&window);
+        QPointer<CDeviceOptionUI> named(entry.get());
+        auto lowRaised = [target, named](int percent) {
+            if (target && named) SayBatteryLow(*target, named->NameTextId(), percent);
+        };
+        list.powerPages_.push_back(std::make_unique<DeviceList::PowerPage>(page, power.get(), std::move(lowRaised)));
         device->SetPage(list.powerPages_.back().get());
     }
     list.links_.push_back(std::make_unique<link::DeviceLink>(kind, *owner));
@@ -345,10 +381,24 @@ void ShowDeviceEntry(CMainWnd& window, int e, bool visible, bool select) {
     if (CAudioLighting* audio = CAudioLighting::Find(window)) audio->UpdateCaptureWanted();
 }
 
+namespace {
+
+// The status line names the device that went away, until it says something
+// else (a device that comes, a write that fails).
+void SayDeviceGone(CMainWnd& window, const DeviceEntry& d) {
+    const ui::CResourceManager& texts = ui::CResourceManager::GetInstance();
+    QString text = texts.GetText(QStringLiteral("status_device_disconnected_text"));
+    text.replace(QStringLiteral("%s"), texts.GetText(d.entry->NameTextId()));
+    SayOnStatusLine(window, text);
+}
+
+}  // namespace
+
 void EntryWentOffline(CMainWnd& window, int e) {
     DeviceList& list = DeviceList::Of(window);
     DeviceEntry* target = list.Entry(e);
     if (!target) return;
+    const bool shown = target->entry->IsVisibleFlag();
     int other = -1;
     if (target->entry->IsVisibleFlag() && target->entry->IsSelected()) {
         window.CloseAuxiliaryWindows();
@@ -373,6 +423,7 @@ void EntryWentOffline(CMainWnd& window, int e) {
     if (target->device) writes::DeviceGone(*target->device);
     ShowDeviceEntry(window, e, false, false);
     if (other >= 0) ShowDeviceEntry(window, other, true, true);
+    if (shown) SayDeviceGone(window, *target);
 }
 
 void OnDeviceEntryState(CMainWnd& window, WPARAM row, LPARAM online) {

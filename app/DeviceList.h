@@ -29,6 +29,9 @@ namespace link {
 class DeviceLink;
 class DeviceLinkOwner;
 }  // namespace link
+namespace writes {
+struct KeyWriteRun;
+}
 
 // One entry of the list and what hangs on it.
 struct DeviceEntry {
@@ -47,6 +50,8 @@ struct DeviceEntry {
     // The device record: the slot the device was created from, then the
     // command interface slot it is attached through.
     DeviceSlot record;
+    // The key-table writes on their way to the device (app/DeviceWrites.cpp).
+    std::shared_ptr<writes::KeyWriteRun> keyWrites;
 };
 
 class DeviceList {

@@ -5,6 +5,7 @@
 #include <QSize>
 #include <algorithm>
 
+#include "app/DeviceList.h"
 #include "app/MainWnd.h"
 #include "app/MsgWnd.h"
 #include "app/PointerSettings.h"
@@ -23,7 +24,19 @@ void ReportKeyWrite(CMainWnd& window, const panels::KeyWriteOutcome& outcome) {
         ShowMessageBox(&window, QString(), text, window.DisplayScale(), false, kMessageNotice);
         return;
     }
-    ShowMessageBox(&window, QString(), QStringLiteral("message_text_7"), window.DisplayScale(), true, kMessageNotice);
+    // The macros go first: when they failed the key table was never sent.
+    const bool macros = !devices::Ok(outcome.macros) && outcome.macros != devices::DeviceResult::kNotSupported;
+    const QString id = macros ? QStringLiteral("message_text_7") : QStringLiteral("message_key_table_failed_text");
+    ShowMessageBox(&window, QString(), id, window.DisplayScale(), true, kMessageNotice);
+}
+
+std::shared_ptr<KeyWriteRun> RunOf(CMainWnd& window, const devices::CNadrelUSBDevice& device) {
+    for (DeviceEntry& d : DeviceList::Of(window).Entries()) {
+        if (d.device != &device) continue;
+        if (!d.keyWrites) d.keyWrites = std::make_shared<KeyWriteRun>();
+        return d.keyWrites;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -36,8 +49,13 @@ devices::DeviceJobs::Poster WindowPoster(CMainWnd& window) {
     };
 }
 
-void Queue(CMainWnd& window, devices::CNadrelUSBDevice& device, const std::string& key,
-           devices::DeviceJobs::Send send, Failure failure, std::function<void(devices::DeviceResult)> after) {
+namespace {
+
+// Queues as Queue does; settleMs above 0 posts the write settled
+// (devices/DeviceJobs.h).
+void QueueWrite(CMainWnd& window, devices::CNadrelUSBDevice& device, const std::string& key,
+                devices::DeviceJobs::Send send, Failure failure, std::function<void(devices::DeviceResult)> after,
+                uint32_t settleMs) {
     devices::DeviceJobs& jobs = device.Jobs();
     if (!jobs.HasPoster()) jobs.SetPoster(WindowPoster(window));
     QPointer<CMainWnd> guard(&window);
@@ -54,8 +72,16 @@ void Queue(CMainWnd& window, devices::CNadrelUSBDevice& device, const std::strin
         }
         if (after) after(result);
     };
-    if (!jobs.Post(key, std::move(send), std::move(report)))
-        DebugLine("device write not queued: the device's writer has stopped");
+    const bool queued = settleMs > 0 ? jobs.PostSettled(key, settleMs, std::move(send), std::move(report))
+                                     : jobs.Post(key, std::move(send), std::move(report));
+    if (!queued) DebugLine("device write not queued: the device's writer has stopped");
+}
+
+}  // namespace
+
+void Queue(CMainWnd& window, devices::CNadrelUSBDevice& device, const std::string& key,
+           devices::DeviceJobs::Send send, Failure failure, std::function<void(devices::DeviceResult)> after) {
+    QueueWrite(window, device, key, std::move(send), failure, std::move(after), 0);
 }
 
 void QueueSettings(CMainWnd& window, devices::CNadrelUSBDevice& device, Failure failure,
@@ -67,12 +93,37 @@ void QueueSettings(CMainWnd& window, devices::CNadrelUSBDevice& device, Failure 
     Queue(window, device, kSettingsKey, std::move(send), failure, std::move(after));
 }
 
-void QueueKeyWrite(CMainWnd& window, devices::CNadrelUSBDevice& device, panels::KeyWriteJob job) {
+void QueueKeyWrite(CMainWnd& window, devices::CNadrelUSBDevice& device, panels::KeyWriteJob job,
+                   std::optional<std::vector<KeyAssignment>> before, std::function<void()> restored) {
     if (!job.send) return;
+    std::shared_ptr<KeyWriteRun> run = RunOf(window, device);
+    if (run) {
+        // A run whose reports the device's removal dropped is over.
+        if (run->newest && device.Jobs().Idle()) *run = KeyWriteRun{};
+        if (!before) run->assignments = false;
+        if (!run->newest) run->held = std::move(before);
+        run->newest = job.outcome.get();
+    }
+    // What this write sends: the model's list as it stands now.
+    std::vector<KeyAssignment> sent = panels::DeviceKeyList(device);
     // The outcome says more than the send's result: the box tells it, not
     // the status line.
-    Queue(window, device, kKeyTableKey, std::move(job.send), Failure::kTraceOnly,
-          [&window, outcome = job.outcome](devices::DeviceResult) { ReportKeyWrite(window, *outcome); });
+    auto report = [&window, &device, run, outcome = job.outcome, sent = std::move(sent),
+                   restored = std::move(restored)](devices::DeviceResult) {
+        const bool newest = run && run->newest == outcome.get();
+        if (run && outcome->Written()) run->held = sent;
+        // A newer write on its way settles what the device holds.
+        if (newest && !outcome->Written() && outcome->stored && run->assignments && run->held) {
+            panels::SetDeviceKeyList(device, *run->held);
+            device.SaveProfile();
+            device.RefreshPanels();
+            if (restored) restored();
+        }
+        if (newest) *run = KeyWriteRun{};
+        ReportKeyWrite(window, *outcome);
+    };
+    QueueWrite(window, device, kKeyTableKey, std::move(job.send), Failure::kTraceOnly, std::move(report),
+               kKeyWriteSettleMs);
 }
 
 void DeviceGone(devices::CNadrelUSBDevice& device) { device.Jobs().Cancel(); }

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "devices/DeviceJobs.h"
 #include "panels/KeyAssignmentWrite.h"
@@ -48,12 +50,38 @@ void Queue(CMainWnd& window, devices::CNadrelUSBDevice& device, const std::strin
 void QueueSettings(CMainWnd& window, devices::CNadrelUSBDevice& device, Failure failure,
                    std::function<void(devices::DeviceResult)> after = {});
 
-// A key table and macro write (panels/KeyAssignmentWrite.h) queued under
-// kKeyTableKey; nothing when the job has nothing to send. Once sent, on the
-// UI thread, a failure is told in a message box: macros that do not fit
-// with about how many events are too many, any other failure with the
-// general text.
-void QueueKeyWrite(CMainWnd& window, devices::CNadrelUSBDevice& device, panels::KeyWriteJob job);
+// Key-table writes come in bursts while the function list is browsed: they
+// are posted settled over this time (devices/DeviceJobs.h).
+inline constexpr uint32_t kKeyWriteSettleMs = 300;
+
+// A key table and macro write (panels/KeyAssignmentWrite.h) queued settled
+// under kKeyTableKey; nothing when the job has nothing to send. Once sent, on the
+// UI thread, a failure is told in a message box that names what the device
+// did not take: macros that do not fit with about how many events are too
+// many, other macro failures, or the key table.
+//
+// before: for a key the user assigned, the device's key list as it was
+// before the change. When the device does not take such a write and no
+// newer key write is on its way, the key list and the profile go back to
+// what the device holds (the list of the last key write it took, else the
+// list before the first change), and then restored runs (may be empty).
+// Nothing goes back while a profile's key table is among the writes on
+// their way: its list is the profile's own.
+void QueueKeyWrite(CMainWnd& window, devices::CNadrelUSBDevice& device, panels::KeyWriteJob job,
+                   std::optional<std::vector<KeyAssignment>> before = std::nullopt,
+                   std::function<void()> restored = {});
+
+// The key-table writes of one device from the first queued while none was
+// on its way to the report of the newest (DeviceEntry::keyWrites).
+struct KeyWriteRun {
+    // What the device holds as far as known: the list before the first
+    // change, then the list of each write it took.
+    std::optional<std::vector<KeyAssignment>> held;
+    // Every write of the run was a key the user assigned.
+    bool assignments = true;
+    // The newest write queued; null when none is on its way.
+    const devices::KeyWriteOutcome* newest = nullptr;
+};
 
 // The device went away: its jobs not started yet are dropped and nothing
 // more is reported for it.

@@ -93,14 +93,25 @@ void RefreshKeyTexts(const Current& c) {
 
 // The key table and macro writes are prepared here and sent on the
 // device's writer; a failure is told once they ran (writes::QueueKeyWrite).
+// A key table the device did not take leaves the key as the device holds
+// it: the panel shows that again when the key is still the open one.
 void ApplyAssignment(CMainWnd& window, const Current& c) {
     const int key = c.device->GetSelectedKey();
     if (key < 0) return;
+    std::vector<KeyAssignment> before = panels::DeviceKeyList(*c.device);
     const KeyAction action = c.keys->ReadAssignment();
     panels::KeyWriteJob job = panels::PrepareKeyAssignment(*c.device, key, action);
     if (!job.outcome->stored) return;
     c.device->RefreshPanels();
-    writes::QueueKeyWrite(window, *c.device, std::move(job));
+    devices::CNadrelUSBDevice* device = c.device;
+    auto restored = [&window, device] {
+        const Current now = FindCurrent(window);
+        if (!now || now.device != device) return;
+        const std::vector<KeyAssignment> keys = panels::DeviceKeyList(*device);
+        const int open = device->GetSelectedKey();
+        if (open >= 0 && size_t(open) < keys.size()) now.keys->ShowKeyAssignment(keys[size_t(open)]);
+    };
+    writes::QueueKeyWrite(window, *c.device, std::move(job), std::move(before), std::move(restored));
 }
 
 // The device's macro area again when the saved macro is one its keys use.

@@ -140,6 +140,7 @@ const TypeRoute kTypeRoutes[] = {
     {"movevaluechanged", "MainWndRoutes::MoveValueChanged", MainWndRoutes::MoveValueChanged},
     {"itemselect", "MainWndRoutes::ItemSelect", MainWndRoutes::ItemSelect},
     {"killfocus", "MainWndRoutes::KillFocus", MainWndRoutes::KillFocus},
+    {"return", "MainWndRoutes::Return", MainWndRoutes::Return},
     {"click_select_end", "MainWndRoutes::ClickSelectEnd", MainWndRoutes::ClickSelectEnd},
     {"msleave", H(own::None)},
     {"msenter", H(own::None)},
@@ -348,6 +349,14 @@ const NameRoute kKillFocusNameRoutes[] = {
     {"keyset_mousefire_interval_edit", H(pending::KeyAssignmentApply)},
     {"keyset_mousefire_num_edit", H(pending::KeyAssignmentApply)},
     {"keyset_macro_cycle_edit", H(pending::KeyAssignmentApply)},
+};
+
+// ---- "return" ----
+
+// Return in a DPI edit applies the value at once, as leaving the field does.
+const PrefixRoute kReturnPrefixRoutes[] = {
+    {"zorat_DPI_edit_", H(pending::DpiEditKillFocus)},
+    {"DPI_edit_", H(pending::DpiEditKillFocus)},
 };
 
 // ---- "colorchanged" and "click_select_end" ----
@@ -560,6 +569,12 @@ void MainWndRoutes::ItemSelect(CMainWnd& w, TNotifyUI& msg) {
 
 void MainWndRoutes::KillFocus(CMainWnd& w, TNotifyUI& msg) {
     Dispatch(w, msg, kKillFocusPrefixRoutes, kKillFocusNameRoutes);
+}
+
+void MainWndRoutes::Return(CMainWnd& w, TNotifyUI& msg) {
+    int index = 0;
+    const PrefixRoute* prefix = FindPrefix(kReturnPrefixRoutes, msg.senderName, index);
+    Run(w, msg, prefix, index);
 }
 
 void MainWndRoutes::ColorChanged(CMainWnd& w, TNotifyUI& msg) {

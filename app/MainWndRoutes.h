@@ -26,6 +26,8 @@ struct MainWndRoutes {
     static void MoveValueChanged(CMainWnd& window, ui::TNotifyUI& msg);
     static void ItemSelect(CMainWnd& window, ui::TNotifyUI& msg);
     static void KillFocus(CMainWnd& window, ui::TNotifyUI& msg);
+    // "return": Return pressed in a line edit.
+    static void Return(CMainWnd& window, ui::TNotifyUI& msg);
     static void ColorChanged(CMainWnd& window, ui::TNotifyUI& msg);
     static void ClickSelectEnd(CMainWnd& window, ui::TNotifyUI& msg);
 };

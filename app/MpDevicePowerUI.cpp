@@ -1,6 +1,7 @@
 #include "app/MpDevicePowerUI.h"
 
 #include <QHBoxLayout>
+#include <QStyle>
 #include <algorithm>
 #include <cstring>
 
@@ -61,9 +62,16 @@ void CMpDevicePowerUI::UpdatePowerStatus(const uint8_t* bytes, size_t length) {
     const uint8_t battery = status[0];
     const uint8_t charge = status[1];
     const bool wireless = status[3] != 0;
+    // The device's own low-battery flag (15 % or less); charging lifts it.
+    const bool low = status[4] != 0 && charge != kCharging;
 
     // The bar is drawn from the far end: it shows what is used up.
     SetValue(progress_, 100 - battery);
+    if (progress_ && progress_->property("low").toBool() != low) {
+        progress_->setProperty("low", low);
+        progress_->style()->unpolish(progress_);
+        progress_->style()->polish(progress_);
+    }
     SetText(value_, QStringLiteral("%1%2").arg(int(battery)).arg(QStringLiteral("%")));
     const DeviceModelRow* model = ModelOfKind(uint16_t(kind_));
     if (model && model->showsWirelessLogo) ui::SetVisible(wirelessLogo_, wireless);
@@ -74,17 +82,14 @@ void CMpDevicePowerUI::UpdatePowerStatus(const uint8_t* bytes, size_t length) {
             SetBkImage(status_, QStringLiteral("file='power/powered.png'"));
             break;
         case kCharging:
-            if (wireless) {
-                ui::SetVisible(status_, false);
-                SetBkImage(status_, QStringLiteral("file='power/wuxian_powering.png'"));
-            } else {
-                ui::SetVisible(status_, true);
-                SetBkImage(status_, QStringLiteral("file='power/powering.png'"));
-            }
+            // Charging shows, on the cable or on the receiver.
+            ui::SetVisible(status_, true);
+            SetBkImage(status_, wireless ? QStringLiteral("file='power/wuxian_powering.png'")
+                                         : QStringLiteral("file='power/powering.png'"));
             break;
         case kOnBattery:
             ui::SetVisible(status_, true);
-            SetBkImage(status_, QStringLiteral("file='power/power.png'"));
+            SetBkImage(status_, low ? QStringLiteral("file='power/power_low.png'") : QStringLiteral("file='power/power.png'"));
             break;
         default:
             break;

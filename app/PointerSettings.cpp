@@ -62,6 +62,27 @@ CurrentMouse FindCurrentMouse(CMainWnd& window) {
     return out;
 }
 
+// A stage's resolution: X, and Y with it unless the stage keeps them apart.
+void SetStageStep(DpiStage& stage, int step) {
+    stage.dpiX = uint16_t(step);
+    if (!stage.separateXY) stage.dpiY = uint16_t(step);
+}
+
+// The status line says so when the DPI typed is not on the mouse's scale
+// and another was stored.
+void SayDpiSnapped(CMainWnd& window, const QString& typed, int stored) {
+    bool number = false;
+    const int value = typed.trimmed().toInt(&number);
+    if (!number || value == stored) return;
+    QWidget* status = window.PaintManager().FindControl(QStringLiteral("status_text"));
+    if (!status) return;
+    QString text = ui::CResourceManager::GetInstance().GetText(QStringLiteral("dpi_snapped_text"));
+    text.replace(QStringLiteral("%1"), QString::number(value)).replace(QStringLiteral("%2"), QString::number(stored));
+    // A change of language leaves the numbers as they are.
+    status->setProperty("textid", QString());
+    ui::SetText(status, text);
+}
+
 std::vector<DpiStage> StagesWith(const devices::CNadrelMouseDevice& mouse, int stage) {
     std::vector<DpiStage> stages = mouse.GetDpiStages();
     if (stage >= 0 && size_t(stage) >= stages.size()) stages.resize(size_t(stage) + 1);
@@ -195,7 +216,7 @@ void SelectionChanged(CMainWnd& window, ui::TNotifyUI& msg) {
         for (int i = 0; i < pages::CMouseDevicePageUI::kStageCount; ++i) {
             const int step = page->GetStageSliderStep(i);
             page->SetStageDpi(i, step);
-            stages[size_t(i)].dpiX = uint16_t(step);
+            SetStageStep(stages[size_t(i)], step);
         }
         StoreStages(window, *mouse, stages);
     } else if (Is(name, "polling_rate_option_")) {
@@ -236,7 +257,7 @@ void ValueChanged(CMainWnd& window, ui::TNotifyUI& msg) {
         const int step = page->GetStageSliderStep(name.index);
         page->SetStageDpi(name.index, step);
         std::vector<DpiStage> stages = StagesWith(*mouse, name.index);
-        stages[size_t(name.index)].dpiX = uint16_t(step);
+        SetStageStep(stages[size_t(name.index)], step);
         StoreStages(window, *mouse, stages);
     } else if (NameIs(msg, "pointer_speed_slider")) {
         StoreSystemValue(window, *mouse, [](MouseSystemSettings& s, int v) { s.mouseSpeed = uint16_t(v); },
@@ -282,10 +303,17 @@ void EditKillFocus(CMainWnd& window, ui::TNotifyUI& msg) {
     const CurrentMouse current = FindCurrentMouse(window);
     if (!current || name.index < 0 || name.index >= pages::CMouseDevicePageUI::kStageCount) return;
     auto& [mouse, page] = current;
+    const QString typed = ui::GetText(msg.pSender);
     const int step = page->GetStageEditStep(name.index);
+    // The field shows the DPI the mouse gets, which the scale may round.
     page->SetStageDpi(name.index, step);
+    SayDpiSnapped(window, typed, devices::DpiOfStep(mouse->GetDeviceInfo(), step));
     std::vector<DpiStage> stages = StagesWith(*mouse, name.index);
-    stages[size_t(name.index)].dpiX = uint16_t(step);
+    DpiStage& stage = stages[size_t(name.index)];
+    const DpiStage was = stage;
+    SetStageStep(stage, step);
+    // Return applied it already; leaving the field then writes nothing.
+    if (size_t(name.index) < mouse->GetDpiStages().size() && was.dpiX == stage.dpiX && was.dpiY == stage.dpiY) return;
     StoreStages(window, *mouse, stages);
 }
 

@@ -1,7 +1,10 @@
 #include "app/ProfileCommands.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <algorithm>
 
 #include "app/DeviceList.h"
@@ -23,14 +26,14 @@ using pages::CDeviceProfileUI;
 
 namespace {
 
-QString ChooseWithDialog(CMainWnd& window, bool save) {
+QString ChooseWithDialog(CMainWnd& window, bool save, const QString& suggested) {
     const QString filter = TranslateTextId(QStringLiteral("profile_file_filter_text")) + QStringLiteral("(*.json)");
     if (save)
         // The program asks itself before a file is replaced.
         return QFileDialog::getSaveFileName(&window, TranslateTextId(QStringLiteral("profile_export_title_text")),
-                                            QString(), filter, nullptr, QFileDialog::DontConfirmOverwrite);
+                                            suggested, filter, nullptr, QFileDialog::DontConfirmOverwrite);
     return QFileDialog::getOpenFileName(&window, TranslateTextId(QStringLiteral("profile_import_title_text")),
-                                        QString(), filter);
+                                        suggested, filter);
 }
 
 FileChooser g_chooser = ChooseWithDialog;
@@ -70,18 +73,36 @@ void WriteLoadedProfile(CMainWnd& window, devices::CNadrelUSBDevice& device) {
 }
 
 void Import(CMainWnd& window, CDeviceProfileUI& panel) {
-    const QString path = g_chooser(window, false);
+    const QString path = g_chooser(window, false, QString());
     if (path.isEmpty()) return;
     if (panel.CheckImportFile(path) != ImportCheck::kOk || !panel.ImportProfile(path))
         Notice(window, &window, QStringLiteral("message_import_failed_text"));
 }
 
 void Export(CMainWnd& window, CDeviceProfileUI& panel) {
-    QString path = g_chooser(window, true);
+    const QString name = panel.Combo() ? panel.Combo()->currentText() : QString();
+    QString path = g_chooser(window, true, SuggestedExportPath(name));
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".json");
     if (QFileInfo::exists(path) && !Ask(window, QStringLiteral("message_export_overwrite_text"))) return;
     if (!panel.ExportProfile(path)) Notice(window, &window, QStringLiteral("message_export_failed_text"));
+}
+
+// A new or copied profile is the one the device takes at once: it is the
+// last of the list.
+void SwitchToNewest(CMainWnd& window, const Current& current) {
+    const int count = current.panel->GetProfileCount();
+    if (count <= 0) return;
+    current.panel->SelectProfile(count - 1);
+    ReloadDevice(window, *current.device, *current.panel);
+}
+
+// Delete asks first, naming the profile.
+bool ConfirmDelete(CMainWnd& window, CDeviceProfileUI& panel) {
+    const QString name = panel.Combo() ? panel.Combo()->currentText() : QString();
+    QString text = TranslateTextId(QStringLiteral("message_profile_delete_text"));
+    text.replace(QStringLiteral("%s"), name);
+    return ShowMessageBox(&window, QString(), text, window.DisplayScale(), false, kMessageQuestion) == 1;
 }
 
 void Reset(CMainWnd& window, const Current& current) {
@@ -107,6 +128,16 @@ void Rename(CMainWnd& window, CDeviceProfileUI& panel) {
 
 void SetFileChooser(FileChooser chooser) { g_chooser = chooser ? chooser : ChooseWithDialog; }
 
+QString SuggestedExportPath(const QString& profileName) {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty()) folder = QDir::homePath();
+    QString file = profileName.trimmed();
+    for (QChar& c : file)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isNull()) c = QLatin1Char('_');
+    if (file.isEmpty() || file == QLatin1String(".") || file == QLatin1String("..")) file = QStringLiteral("profile");
+    return QDir(folder).filePath(file + QStringLiteral(".json"));
+}
+
 CDeviceProfileUI* CurrentProfilePanel(CMainWnd& window) { return FindCurrent(window).panel; }
 
 void ReloadDevice(CMainWnd& window, devices::CNadrelUSBDevice& device, CDeviceProfileUI& panel) {
@@ -127,14 +158,16 @@ void ProfileCommand(CMainWnd& window, ui::TNotifyUI& msg, int) {
     const QString& name = msg.senderName;
     auto is = [&name](const char* n) { return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
     if (is("device_add_btn")) {
-        panel.AddProfile();
+        if (panel.AddProfile()) SwitchToNewest(window, current);
     } else if (is("device_sub_btn")) {
+        // The last profile is never deleted: nothing to ask then.
+        if (panel.GetProfileCount() < 2 || !ConfirmDelete(window, panel)) return;
         if (panel.DeleteProfile()) {
             panel.SelectProfile(panel.GetCurrentIndex());
             ReloadDevice(window, *current.device, panel);
         }
     } else if (is("device_copy_btn")) {
-        panel.CopyProfile();
+        if (panel.CopyProfile()) SwitchToNewest(window, current);
     } else if (is("device_import_btn")) {
         Import(window, panel);
     } else if (is("device_export_btn")) {

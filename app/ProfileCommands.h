@@ -38,7 +38,13 @@ pages::CDeviceProfileUI* CurrentProfilePanel(CMainWnd& window);
 void ReloadDevice(CMainWnd& window, devices::CNadrelUSBDevice& device, pages::CDeviceProfileUI& panel);
 
 // The file dialogs (tests answer them): the chosen path, empty when none.
-using FileChooser = QString (*)(CMainWnd& window, bool save);
+// suggested: the file the dialog starts on (a save: the profile's name in the
+// user's documents folder), empty to start where the dialog likes.
+using FileChooser = QString (*)(CMainWnd& window, bool save, const QString& suggested);
+// The file an export suggests for a profile: "<name>.json" in the user's
+// documents folder (the home folder without one); a separator in the name
+// becomes "_".
+QString SuggestedExportPath(const QString& profileName);
 void SetFileChooser(FileChooser chooser);
 
 }  // namespace profile

@@ -29,6 +29,22 @@ bool DeviceJobs::Post(std::string key, Send send, Report report) {
     return Queue(Job{std::move(key), std::move(send), std::move(report)});
 }
 
+bool DeviceJobs::PostSettled(std::string key, uint32_t settleMs, Send send, Report report) {
+    if (key.empty()) return Post(std::move(key), std::move(send), std::move(report));
+    Job job{std::move(key), std::move(send), std::move(report)};
+    job.settled = true;
+    const Clock::time_point now = Clock::now();
+    const auto settle = std::chrono::milliseconds(settleMs);
+    {
+        std::lock_guard lock(mutex_);
+        auto last = lastSettled_.find(job.key);
+        // Within the settle time of the previous one: part of a burst.
+        if (last != lastSettled_.end() && now - last->second < settle) job.due = now + settle;
+        lastSettled_[job.key] = now;
+    }
+    return Queue(std::move(job));
+}
+
 bool DeviceJobs::PostAfter(std::string key, uint32_t delayMs, Send send, Report report) {
     Job job{std::move(key), std::move(send), std::move(report)};
     job.due = Clock::now() + std::chrono::milliseconds(delayMs);
@@ -45,9 +61,15 @@ bool DeviceJobs::Queue(Job job) {
         for (auto it = queue_.begin(); it != queue_.end(); ++it) {
             if (it->key != job.key) continue;
             if (!job.timed && !it->timed) {
-                // Not started yet: the newer block takes its place in the line.
+                // Not started yet: the newer block takes its place in the line
+                // (a settling one its time too).
                 it->send = std::move(job.send);
                 it->report = std::move(job.report);
+                if (job.settled) {
+                    it->settled = true;
+                    it->due = job.due;
+                    wake_.notify_one();
+                }
                 ++counts_.replaced;
                 return true;
             }
@@ -88,7 +110,8 @@ std::deque<DeviceJobs::Job>::iterator DeviceJobs::NextDue(Clock::time_point now,
     *next = Clock::time_point::max();
     auto first = queue_.end();
     for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-        if (it->due <= now) {
+        // While stopping a settling write waits no more.
+        if (it->due <= now || (stopping_ && it->settled)) {
             if (first == queue_.end()) first = it;
         } else if (it->due < *next) {
             *next = it->due;

@@ -12,6 +12,13 @@
 // started yet (a settings block is the whole state: only the newest one
 // matters); the replaced job is neither run nor reported.
 //
+// A write the user makes in bursts (a list browsed step by step) is posted
+// settled (PostSettled): the first of its key goes at once; one that comes
+// within the settle time of the previous one of its key waits that time
+// (replaced by a newer one, it waits again from then on), so that a burst
+// costs its first and its last write. A settling write lets the other
+// writes behind it go first; they are whole blocks of their own.
+//
 // A job may also wait for its time (PostAfter): the device session's timers
 // (connection, re-read, power status, online check) run this way, on the same
 // thread as the writes, so that a device's reads and writes never overlap
@@ -28,6 +35,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,6 +72,8 @@ class DeviceJobs {
     // Queues send; report (may be empty) gets its result through the poster.
     // key empty: never replaced. False when the writer is stopped for good.
     bool Post(std::string key, Send send, Report report = {});
+    // As Post, settled over settleMs (see above); key must not be empty.
+    bool PostSettled(std::string key, uint32_t settleMs, Send send, Report report = {});
     // Queues send to run no earlier than delayMs from now. A timed job is the
     // program's own (a timer, a read): Stop drops it instead of running it.
     // key: as for Post; a newer job of the key replaces it and its time.
@@ -108,6 +118,7 @@ class DeviceJobs {
         uint64_t generation = 0;
         Clock::time_point due{};  // the epoch: at once
         bool timed = false;
+        bool settled = false;  // PostSettled: due is the end of its settle time
     };
     // What a posted report needs even after the queue is gone.
     struct Shared {
@@ -126,6 +137,8 @@ class DeviceJobs {
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> queue_;
+    // When a settled write of each key was last posted.
+    std::map<std::string, Clock::time_point> lastSettled_;
     bool running_ = false;  // a send runs now
     bool stopping_ = false;
     bool stopped_ = false;

@@ -162,6 +162,35 @@ KeyPanelChoice ShowKeyAction(const KeyAction& action, const KeyAction& defaults,
     return c;
 }
 
+std::optional<KeyPanelChoice> FirstChoiceOf(int function, size_t macroCount) {
+    KeyPanelChoice c;
+    c.function = function;
+    switch (function) {
+        case kFunctionMouseButton:
+        case kFunctionDpi:
+        case kFunctionMedia:
+        case kFunctionSystem:
+        case kFunctionShortcut:
+            c.choice = 0;
+            return c;
+        case kFunctionFire:
+            c.interval = 80;
+            c.count = 2;
+            return c;
+        case kFunctionMacro:
+            // Without a macro there is nothing to play: both lists stay empty.
+            if (macroCount > 0) {
+                c.macro = 0;
+                c.playMode = 0;
+            }
+            return c;
+        case kFunctionGunKey:
+            c.gun = 0;
+            return c;
+        default: return std::nullopt;
+    }
+}
+
 KeyAction ReadKeyChoice(const KeyPanelChoice& c, const KeyAction& current, const KeyAction& defaults,
                         size_t macroCount) {
     KeyAction result = current;

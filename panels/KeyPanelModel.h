@@ -70,6 +70,12 @@ struct KeyPanelChoice {
 KeyPanelChoice ShowKeyAction(const KeyAction& action, const KeyAction& defaults, size_t macroCount,
                              KeyAction* current = nullptr);
 
+// What a function's page offers before anything is chosen in it: the first
+// entry of its lists (the first macro, played once per press), a fire key
+// of 80 ms and 2 shots as the mouse's own fire key. Empty for the functions
+// whose page has no list to fill (default, keyboard key, swing, wheel).
+std::optional<KeyPanelChoice> FirstChoiceOf(int function, size_t macroCount);
+
 // Algorithm of reading: the action the choice stands for. `current` is the
 // stored current half (the captured key, the action kept when no macro is
 // chosen); the result keeps its key index.

@@ -362,8 +362,19 @@ int CKeySetControlUI::SelectedFunction() const { return function_ ? GetItemFunct
 
 void CKeySetControlUI::SelectFunction(int function) {
     InitKeyControls();
-    Select(function_, FindFunctionItem(function));
-    pages_->setCurrentIndex(std::max(function, 0));
+    // A list page opens on what the key does when it does this function,
+    // else on a choice of its own (FirstChoiceOf): never on an empty list.
+    KeyPanelChoice shown = ShowKeyAction(current_, defaults_, macroNames_.size(), nullptr);
+    if (shown.function != function) {
+        const std::optional<KeyPanelChoice> first = FirstChoiceOf(function, macroNames_.size());
+        if (!first) {
+            Select(function_, FindFunctionItem(function));
+            pages_->setCurrentIndex(std::max(function, 0));
+            return;
+        }
+        shown = *first;
+    }
+    ShowChoice(shown);
 }
 
 void CKeySetControlUI::SetModifierChoice(int choice) {

@@ -265,6 +265,7 @@ void CPaintManagerUI::HookControl(QWidget* w) {
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         connect(edit, &QLineEdit::textChanged, this,
                 [this, edit] { SendNotify(edit, QStringLiteral("textchanged")); });
+        connect(edit, &QLineEdit::returnPressed, this, [this, edit] { SendNotify(edit, QStringLiteral("return")); });
         edit->installEventFilter(this);
     }
     if (w->property("contextmenu").toBool()) {

@@ -408,7 +408,8 @@ void CDevicePageUI::ShowPowerStatus(const uint8_t* status, size_t length) {
     wireless_ = P::Wireless::Get(block) != 0;
     // Full and on-battery are not charging.
     const bool charging = P::Charge::Get(block) == uint8_t(protocol::ChargeState::kCharging);
-    if (powerBadge_) powerBadge_->SetStatus(P::Battery::Get(block), charging, wireless_);
+    const bool low = length > P::LowBattery::kOffset && P::LowBattery::Get(block) != 0;
+    if (powerBadge_) powerBadge_->SetStatus(P::Battery::Get(block), charging, wireless_, low);
     UpdatePowerTip();
     UpdateLinkText();
 }
@@ -433,6 +434,7 @@ void CDevicePageUI::UpdatePowerTip() {
 
 int CDevicePageUI::ShownBattery() const { return powerBadge_ && powerBadge_->Known() ? powerBadge_->Battery() : -1; }
 bool CDevicePageUI::ShownCharging() const { return powerBadge_ && powerBadge_->Charging(); }
+bool CDevicePageUI::ShownLow() const { return powerBadge_ && powerBadge_->Low(); }
 
 void CDevicePageUI::UpdateLinkText() {
     QWidget* text = FindControl(QStringLiteral("device_link_text"));

@@ -80,6 +80,8 @@ public:
     // The last power status shown (battery %, charging, wireless).
     int ShownBattery() const;
     bool ShownCharging() const;
+    // The badge shows the battery as low (the device's flag, not charging).
+    bool ShownLow() const;
 
     // --- DevicePage -----------------------------------------------------------
     void ShowLed(size_t index, devices::LedWord word) override;

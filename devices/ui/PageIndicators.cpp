@@ -14,10 +14,11 @@ const QColor kLow(0xe5, 0x48, 0x4d);
 
 CPowerBadgeUI::CPowerBadgeUI(QWidget* parent) : QWidget(parent) {}
 
-void CPowerBadgeUI::SetStatus(int battery, bool charging, bool wireless) {
+void CPowerBadgeUI::SetStatus(int battery, bool charging, bool wireless, bool low) {
     battery_ = std::clamp(battery, 0, 100);
     charging_ = charging;
     wireless_ = wireless;
+    low_ = low;
     known_ = true;
     update();
 }
@@ -28,7 +29,7 @@ void CPowerBadgeUI::paintEvent(QPaintEvent*) {
     const qreal h = height(), unit = h / 28.0;
     // Battery outline.
     const QRectF body(2 * unit, 7 * unit, 30 * unit, 14 * unit);
-    const QColor level = !known_ ? kDim : (battery_ <= 15 && !charging_ ? kLow : kAccent);
+    const QColor level = !known_ ? kDim : (Low() ? kLow : kAccent);
     p.setPen(QPen(known_ ? kText : kDim, 1.4 * unit));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(body, 3 * unit, 3 * unit);

@@ -12,11 +12,14 @@ class CPowerBadgeUI : public QWidget {
     Q_OBJECT
 public:
     explicit CPowerBadgeUI(QWidget* parent = nullptr);
-    // battery 0..100 (clamped), charging, on the receiver link. The tool tip
-    // is the page's, in its language.
-    void SetStatus(int battery, bool charging, bool wireless);
+    // battery 0..100 (clamped), charging, on the receiver link, the device's
+    // low-battery flag (drawn only while not charging). The tool tip is the
+    // page's, in its language.
+    void SetStatus(int battery, bool charging, bool wireless, bool low);
     int Battery() const { return battery_; }
     bool Charging() const { return charging_; }
+    // Drawn as low: the flag is raised and the device is not charging.
+    bool Low() const { return low_ && !charging_; }
     bool Known() const { return known_; }
 
 protected:
@@ -26,6 +29,7 @@ private:
     int battery_ = 0;
     bool charging_ = false;
     bool wireless_ = false;
+    bool low_ = false;
     bool known_ = false;
 };
 

@@ -403,6 +403,8 @@ void DrawPowerPictures() {
     Icon("power/powering.png", [](QPainter& p) { Battery(p, kAccent, 2, true); });
     Icon("power/wuxian_powering.png", [](QPainter& p) { Battery(p, kIcon, 2, true); });
     Icon("power/power.png", [](QPainter& p) { Battery(p, kIcon, 3, false); });
+    // The device's low-battery flag is raised: one bar, in the warning colour.
+    Icon("power/power_low.png", [](QPainter& p) { Battery(p, kDanger, 1, false); });
     Icon("power/wuxian.png", [](QPainter& p) {
         p.setPen(Stroke(kIcon, 1.6));
         p.setBrush(Qt::NoBrush);

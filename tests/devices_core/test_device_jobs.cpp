@@ -141,6 +141,47 @@ TEST(DeviceJobs, AWaitingBlockIsReplacedByTheNewerOneOthersKeepTheirPlace) {
     EXPECT_EQ(jobs.GetCounts().replaced, 3u);
 }
 
+// A burst of settled writes of one key: the first goes at once, the newest
+// once the burst is over, none between; another key's write does not wait
+// for it, and a settled write long after the burst goes at once again.
+TEST(DeviceJobs, ASettledBurstCostsItsFirstAndLastWrite) {
+    DeviceJobs jobs;
+    Inbox inbox;
+    jobs.SetPoster(inbox.Poster());
+    std::mutex mutex;
+    std::vector<std::string> sent;
+    auto send = [&](std::string what) {
+        return [&, what] {
+            std::lock_guard lock(mutex);
+            sent.push_back(what);
+            return DeviceResult::kOk;
+        };
+    };
+    constexpr uint32_t kSettle = 1000;
+    ASSERT_TRUE(jobs.PostSettled("key-table", kSettle, send("k1")));
+    ASSERT_TRUE(inbox.RunUntilIdle(jobs));
+    for (const char* what : {"k2", "k3", "k4"}) ASSERT_TRUE(jobs.PostSettled("key-table", kSettle, send(what)));
+    ASSERT_TRUE(jobs.Post("settings", send("s")));
+    EXPECT_TRUE(jobs.Waiting("key-table"));
+    ASSERT_TRUE(inbox.RunUntilIdle(jobs));
+    EXPECT_EQ(sent, (std::vector<std::string>{"k1", "s", "k4"}));
+    EXPECT_EQ(jobs.GetCounts().replaced, 2u);
+
+    // Past the settle time k5 goes at once, before the settings posted after it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSettle + 100));
+    ASSERT_TRUE(jobs.PostSettled("key-table", kSettle, send("k5")));
+    ASSERT_TRUE(jobs.Post("settings", send("s2")));
+    ASSERT_TRUE(inbox.RunUntilIdle(jobs));
+    EXPECT_EQ(sent, (std::vector<std::string>{"k1", "s", "k4", "k5", "s2"}));
+
+    // Stopping does not wait for a settling write; it still goes out.
+    ASSERT_TRUE(jobs.PostSettled("key-table", 60000, send("k6")));
+    const auto stopping = std::chrono::steady_clock::now();
+    jobs.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(10));
+    EXPECT_EQ(sent.back(), "k6");
+}
+
 TEST(DeviceJobs, CancelDropsTheWaitingJobsAndSilencesTheRunningOne) {
     DeviceJobs jobs;
     Inbox inbox;

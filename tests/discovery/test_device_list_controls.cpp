@@ -86,7 +86,11 @@ TEST_F(DeviceListControls, PowerStatusShowsBatteryChargeWirelessAndPhone) {
     };
     const Case cases[] = {
         {2, {57, 2, 0, 0, 0, 0}, 43, "57%", false, true, "file='power/power.png'", nullptr},
-        {2, {80, 1, 0, 1, 0, 0}, 20, "80%", true, false, "file='power/wuxian_powering.png'", nullptr},
+        // Charging shows on the receiver link too.
+        {2, {80, 1, 0, 1, 0, 0}, 20, "80%", true, true, "file='power/wuxian_powering.png'", nullptr},
+        // The device's low-battery flag: the low picture; charging lifts it.
+        {2, {10, 2, 0, 0, 1, 0}, 90, "10%", false, true, "file='power/power_low.png'", nullptr},
+        {2, {10, 1, 0, 0, 1, 0}, 90, "10%", false, true, "file='power/powering.png'", nullptr},
         {2, {80, 1, 0, 0, 0, 0}, 20, "80%", false, true, "file='power/powering.png'", nullptr},
         {2, {100, 0, 0, 1, 0, 0}, 0, "100%", true, true, "file='power/powered.png'", nullptr},
         {3, {0, 2, 0, 0, 0, 2}, 100, "0%", false, true, "file='power/power.png'", "Phone_type_samsung"},
@@ -106,6 +110,10 @@ TEST_F(DeviceListControls, PowerStatusShowsBatteryChargeWirelessAndPhone) {
         QWidget* status = power.findChild<QLabel*>("device_power_status");
         EXPECT_EQ(ui::IsVisible(status), c.statusShown) << at;
         EXPECT_EQ(status->property("bkimage").toString(), QString::fromLatin1(c.statusImage)) << at;
+        // The bar turns to the warning colour with the low picture.
+        EXPECT_EQ(power.findChild<QProgressBar*>("device_Power_progress")->property("low").toBool(),
+                  QString::fromLatin1(c.statusImage).contains(QLatin1String("power_low")))
+            << at;
         if (c.phone)
             EXPECT_EQ(power.findChild<QLabel*>("device_phone_type")->property("phonetext").toString(),
                       QString::fromLatin1(c.phone))

@@ -12,6 +12,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 #include <QStackedWidget>
@@ -21,15 +23,19 @@
 
 #include "app/ControlRegistration.h"
 #include "app/DeviceList.h"
+#include "app/DeviceOptionUI.h"
 #include "app/DevicePages.h"
 #include "app/LanguageStore.h"
 #include "app/MainWnd.h"
+#include "app/MpDevicePowerUI.h"
 #include "app/PointerSettings.h"
 #include "app/WindowMessages.h"
 #include "controls/DeviceKeyButton.h"
+#include "devices/DeviceSession.h"
 #include "devices/NadrelMouseDevice.h"
 #include "devices/ui/MouseDevicePageUI.h"
 #include "devices/ui/PageTexts.h"
+#include "link/CommandReport.h"
 #include "link/DeviceLink.h"
 #include "profiles/DataFolders.h"
 #include "sim/DeviceSimulator.h"
@@ -169,6 +175,58 @@ TEST_F(PagesInWindow, StageChangesReachTheMouseMemory) {
     EXPECT_EQ(MouseSystemSettings::FromWords(Mouse()->GetSystemWords()).reportRate, 1);
 }
 
+// A DPI typed into a stage's field and Return: the mouse gets it at once,
+// X and Y alike while the stage does not keep them apart; the field shows
+// the DPI stored, and the status line says when the mouse's scale rounded
+// what was typed. Leaving the field afterwards writes nothing more.
+TEST_F(PagesInWindow, ADpiTypedWithReturnIsWrittenToXAndYAndShownAsStored) {
+    constexpr size_t kStage = 14, kStageSize = 9;
+    QWidget* status = window_->PaintManager().FindControl(QStringLiteral("status_text"));
+    ASSERT_NE(status, nullptr);
+    ASSERT_EQ(Mouse()->GetDpiStages().at(1).separateXY, 0);
+    ASSERT_EQ(Mouse()->GetDpiStages().at(2).separateXY, 0);
+    struct Case {
+        int stage;
+        const char* typed;
+        const char* shown;
+        uint8_t step;
+        bool said;  // the status line tells of the rounding
+    };
+    const Case cases[] = {
+        {1, "5000", "4900", 48, true},   // above the knee the scale climbs 200 a step
+        {2, "2100", "2100", 20, false},  // on the scale
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto* edit = Control<QLineEdit>(Stage("DPI_edit_", c.stage));
+        ASSERT_NE(edit, nullptr);
+        const QString before = ui::GetText(status);
+        edit->setFocus();
+        edit->setText(QLatin1String(c.typed));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(edit, &enter);
+        // X (bytes 2, 3) and Y (bytes 4, 5) of the stage.
+        EXPECT_EQ(Settings(kStage + size_t(c.stage) * kStageSize + 2, 4), (std::vector<uint8_t>{c.step, 0, c.step, 0}));
+        EXPECT_EQ(edit->text(), QLatin1String(c.shown));
+        EXPECT_EQ(Mouse()->GetDpiStages().at(size_t(c.stage)).dpiY, c.step);
+        if (c.said) {
+            EXPECT_TRUE(ui::GetText(status).contains(QLatin1String(c.typed))) << ui::GetText(status).toStdString();
+            EXPECT_TRUE(ui::GetText(status).contains(QLatin1String(c.shown))) << ui::GetText(status).toStdString();
+        } else {
+            EXPECT_EQ(ui::GetText(status), before);
+        }
+        const uint32_t writes = simulator_->Firmware(SimDevice::kMouse)->CommandCount(link::CMD_WRITE_SETTINGS);
+        Notify("killfocus", edit);
+        ASSERT_TRUE(test::WaitForDeviceWrites(*window_));
+        EXPECT_EQ(simulator_->Firmware(SimDevice::kMouse)->CommandCount(link::CMD_WRITE_SETTINGS), writes);
+    }
+    // The slider moves X and Y together too.
+    auto* slider = Control<QSlider>(Stage("DPI_slider_", 3));
+    ASSERT_NE(slider, nullptr);
+    slider->setValue(30);
+    EXPECT_EQ(Settings(kStage + 3 * kStageSize + 2, 4), (std::vector<uint8_t>{30, 0, 30, 0}));
+}
+
 TEST_F(PagesInWindow, AStageBeyondAShortListGrowsIt) {
     Mouse()->SetDpiStages({DpiStage{1, 0, 4, 4, 255, 0, 0}, DpiStage{1, 0, 8, 8, 0, 255, 0}});
     Mouse()->RefreshPanels();
@@ -220,6 +278,113 @@ TEST_F(PagesInWindow, AWriteTheMouseRefusesIsSaidOnTheStatusLine) {
     EXPECT_FALSE(simulator_->Firmware(SimDevice::kMouse)->InConfig());
     // The profile keeps the choice for the next write.
     EXPECT_EQ(MouseSystemSettings::FromWords(Mouse()->GetSystemWords()).reportRate, rate);
+}
+
+// A device that goes away says so on the status line, by its name, and
+// the list moves on to a device that is still there: the keyboard's entry
+// and page, the only entry shown and selected. A cable that goes while the
+// receiver stays moves the mouse and says nothing.
+TEST_F(PagesInWindow, ADeviceThatGoesAwayIsSaidOnTheStatusLine) {
+    QWidget* status = window_->PaintManager().FindControl(QStringLiteral("status_text"));
+    ASSERT_NE(status, nullptr);
+    DeviceList& list = DeviceList::Of(*window_);
+    auto entryOf = [&](uint16_t kind) -> DeviceEntry* {
+        for (DeviceEntry& e : list.Entries())
+            if (e.kind == kind) return &e;
+        return nullptr;
+    };
+    DeviceEntry* mouse = entryOf(2);
+    DeviceEntry* keyboard = entryOf(1);
+    ASSERT_TRUE(mouse && keyboard);
+    simulator_->SetPlugged(SimDevice::kKeyboard, SimLink::kCable, true);
+    ASSERT_TRUE(WaitFor([&] {
+        return keyboard->entry->IsVisibleFlag() && keyboard->session->GetState() == devices::DeviceSession::State::kConnected;
+    }));
+    simulator_->SetPlugged(SimDevice::kMouse, SimLink::kReceiver, true);
+    ASSERT_TRUE(WaitFor([&] { return mouse->link && mouse->link->OnReceiverLink() == false; }));
+    ASSERT_EQ(CurrentDevice(*window_), mouse->device);
+    const QString connected = ui::CResourceManager::GetInstance().GetText(QStringLiteral("status_connected_text"));
+
+    simulator_->SetPlugged(SimDevice::kMouse, SimLink::kCable, false);
+    ASSERT_TRUE(WaitFor([&] { return mouse->link->OnReceiverLink(); }));
+    test::WaitFor([] { return false; }, 200);
+    EXPECT_TRUE(mouse->entry->IsVisibleFlag());
+    EXPECT_EQ(ui::GetText(status), connected);
+
+    simulator_->SetPlugged(SimDevice::kMouse, SimLink::kReceiver, false);
+    ASSERT_TRUE(WaitFor([&] { return !mouse->entry->IsVisibleFlag(); }));
+    // "Mouse disconnected" in English.
+    const ui::CResourceManager& texts = ui::CResourceManager::GetInstance();
+    QString gone = texts.GetText(QStringLiteral("status_device_disconnected_text"));
+    gone.replace(QStringLiteral("%s"), texts.GetText(QStringLiteral("ms_device_name_text")));
+    EXPECT_EQ(ui::GetText(status), gone);
+    EXPECT_TRUE(ui::GetText(status).contains(texts.GetText(QStringLiteral("ms_device_name_text"))));
+    EXPECT_EQ(CurrentDevice(*window_), keyboard->device);
+    EXPECT_EQ(list.Entry(list.SelectedIndex()), keyboard);
+    EXPECT_TRUE(keyboard->entry->IsSelected());
+    EXPECT_FALSE(mouse->entry->IsSelected());
+    EXPECT_EQ(CountVisibleEntries(*window_), 1);
+    EXPECT_EQ(FindDevicePage(*window_, CurrentDevice(*window_)), keyboard->page);
+
+    // Back again: the status line says the devices are connected.
+    simulator_->SetPlugged(SimDevice::kMouse, SimLink::kCable, true);
+    ASSERT_TRUE(WaitFor([&] { return mouse->entry->IsVisibleFlag(); }));
+    EXPECT_EQ(ui::GetText(status), connected);
+}
+
+// The mouse's battery as the window shows it, polled as the session's
+// power timer does: the device's low-battery flag (15 % or less) turns the
+// header's icon and bar and the page's badge to the low state together and
+// is said once on the status line; charging shows in both places, and a
+// battery charged again above the flag brings the normal state back.
+TEST_F(PagesInWindow, ALowBatteryShowsInBothPlacesAndIsSaidOnce) {
+    QWidget* status = window_->PaintManager().FindControl(QStringLiteral("status_text"));
+    ASSERT_NE(status, nullptr);
+    DeviceEntry* entry = nullptr;
+    for (DeviceEntry& e : DeviceList::Of(*window_).Entries())
+        if (e.device == Mouse()) entry = &e;
+    ASSERT_NE(entry, nullptr);
+    QLabel* icon = entry->power->findChild<QLabel*>(QStringLiteral("device_power_status"));
+    QWidget* bar = entry->power->findChild<QWidget*>(QStringLiteral("device_Power_progress"));
+    ASSERT_TRUE(icon && bar);
+    const ui::CResourceManager& texts = ui::CResourceManager::GetInstance();
+    QString warning = texts.GetText(QStringLiteral("status_battery_low_text"));
+    warning.replace(QStringLiteral("%s"), texts.GetText(QStringLiteral("ms_device_name_text")));
+    int said = 0;
+    auto poll = [&](uint8_t percent, sim::ChargeState charge) {
+        simulator_->SetBattery(SimDevice::kMouse, percent, charge);
+        entry->session->QueryPowerStatus();
+        const bool charging = charge == sim::ChargeState::kCharging;
+        EXPECT_TRUE(WaitFor([&] { return page_->ShownBattery() == percent && page_->ShownCharging() == charging; }));
+        if (ui::GetText(status) == QString(warning).replace(QStringLiteral("%d"), QString::number(percent))) ++said;
+        ui::SetText(status, QString());
+    };
+    struct Case {
+        uint8_t percent;
+        sim::ChargeState charge;
+        bool low;
+        const char* image;
+        int said;  // status-line warnings so far
+    };
+    const Case cases[] = {
+        {40, sim::ChargeState::kOnBattery, false, "power/power.png", 0},
+        {10, sim::ChargeState::kOnBattery, true, "power/power_low.png", 1},
+        {9, sim::ChargeState::kOnBattery, true, "power/power_low.png", 1},  // still low: not said again
+        {9, sim::ChargeState::kCharging, false, "power/powering.png", 1},
+        {30, sim::ChargeState::kOnBattery, false, "power/power.png", 1},
+        {12, sim::ChargeState::kOnBattery, true, "power/power_low.png", 2},  // raised again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.percent) + (c.charge == sim::ChargeState::kCharging ? " charging" : ""));
+        poll(c.percent, c.charge);
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(page_->ShownLow(), c.low);
+        EXPECT_EQ(bar->property("low").toBool(), c.low);
+        EXPECT_TRUE(ui::IsVisible(icon));
+        EXPECT_TRUE(icon->property("bkimage").toString().contains(QLatin1String(c.image)))
+            << icon->property("bkimage").toString().toStdString();
+        EXPECT_EQ(page_->ShownCharging(), c.charge == sim::ChargeState::kCharging);
+    }
 }
 
 TEST_F(PagesInWindow, FunctionTabsAndViewsFollowTheirOptions) {

@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <filesystem>
@@ -20,10 +23,12 @@
 #include "devices/NadrelMouseDevice.h"
 #include "devices/ui/DevicePageUI.h"
 #include "devices/ui/DeviceProfileUI.h"
+#include "link/CommandReport.h"
 #include "link/DeviceLink.h"
 #include "profiles/DataFolders.h"
 #include "profiles/JsonFileStore.h"
 #include "sim/DeviceSimulator.h"
+#include "tests/support/DeviceWritesWait.h"
 #include "tests/support/ShellTestSetup.h"
 #include "tests/support/WindowTestSetup.h"
 #include "ui/PaintManager.h"
@@ -49,7 +54,11 @@ struct Boxes {
 };
 
 QString g_chosen;
-QString Choose(CMainWnd&, bool) { return g_chosen; }
+QString g_suggested;
+QString Choose(CMainWnd&, bool, const QString& suggested) {
+    g_suggested = suggested;
+    return g_chosen;
+}
 
 class ProfilesInWindow : public ::testing::Test {
 protected:
@@ -158,14 +167,85 @@ TEST_F(ProfilesInWindow, ButtonsAskAndTellThroughTheMessageBox) {
     std::ifstream in(out);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
 
-    // Renaming to blanks and to a taken name.
+    // Renaming to blanks and to a taken name (the copy is the current
+    // profile now; the original's name is taken).
     Boxes::asked.clear();
     Click("device_copy_btn");
     panel_->SetNameEditText(QStringLiteral("  "));
     Click("device_profile_edit_save_btn");
-    panel_->SetNameEditText(QStringLiteral("PROFILE1 COPY"));
+    panel_->SetNameEditText(QStringLiteral("PROFILE1"));
     Click("device_profile_edit_save_btn");
     EXPECT_EQ(Boxes::asked, (Asked{{text("message_text_25"), kMessageNotice}, {text("message_text_5"), kMessageNotice}}));
+}
+
+// New and Copy switch to the profile they made: the combo, the list's
+// selection and the mouse (which gets the profile written); Delete asks
+// first, naming the profile, and a no keeps it.
+TEST_F(ProfilesInWindow, NewAndCopySwitchToTheNewProfileAndDeleteAsks) {
+    using Asked = std::vector<std::pair<QString, int>>;
+    struct Case {
+        const char* button;
+        const char* name;  // of the profile made
+    };
+    const Case cases[] = {{"device_add_btn", "profile2"}, {"device_copy_btn", "profile2 copy"}};
+    int count = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        const uint32_t writes = simulator_->Firmware(SimDevice::kMouse)->CommandCount(link::CMD_WRITE_SETTINGS);
+        Click(c.button);
+        ++count;
+        ASSERT_EQ(panel_->Combo()->count(), count);
+        EXPECT_EQ(panel_->Combo()->currentIndex(), count - 1);
+        EXPECT_EQ(panel_->Combo()->currentText(), QLatin1String(c.name));
+        const Json::Value list = List();
+        EXPECT_EQ(list["profileselect"].asInt(), count - 1);
+        EXPECT_EQ(list["profilelist"][count - 1]["profilename"].asString(), c.name);
+        EXPECT_EQ(Mouse()->GetProfileName(), list["profilelist"][count - 1]["profileUUID"].asString());
+        EXPECT_TRUE(test::WaitForDeviceWrites(Mouse()));
+        EXPECT_GT(simulator_->Firmware(SimDevice::kMouse)->CommandCount(link::CMD_WRITE_SETTINGS), writes);
+    }
+    EXPECT_TRUE(Boxes::asked.empty());
+
+    // Delete: a no keeps "profile2 copy"; a yes deletes it.
+    QString question = TranslateTextId(QStringLiteral("message_profile_delete_text"));
+    question.replace(QStringLiteral("%s"), QStringLiteral("profile2 copy"));
+    const std::string copyId = List()["profilelist"][2]["profileUUID"].asString();
+    Boxes::answer = 0;
+    Click("device_sub_btn");
+    EXPECT_EQ(Boxes::asked, (Asked{{question, kMessageQuestion}}));
+    EXPECT_EQ(List()["profilelist"].size(), 3u);
+    EXPECT_TRUE(fs::exists(folder_ / (copyId + ".Json")));
+    EXPECT_EQ(Mouse()->GetProfileName(), copyId);
+    Boxes::answer = 1;
+    Click("device_sub_btn");
+    EXPECT_EQ(List()["profilelist"].size(), 2u);
+    EXPECT_FALSE(fs::exists(folder_ / (copyId + ".Json")));
+    EXPECT_EQ(panel_->Combo()->currentText(), QStringLiteral("profile2"));
+}
+
+// Export starts on "<profile name>.json" in the user's documents folder.
+TEST_F(ProfilesInWindow, ExportSuggestsTheProfilesNameInTheDocumentsFolder) {
+    g_chosen.clear();
+    Click("device_export_btn");
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(g_suggested, QDir(documents.isEmpty() ? QDir::homePath() : documents).filePath("profile1.json"));
+    EXPECT_TRUE(Boxes::asked.empty());
+}
+
+TEST(ProfileExport, SuggestedFileNamesStayInTheDocumentsFolder) {
+    const struct {
+        const char* name;
+        const char* file;
+    } cases[] = {
+        {"profile1", "profile1.json"}, {"a/b\\c", "a_b_c.json"}, {"../up", ".._up.json"},
+        {"..", "profile.json"},        {"  ", "profile.json"},  {"Spiel 1", "Spiel 1.json"},
+    };
+    for (const auto& c : cases) {
+        const QFileInfo suggested(profile::SuggestedExportPath(QString::fromUtf8(c.name)));
+        EXPECT_EQ(suggested.fileName(), QString::fromUtf8(c.file)) << c.name;
+        EXPECT_EQ(suggested.dir(), QDir(profile::SuggestedExportPath(QStringLiteral("x"))).filePath(".."))
+            << c.name;
+    }
 }
 
 // With NXRB31_SCREENSHOT_DIR set: the mouse page with its profile control

@@ -298,6 +298,89 @@ TEST_F(KeyboardKeysInWindow, EachFunctionGroupLandsInItsKeysSlotAndNowhereElse) 
     EXPECT_EQ(keys_->FindFunctionItem(panels::kFunctionGunKey), -1);
 }
 
+// A function chosen in the list opens its page on a choice, never on an
+// empty list, and applies it at once: the first entry (or an 80 ms,
+// 2-shot fire key) for a key that does something else, and never a choice
+// left on the page by the key opened before.
+TEST_F(KeyboardKeysInWindow, AFunctionChosenInTheListStartsOnItsFirstEntry) {
+    Click("macro_btn_name_add");
+    Click("macro_btn_starredio");
+    Tap(kEvA, 1100);
+    Click("macro_btn_stopredio");
+    // S plays media "play": its page shows that when S is open again.
+    OpenKey(kS);
+    PrepareQuietly(panels::kFunctionMedia, "keyset_media_combo", 1);
+    Click("key_butt_keysave");
+    ASSERT_EQ(SlotCode(kS), (Code{0x30, 0xCD, 0x00}));
+    OpenKey(kA);
+    OpenKey(kS);
+    EXPECT_EQ(keys_->SelectedFunction(), panels::kFunctionMedia);
+    EXPECT_EQ(Control<QComboBox>("keyset_media_combo")->currentIndex(), 1);
+
+    struct Case {
+        const char* what;
+        int function;
+        std::vector<const char*> lists;                       // each on its first entry
+        std::vector<std::pair<const char*, const char*>> edits;  // and these texts
+        Code code;
+    };
+    const Case cases[] = {
+        {"mouse button: left", panels::kFunctionMouseButton, {"keyset_mousekey_combo"}, {}, {0x10, 0x01, 0x00}},
+        {"shortcut: open", panels::kFunctionShortcut, {"keyset_combokey_combo"}, {}, {0x20, 0x01, 0x12}},
+        {"media: first entry", panels::kFunctionMedia, {"keyset_media_combo"}, {}, {0x30, 0x83, 0x01}},
+        {"system: power", panels::kFunctionSystem, {"keyset_system_combo"}, {}, {0x40, 0x01, 0x00}},
+        {"macro 0, once per press", panels::kFunctionMacro, {"keyset_macro_combo", "keyset_macro_over_combo"}, {},
+         {0x70, 0x00, 0x00}},
+        {"fire: 80 ms, 2 shots", panels::kFunctionFire, {},
+         {{"keyset_mousefire_interval_edit", "80"}, {"keyset_mousefire_num_edit", "2"}}, {0x14, 0x50, 0x02}},
+    };
+    auto* functions = Control<QComboBox>("keyset_function_combo");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // D does its own key; S, opened before, left "play" on the media page.
+        OpenKey(kS);
+        OpenKey(kD);
+        functions->setCurrentIndex(keys_->FindFunctionItem(c.function));
+        EXPECT_EQ(SlotCode(kD), c.code);
+        for (const char* list : c.lists) EXPECT_EQ(Control<QComboBox>(list)->currentIndex(), 0) << list;
+        for (const auto& [name, text] : c.edits) EXPECT_EQ(Control<QLineEdit>(name)->text(), QLatin1String(text)) << name;
+        Click("key_butt_keydefalut");
+        EXPECT_EQ(SlotCode(kD), (Code{0x20, 0x00, 0x07}));
+    }
+    EXPECT_TRUE(Boxes::texts.empty());
+}
+
+// Stepping through the function list with the arrow keys applies each
+// step, but a key-table write waiting on the keyboard's writer gives way to
+// the newer one: the keyboard gets one or two writes, and the last step.
+TEST_F(KeyboardKeysInWindow, BrowsingTheFunctionListWritesTheNewestStepOnly) {
+    OpenKey(kF);
+    // What one key-table write costs on the wire.
+    const uint32_t start = Firmware().CommandCount(link::CMD_WRITE_KEY_TABLE);
+    PrepareQuietly(panels::kFunctionMedia, "keyset_media_combo", 1);
+    Click("key_butt_keysave");
+    const uint32_t perWrite = Firmware().CommandCount(link::CMD_WRITE_KEY_TABLE) - start;
+    ASSERT_GT(perWrite, 0u);
+    Click("key_butt_keydefalut");
+
+    auto* functions = Control<QComboBox>("keyset_function_combo");
+    functions->setFocus();
+    const uint32_t before = Firmware().CommandCount(link::CMD_WRITE_KEY_TABLE);
+    // Default, mouse button, keyboard key, shortcut, media.
+    for (int step = 0; step < 4; ++step) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(functions, &down);
+    }
+    ASSERT_EQ(keys_->SelectedFunction(), panels::kFunctionMedia);
+    EXPECT_TRUE(test::WaitForDeviceWrites(Keyboard()));
+    const uint32_t writes = (Firmware().CommandCount(link::CMD_WRITE_KEY_TABLE) - before) / perWrite;
+    EXPECT_GE(writes, 1u);
+    EXPECT_LE(writes, 2u);
+    // The keyboard holds the last step: media's first entry.
+    EXPECT_EQ(SlotCode(kF), (Code{0x30, 0x83, 0x01}));
+    EXPECT_TRUE(Boxes::texts.empty());
+}
+
 // Three macros recorded in the three time modes and edited in the editor,
 // assigned with play and repeat modes: the keyboard's macro area holds the
 // used ones in the order of the keys, the key table names them by that
@@ -445,8 +528,10 @@ TEST_F(KeyboardKeysInWindow, AMacroThatDoesNotFitIsReportedAndNothingIsWritten) 
 }
 
 // A refused, unanswered or lost write of the key table or of the macro
-// area: the user is told, the keyboard is not left in configuration mode,
-// and a key table naming macros the keyboard did not take is not written.
+// area: the user is told which of the two the keyboard did not take, the
+// keyboard is not left in configuration mode, a key table naming macros the
+// keyboard did not take is not written, and the key, its profile and the
+// panel go back to what the keyboard holds.
 TEST_F(KeyboardKeysInWindow, FailedWritesAreShownAndEndTheConfiguration) {
     Click("macro_btn_name_add");
     Click("macro_btn_starredio");
@@ -456,13 +541,23 @@ TEST_F(KeyboardKeysInWindow, FailedWritesAreShownAndEndTheConfiguration) {
         SimFaultKind kind;
         uint8_t command;
         bool macro;  // the key is given the macro (the area is written first)
+        const char* told;
     };
     const Case cases[] = {
-        {SimFaultKind::kStatusFF, link::CMD_WRITE_KEY_TABLE, false},
-        {SimFaultKind::kLostWrite, link::CMD_WRITE_KEY_TABLE, false},
-        {SimFaultKind::kNoReply, link::CMD_BEGIN_CONFIG, false},
-        {SimFaultKind::kStatusFE, link::CMD_WRITE_MACROS, true},
-        {SimFaultKind::kLostWrite, link::CMD_WRITE_MACROS, true},
+        {SimFaultKind::kStatusFF, link::CMD_WRITE_KEY_TABLE, false, "message_key_table_failed_text"},
+        {SimFaultKind::kLostWrite, link::CMD_WRITE_KEY_TABLE, false, "message_key_table_failed_text"},
+        {SimFaultKind::kNoReply, link::CMD_BEGIN_CONFIG, false, "message_key_table_failed_text"},
+        {SimFaultKind::kStatusFE, link::CMD_WRITE_MACROS, true, "message_text_7"},
+        {SimFaultKind::kLostWrite, link::CMD_WRITE_MACROS, true, "message_text_7"},
+    };
+    const Code own = {0x20, 0x00, 0x15};
+    auto prepare = [this](bool macro) {
+        if (macro) {
+            PrepareQuietly(panels::kFunctionMacro, "keyset_macro_over_combo", 0);
+            PrepareQuietly(panels::kFunctionMacro, "keyset_macro_combo", 0);
+        } else {
+            PrepareQuietly(panels::kFunctionMedia, "keyset_media_combo", 1);
+        }
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(sim::FaultKindName(c.kind)) + " on command " + std::to_string(c.command));
@@ -470,32 +565,34 @@ TEST_F(KeyboardKeysInWindow, FailedWritesAreShownAndEndTheConfiguration) {
         const std::vector<uint8_t> table = Table();
         const std::vector<uint8_t> area = Firmware().Area(SimArea::kMacros);
         OpenKey(kR);
-        if (c.macro) {
-            PrepareQuietly(panels::kFunctionMacro, "keyset_macro_over_combo", 0);
-            PrepareQuietly(panels::kFunctionMacro, "keyset_macro_combo", 0);
-        } else {
-            PrepareQuietly(panels::kFunctionMedia, "keyset_media_combo", 1);
-        }
+        prepare(c.macro);
         simulator_->InjectFault(SimDevice::kKeyboard, SimLink::kCable, {c.kind, c.command, 0, 1, 0});
         Click("key_butt_keysave");
         simulator_->ClearFaults(SimDevice::kKeyboard, SimLink::kCable);
         ASSERT_FALSE(Boxes::texts.empty());
-        EXPECT_EQ(Boxes::texts.back(), TranslateTextId(QStringLiteral("message_text_7")));
+        EXPECT_EQ(Boxes::texts.back(), TranslateTextId(QLatin1String(c.told)));
         EXPECT_FALSE(Firmware().InConfig());
-        if (c.macro) {
-            EXPECT_EQ(Table(), table);
-        }
+        EXPECT_EQ(Table(), table);
         if (c.command != link::CMD_WRITE_MACROS) {
             EXPECT_EQ(Firmware().Area(SimArea::kMacros), area);
         }
+        // The key does what the keyboard holds: its own key, in the key
+        // list, the saved profile and the panel.
+        const KeyAction held = Keyboard()->GetKeyList()[kR].current;
+        EXPECT_EQ((Code{held.type, held.param1, held.param2}), own);
+        Keyboard()->OpenProfileFiles();
+        const KeyAction saved = Keyboard()->Profile().GetKeyList()[kR].current;
+        EXPECT_EQ((Code{saved.type, saved.param1, saved.param2}), own);
+        EXPECT_EQ(keys_->SelectedFunction(), panels::kFunctionDefault);
         // The same choice again goes through once the keyboard answers.
         Boxes::texts.clear();
+        prepare(c.macro);
         Click("key_butt_keysave");
         EXPECT_TRUE(Boxes::texts.empty());
         EXPECT_EQ(SlotCode(kR), c.macro ? (Code{0x70, 0x00, 0x00}) : (Code{0x30, 0xCD, 0x00}));
         // Back to its own key for the next case.
         Click("key_butt_keydefalut");
-        EXPECT_EQ(SlotCode(kR), (Code{0x20, 0x00, 0x15}));
+        EXPECT_EQ(SlotCode(kR), own);
     }
 }
 

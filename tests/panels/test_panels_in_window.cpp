@@ -141,8 +141,9 @@ TEST_F(PanelsInWindow, ARecordedMacroOnAButtonReachesTheMousesMacroArea) {
 
     Notify("click", page_->KeyButtons()[3]);
     panels::CKeySetControlUI* keys = panels::KeyPanelOf(page_);
-    keys->SelectFunction(panels::kFunctionMacro);
-    Control<QComboBox>("keyset_macro_combo")->setCurrentIndex(0);
+    // Macro chosen in the function list starts on the first macro and applies it.
+    Control<QComboBox>("keyset_function_combo")->setCurrentIndex(keys->FindFunctionItem(panels::kFunctionMacro));
+    EXPECT_EQ(Control<QComboBox>("keyset_macro_combo")->currentIndex(), 0);
     EXPECT_EQ(Slot(3), (devices::KeyCode{0x70, 0x00, 0x00}));
     // The macro area holds the one macro: A down (80 ms), A up.
     uint8_t area[16 + 6 + 8] = {};
@@ -261,7 +262,7 @@ TEST_F(PanelsInWindow, UnansweredKeyAndRecoilWritesLeaveTheHandlerAtOnceAndAreTo
              media->setCurrentIndex(1);
              Notify("click", Control("key_butt_keysave"));
          },
-         TranslateTextId(QStringLiteral("message_text_7"))},
+         TranslateTextId(QStringLiteral("message_key_table_failed_text"))},
         {"recoil patterns", link::CMD_WRITE_RECOIL, [&] { Notify("click", Control("shootdate_save_btn")); },
          TranslateTextId(QString::fromLatin1(devices::DeviceResultTextId(devices::DeviceResult::kNoAnswer)))},
     };
