@@ -73,18 +73,22 @@ std::string MessagesLocale() {
 
 int ReadLanguageIndex(const std::vector<LanguageEntry>& list, const std::string& settingsText,
                       const std::string& locale) {
-    int id = kDefaultLanguageId;
+    auto indexOf = [&list](int id) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].id == id) return int(i);
+        return -1;
+    };
+    // A remembered choice above all.
     const std::string stored = update::IniValue(settingsText, kLanguageSection, kLanguageKey);
     char* end = nullptr;
     const long value = stored.empty() ? 0 : std::strtol(stored.c_str(), &end, 10);
-    if (!stored.empty() && end && *end == '\0') {
-        id = int(value);
-    } else if (const int fromLocale = LocaleLanguageId(locale); fromLocale != 0) {
-        for (const LanguageEntry& e : list)
-            if (e.id == fromLocale) id = fromLocale;
-    }
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].id == id) return int(i);
+    if (!stored.empty() && end && *end == '\0')
+        if (const int index = indexOf(int(value)); index >= 0) return index;
+    // Then the locale's language; a locale without a file of its own (C,
+    // POSIX, de_DE, ...) reads English.
+    const int fromLocale = LocaleLanguageId(locale);
+    if (const int index = indexOf(fromLocale != 0 ? fromLocale : kEnglishLanguageId); index >= 0) return index;
+    if (const int index = indexOf(kDefaultLanguageId); index >= 0) return index;
     return 0;
 }
 

@@ -19,6 +19,8 @@ struct LanguageEntry {
 // The identifier taken when nothing is remembered and the locale names no
 // listed language.
 inline constexpr int kDefaultLanguageId = 520;
+// What a locale without a language file of its own reads.
+inline constexpr int kEnglishLanguageId = 1033;
 inline constexpr char kLanguageSection[] = "Language";
 inline constexpr char kLanguageKey[] = "LANGUAGE";
 
@@ -32,8 +34,9 @@ int LocaleLanguageId(const std::string& locale);
 std::string MessagesLocale();
 
 // The position in list of the remembered identifier (settingsText holds the
-// settings file), else of the locale's, else of kDefaultLanguageId; 0 when
-// none is listed.
+// settings file) when it is listed, else of the locale's language (English
+// for a locale without its own file: C, POSIX, de_DE, ...), else of
+// kDefaultLanguageId; 0 when none is listed.
 int ReadLanguageIndex(const std::vector<LanguageEntry>& list, const std::string& settingsText,
                       const std::string& locale);
 

@@ -61,14 +61,18 @@ TEST(LanguageStore, StartUpChoice) {
     const Case cases[] = {
         {"[Language]\nLANGUAGE=1033\n", "zh_CN.UTF-8", 1},  // remembered beats the locale
         {"[Language]\nLANGUAGE=1028\n", "", 2},
-        {"[Language]\nLANGUAGE=9999\n", "en_US.UTF-8", 0},  // an id nobody lists: the first
+        {"[Language]\nLANGUAGE=9999\n", "zh_CN.UTF-8", 0},  // an id nobody lists: the locale's
+        {"[Language]\nLANGUAGE=x\n", "fr_FR.UTF-8", 1},
         {"", "en_GB.UTF-8", 1},
         {"[Update]\nBaseUrl=x\n", "zh_TW.UTF-8", 2},
         {"", "zh_HK", 2},
         {"", "zh_CN.GB18030", 0},
-        {"", "de_DE.UTF-8", 0},  // not listed: the default id, not listed either
-        {"", "C", 0},
-        {"", "", 0},
+        // A locale without a file of its own reads English.
+        {"", "de_DE.UTF-8", 1},
+        {"", "C", 1},
+        {"", "C.UTF-8", 1},
+        {"", "POSIX", 1},
+        {"", "", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadLanguageIndex(kList, c.settings, c.locale), c.expected) << c.settings << c.locale;
 }
