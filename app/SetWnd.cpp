@@ -153,7 +153,8 @@ void CSetWnd::SetOverallStatus(int code) {
     QWidget* ring = pm_.FindControl(QStringLiteral("update_status_ring"));
     QWidget* image = pm_.FindControl(QStringLiteral("update_status_image"));
     ui::SetVisible(ring, code == update::kOverallChecking);
-    ui::SetVisible(image, code != update::kOverallChecking);
+    // The tick says "up to date" and nothing else.
+    ui::SetVisible(image, code == update::kOverallUpToDate);
     ShowOverallText();
     if (code == update::kOverallUpToDate && mainWindow_) mainWindow_->SendMessage(UM_CLEAR_SETTINGS_BADGE, 0, 0);
     if (code != update::kOverallChecking) emit CheckFinished();

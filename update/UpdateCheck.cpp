@@ -180,14 +180,16 @@ UpdateCheckResult RunUpdateCheck(const std::string& baseUrl, const std::vector<U
             result.cancelled = true;
             return result;
         }
-        if (::strcasecmp(record.name.c_str(), kNoLinkServer.data()) == 0) {
+        const bool unreached = ::strcasecmp(record.name.c_str(), kNoLinkServer.data()) == 0;
+        if (unreached) {
             ++result.failures;
             record.name.clear();
         }
         if (record.name.empty()) {
             record.installedText = InitialVersionText(row);
             record.newVersionText.clear();
-            record.status = kRowUpToDate;
+            // The service could not be asked: never shown as up to date.
+            record.status = unreached ? kRowUnknown : kRowUpToDate;
         }
         record.name = row.displayName;
         // An up-to-date row shows no new version.
@@ -198,7 +200,7 @@ UpdateCheckResult RunUpdateCheck(const std::string& baseUrl, const std::vector<U
     std::vector<bool> enabled;
     bool any = false;
     for (const UpdateInfoRecord& record : result.rows) {
-        const bool on = record.status != kRowUpToDate && record.status != kRowLess;
+        const bool on = record.status != kRowUpToDate && record.status != kRowLess && record.status != kRowUnknown;
         enabled.push_back(on);
         any = any || on;
     }

@@ -27,6 +27,8 @@ enum UpdateRowStatus : int {
     kRowUpdating = 6,
     kRowUpToDate = 7,
     kRowUpdateFailed = 8,
+    // The service could not be asked: nothing is known of this row.
+    kRowUnknown = 9,
 };
 
 // Overall status codes, shown above the list.

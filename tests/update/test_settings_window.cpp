@@ -183,12 +183,14 @@ TEST_F(SettingsWindowTest, UpToDateShowsTheLastCheckAndClearsTheBadge) {
 TEST_F(SettingsWindowTest, UnreachableServiceForEveryRow) {
     CSetWnd* w = Open({Row(0, 0x0105), Row(3, 105)}, "");
     ASSERT_TRUE(WaitFor([&] { return w->OverallStatus() == update::kOverallNoService; }));
+    // Nothing is known of a row the service was not asked about: never "Up to date".
     for (CUpdateInfoListItemUI* row : w->Rows()) {
-        EXPECT_EQ(row->GetUpdateStatus(), update::kRowUpToDate);
-        EXPECT_EQ(ui::GetText(row->SubControl("update_status_text")), QStringLiteral("Up to date"));
+        EXPECT_EQ(row->GetUpdateStatus(), update::kRowUnknown);
+        EXPECT_EQ(ui::GetText(row->SubControl("update_status_text")), QStringLiteral("Not known"));
     }
     EXPECT_EQ(w->Rows()[1]->InstalledText(), QStringLiteral("NX-RB31 V.01"));
     EXPECT_EQ(Text(*w, "Update_Status_text"), QStringLiteral("The update service cannot be reached"));
+    EXPECT_FALSE(ui::IsVisible(w->PaintManager().FindControl(QStringLiteral("update_status_image")))) << "no tick";
     EXPECT_TRUE(owner.messages.empty());
     delete w;
 }
@@ -203,8 +205,8 @@ TEST_F(SettingsWindowTest, ALanguageChangeRetextsTheStatusTexts) {
     texts.LoadLanguage(QStringLiteral("lan_cn.xml"));
     w->SendMessage(UM_LANGUAGE_APPLIED, 0, 0);
     EXPECT_EQ(Text(*w, "Update_Status_text"), texts.GetText(QStringLiteral("NoUpdateInfoText")));
-    EXPECT_EQ(ui::GetText(w->Rows()[0]->SubControl("update_status_text")), texts.GetText(QStringLiteral("UpdateOkText")));
-    EXPECT_NE(texts.GetText(QStringLiteral("UpdateOkText")), QStringLiteral("Up to date"));
+    EXPECT_EQ(ui::GetText(w->Rows()[0]->SubControl("update_status_text")), texts.GetText(QStringLiteral("UpdateUnknownText")));
+    EXPECT_NE(texts.GetText(QStringLiteral("UpdateUnknownText")), QStringLiteral("Not known"));
     texts.ResetLanguage();
     texts.LoadLanguage(QStringLiteral("lan_en.xml"));
     delete w;

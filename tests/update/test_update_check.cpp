@@ -211,8 +211,10 @@ TEST_F(UpdateCheckTest, OverallStatusFromFailures) {
         const UpdateCheckResult r = RunUpdateCheck(c.url, c.rows, sink);
         EXPECT_EQ(r.overall, c.overall);
         EXPECT_EQ(r.failures, c.failures);
+        // A product the service could not be asked about is not known to
+        // be up to date.
         for (const UpdateInfoRecord& rec : r.rows) {
-            EXPECT_EQ(rec.status, kRowUpToDate);
+            EXPECT_EQ(rec.status, c.failures > 0 ? kRowUnknown : kRowUpToDate);
             EXPECT_TRUE(rec.newVersionText.empty());
         }
     }

@@ -28,6 +28,8 @@ struct RowState {
 };
 
 constexpr uint32_t kWhite = 0xFFFFFFFF, kGrey = 0xFF666666, kBlue = 0xFF0099FF, kDarkBlue = 0xFF0078C8;
+// Readable on the list's dark rows, but not as bright as a known status.
+constexpr uint32_t kMuted = 0xFF9AA3B2;
 
 constexpr RowState kRowStates[] = {
     {0, "LessUpdateText", false, false, false, kWhite, kGrey},
@@ -39,6 +41,7 @@ constexpr RowState kRowStates[] = {
     {6, "UpdateIngText", false, true, false, kBlue, kDarkBlue},
     {7, "UpdateOkText", false, false, false, kWhite, kGrey},
     {8, "UpdateFailText", true, false, false, kBlue, kDarkBlue},
+    {9, "UpdateUnknownText", false, false, false, kMuted, kMuted},
 };
 
 // The list's hot colour: the frame of a row under the mouse.
