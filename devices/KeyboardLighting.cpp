@@ -160,6 +160,23 @@ bool KeyboardLighting::PassLocked(uint8_t modeIndex, uint8_t speed, uint32_t now
 
 void KeyboardLighting::RenderMode(uint8_t modeIndex, uint32_t nowMs) {
     ++frameCounter_;
+    // The waves that leave keys alone (126 and up have no place in their
+    // tables) start from unlit keys: those keys would otherwise keep the
+    // colour of the mode before, and a key of the device's frame that shares
+    // its position with one of them would show it. The other modes draw
+    // every key, or build on what the keys hold (the custom colours).
+    if (modeIndex != renderedMode_) {
+        renderedMode_ = modeIndex;
+        switch (modeIndex) {
+            case kKbColumnWave:
+            case kKbFineColumnWave:
+            case kKbSnakeWave:
+            case kKbColumnBreathing:
+            case kKbRowWave:
+            case kKbRingWave: engine_.RenderAllOff(); break;
+            default: break;
+        }
+    }
     switch (modeIndex) {
         case kKbColumnWave: return RenderColumnWave();
         case kKbFineColumnWave: return RenderFineColumnWave();

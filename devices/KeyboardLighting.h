@@ -184,6 +184,8 @@ class KeyboardLighting {
     std::array<uint8_t, kMaxFrameLeds> pressed_{};
     std::array<uint8_t, kMaxFrameLeds> pulse_{};
     uint32_t frameCounter_ = 0;
+    // The mode the last frame was rendered in (0xFF: none yet).
+    uint8_t renderedMode_ = 0xFF;
     uint8_t fillStep_ = 0;
     uint8_t rainRow_ = 0;
     uint8_t showStage_ = 0;

@@ -188,6 +188,29 @@ TEST_P(KeyboardOnSimulator, TheAudioModesFrameKeepsNoColourOfTheModeBefore) {
     EXPECT_EQ(at(32), background);
 }
 
+// After the static rings, a wave that draws none of keys 126 to 169 shows
+// them unlit on the wire (frame position 32, which they share), not in the
+// static colour. (Mode 18 sends no frames: the keyboard draws it itself.)
+TEST_P(KeyboardOnSimulator, AModeThatLeavesKeysAloneShowsThemUnlit) {
+    if (OnReceiver()) GTEST_SKIP() << "frames go over the cable only";
+    Connect();
+    auto at32 = [this] {
+        const std::vector<uint8_t> frame = Firmware().LastLightFrame();
+        return frame.size() < 3 * 33 ? std::vector<uint8_t>{} : std::vector<uint8_t>(frame.begin() + 96, frame.begin() + 99);
+    };
+    const std::vector<uint8_t> off{0, 0, 0};
+    uint32_t t = 100000;
+    for (uint8_t mode : {kKbColumnWave, kKbFineColumnWave, kKbSnakeWave, kKbColumnBreathing, kKbRowWave}) {
+        SCOPED_TRACE(int(mode));
+        UseMode(kKbStaticRings);
+        for (const uint32_t end = t + 40; t < end; t += 5) static_cast<void>(keyboard->StreamFrame(t));
+        ASSERT_NE(at32(), off) << "the static colour to begin with";
+        UseMode(mode);
+        for (const uint32_t end = t + 300; t < end; t += 5) static_cast<void>(keyboard->StreamFrame(t));
+        EXPECT_EQ(at32(), off);
+    }
+}
+
 TEST_P(KeyboardOnSimulator, Mode20SendsNoFrameTheCustomTableCarriesTheColours) {
     Connect();
     keyboard->SelectCustomLightGroup(2);
