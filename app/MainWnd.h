@@ -2,8 +2,8 @@
 // the device pages through its layout callback, receives every notification
 // of the main page, every registered and private message, its timers, the
 // tray clicks and the menu commands, and routes each to its owner. The
-// routes themselves are tables (MainWndRoutes.cpp); handlers of subsystems
-// that are not there yet sit in PendingHandlers.cpp.
+// routes themselves are tables (MainWndRoutes.cpp); the handlers they call
+// by name are declared in PendingHandlers.h.
 #pragma once
 
 #include <QPointer>

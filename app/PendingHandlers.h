@@ -1,6 +1,8 @@
-// Handlers the main window routes to whose subsystems are not built yet.
-// Each does nothing (or the least the window needs to run) until its
-// subsystem fills it in; the routes in MainWndRoutes.cpp stay as they are.
+// The handlers the main window's route tables (MainWndRoutes.cpp) call by
+// name, declared in one place: each forwards to the part of the program that
+// does the work (device pages, key and macro panels, lighting, profiles,
+// discovery), or does the least the window needs where a route has nothing
+// behind it on this platform.
 #pragma once
 
 #include <QString>

@@ -250,8 +250,9 @@ HidEndpoint::ReadOutcome HidEndpoint::ReadQueued(int fd, uint8_t* buffer, size_t
                                                  uint32_t* bytes) {
     uint8_t raw[kMaxRawReport];
     for (;;) {
-        // An interface without numbered reports delivers them bare; the
-        // program sees report ID 0 in front as on its original platform.
+        // hidraw delivers the reports of an interface without numbered
+        // reports bare; the program's reports always start with their ID, so
+        // ID 0 is put in front.
         const size_t prefix = interfaceHasReportIds_ ? 0 : 1;
         raw[0] = 0;
         const ssize_t n = ::read(fd, raw + prefix, sizeof raw - prefix);

@@ -16,7 +16,7 @@ namespace {
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 // Reads "%x" after the first case-insensitive occurrence of tag; the number is
-// truncated to 16 bits like the original unsigned read followed by a cast.
+// read as an unsigned value and kept to its low 16 bits (USB ids are 16-bit).
 uint16_t NumberAfterTag(std::string_view path, std::string_view tag) {
     if (path.size() < tag.size()) return 0;
     for (size_t i = 0; i + tag.size() <= path.size(); ++i) {

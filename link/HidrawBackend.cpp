@@ -255,7 +255,8 @@ bool HidrawBackend::Describe(int fd, const std::string& path, HidInterfaceDescri
 
 bool HidrawBackend::SetOutputReport(int fd, const uint8_t* report, size_t length) {
 #ifdef HIDIOCSOUTPUT
-    // Sent over the control pipe like the original; older kernels take a write.
+    // HIDIOCSOUTPUT (Linux 5.11 and later) sends an output report as a
+    // SET_REPORT over the control pipe; older kernels take a write().
     if (::ioctl(fd, HIDIOCSOUTPUT(length), report) >= 0) return true;
 #endif
     return HidBackend::SetOutputReport(fd, report, length);
