@@ -17,6 +17,8 @@ namespace {
 // The page keeps its panels under these names (see KeyPanelOf).
 constexpr const char* kKeyPanelProperty = "nxKeyPanel";
 constexpr const char* kMacroPanelProperty = "nxMacroPanel";
+// Set on what a panel hides while it is open; the page leaves it hidden.
+constexpr const char* kKeptHiddenProperty = "nxKeptHidden";
 
 constexpr int kKindKeyboard = 1;
 constexpr int kKindMouse = 2;
@@ -59,8 +61,21 @@ void AttachKeyPanels(pages::CDevicePageUI& page, QWidget* mainWindow) {
 
     auto* keys = new CKeySetControlUI;
     keys->InitKeyControls();
-    if (QWidget* area = page.FindControl(QStringLiteral("KeySetControlItem"))) Place(area, keys, false);
-    else keys->setParent(&page), keys->hide();
+    if (QWidget* area = page.FindControl(QStringLiteral("KeySetControlItem"))) {
+        Place(area, keys, false);
+        // While a key is edited the overview below the panel (the mouse's
+        // list of assignments) steps aside: both do not fit the tab, and
+        // squeezed together the panel's fields would overlap.
+        QObject::connect(keys, &CKeySetControlUI::panelShown, area, [area, keys](bool on) {
+            for (QWidget* child : area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (child == keys || child->isWindow()) continue;
+                child->setProperty(kKeptHiddenProperty, on);
+                child->setVisible(!on);
+            }
+        });
+    } else {
+        keys->setParent(&page), keys->hide();
+    }
     keys->SetDeviceKind(kind);
     keys->ShowPanel(false);
     keys->SetMainWindow(mainWindow);

@@ -397,7 +397,9 @@ void CKeySetControlUI::EnableButtons(bool on) {
 
 void CKeySetControlUI::ShowPanel(bool on) {
     InitKeyControls();
+    const bool was = layout_->isVisibleTo(this);
     layout_->setVisible(on);
+    if (was != on) emit panelShown(on);
 }
 
 void CKeySetControlUI::SetKeyName(const QString& name) {

@@ -75,6 +75,10 @@ public:
 
     QWidget* Control(const char* name) const;
 
+signals:
+    // The panel opened (a key chosen) or closed.
+    void panelShown(bool on);
+
 private:
     QString Text(const char* id) const;
     void FillCombo(QComboBox* combo, const std::vector<std::string>& nameKeys);

@@ -337,7 +337,8 @@ void CMouseDevicePageUI::RefreshKeyInfo() {
     }
     RefreshLogoTip();
     if (list) {
-        list->setVisible(true);
+        // Not while the key panel keeps the overview out of its way.
+        if (!list->property("nxKeptHidden").toBool()) list->setVisible(true);
         list->update();
     }
 }
