@@ -17,6 +17,9 @@ PACKAGES=(
   # a tone with pacat.
   libpulse-dev libkissfft-dev pulseaudio pulseaudio-utils
   libasound2-dev
+  # Desktop integration: the icons are drawn from their SVG at build time,
+  # and the desktop entry and the metainfo are validated by the tests.
+  librsvg2-bin desktop-file-utils appstream
 )
 if [ "${1:-}" = "--fuzz" ]; then
   PACKAGES+=(clang libclang-rt-14-dev)
