@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/Autostart.h"
+#include "app/CommandLine.h"
 #include "kinds/DeviceKinds.h"
 
 namespace nx {
@@ -82,6 +83,42 @@ TEST(Autostart, ExecArgumentKeepsAnyPathOneArgument) {
         {"/it's/x", "\"/it's/x\""},
     };
     for (const auto& c : cases) EXPECT_EQ(autostart::ExecArgument(c.path), c.exec) << c.path;
+}
+
+CommandLine Parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "nx-rb31");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    return ParseCommandLine(int(argv.size()), argv.data());
+}
+
+// A command word counts only first on the line; autostart takes the words
+// after it as its own, show the program's options.
+TEST(CommandWords, ShowAutostartAndBackgroundAreParsed) {
+    const struct {
+        std::vector<std::string> args;
+        std::string command;
+        std::vector<std::string> commandArgs;
+        bool background, simulate, error;
+    } cases[] = {
+        {{"show"}, "show", {}, false, false, false},
+        {{"show", "--simulate"}, "show", {}, false, true, false},
+        {{"--background", "--simulate"}, "", {}, true, true, false},
+        {{"autostart", "enable"}, "autostart", {"enable"}, false, false, false},
+        {{"autostart", "--simulate"}, "autostart", {"--simulate"}, false, false, false},
+        {{"autostart"}, "autostart", {}, false, false, false},
+        {{"--simulate", "show"}, "", {}, false, true, false},
+        {{"show", "--background"}, "show", {}, true, false, true},
+    };
+    for (const auto& c : cases) {
+        const CommandLine cl = Parse(c.args);
+        const std::string line = c.args.empty() ? "" : c.args[0] + " ...";
+        EXPECT_EQ(cl.command, c.command) << line;
+        EXPECT_EQ(cl.commandArgs, c.commandArgs) << line;
+        EXPECT_EQ(cl.background, c.background) << line;
+        EXPECT_EQ(cl.simulate, c.simulate) << line;
+        EXPECT_EQ(!cl.error.empty(), c.error) << line << ": " << cl.error;
+    }
 }
 
 class AutostartEntry : public ::testing::Test {
