@@ -3,6 +3,8 @@
 # that are missing: a second run never calls apt-get.
 #   scripts/deps.sh          what ./run.sh and ./test.sh need
 #   scripts/deps.sh --fuzz   and clang for the fuzz targets (docs/fuzzing.md)
+#   scripts/deps.sh --package  and what scripts/package.sh needs to build and
+#                              check the Debian package
 set -euo pipefail
 
 PACKAGES=(
@@ -23,6 +25,9 @@ PACKAGES=(
 )
 if [ "${1:-}" = "--fuzz" ]; then
   PACKAGES+=(clang libclang-rt-14-dev)
+fi
+if [ "${1:-}" = "--package" ]; then
+  PACKAGES+=(debhelper dpkg-dev lintian)
 fi
 
 missing=()
