@@ -232,10 +232,6 @@ TEST_F(SettingsWindowTest, StartWithTheSessionFollowsTheAutostartEntry) {
     QFile written(entry);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.readAll().contains(" --background\n"));
-    if (const char* dir = std::getenv("NXRB31_SCREENSHOT_DIR")) {
-        QApplication::processEvents();
-        w->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("settings-autostart.png")));
-    }
     option->click();
     EXPECT_FALSE(option->isChecked());
     EXPECT_FALSE(QFile::exists(entry));
