@@ -9,7 +9,17 @@ namespace nx {
 CommandLine ParseCommandLine(int argc, char** argv) {
     CommandLine cl;
     if (const char* env = std::getenv("NXRB31_TRACE_HID")) cl.traceHidFile = env;
-    for (int i = 1; i < argc; ++i) {
+    int first = 1;
+    if (argc > 1 && (std::strcmp(argv[1], "show") == 0 || std::strcmp(argv[1], "autostart") == 0)) {
+        cl.command = argv[1];
+        first = 2;
+        // autostart takes its own words; show the program's options.
+        if (cl.command == "autostart") {
+            for (int i = 2; i < argc; ++i) cl.commandArgs.push_back(argv[i]);
+            return cl;
+        }
+    }
+    for (int i = first; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--list-devices") {
             cl.listDevices = true;
@@ -37,6 +47,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
                 cl.error = "--replay-hid needs a file name";
                 break;
             }
+        } else if (arg == "--background") {
+            cl.background = true;
         } else if (arg == "--simulate") {
             cl.simulate = true;
         } else if (arg.rfind("--simulate=", 0) == 0) {
@@ -49,6 +61,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             cl.rest.push_back(arg);
         }
     }
+    if (cl.error.empty() && cl.command == "show" && cl.background)
+        cl.error = "show and --background cannot be used together";
     if (cl.error.empty() && cl.simulate && !cl.replayHidFile.empty())
         cl.error = "--simulate and --replay-hid cannot be used together";
     // Recording into the trace being played back would spoil it for the next run.
@@ -59,6 +73,10 @@ CommandLine ParseCommandLine(int argc, char** argv) {
 
 const char* CommandLineUsage() {
     return "Usage: nx-rb31 [OPTION]...\n"
+           "       nx-rb31 show [OPTION]...       show the window of the running program\n"
+           "                                      (or start it)\n"
+           "       nx-rb31 autostart enable|disable|status\n"
+           "                                      start with the session, in the background\n"
            "  --list-devices           list the supported HID interfaces present and exit\n"
            "  --check-updates          ask the update service about the connected devices\n"
            "                           and the program, print one line per product, exit\n"
@@ -68,6 +86,8 @@ const char* CommandLineUsage() {
            "                           (also NXRB31_TRACE_HID=FILE)\n"
            "  --replay-hid FILE        play a --trace-hid FILE back as the device: writes\n"
            "                           must match it, reads are answered from it\n"
+           "  --background             start without showing the window: in the tray, or\n"
+           "                           windowless until `nx-rb31 show` or another start\n"
            "  --screenshot=FILE        save the window to FILE (PNG) once it is shown, then exit\n"
            "  --exit-when-shown        print the time the window came up and exit\n"
            "  --help                   show this help and exit\n";

@@ -11,6 +11,11 @@ struct CommandLine {
     bool checkUpdates = false;                   // --check-updates: the update check without a window
     bool help = false;
     bool simulate = false;
+    bool background = false;                     // --background: start without showing the window
+    // A command word first on the line: "show" (the window, starting the
+    // program when it does not run) or "autostart" with commandArgs.
+    std::string command;
+    std::vector<std::string> commandArgs;
     std::vector<std::string> simulatedProducts;  // empty with simulate: every product
     std::string traceHidFile;                    // --trace-hid FILE or NXRB31_TRACE_HID
     std::string replayHidFile;                   // --replay-hid FILE: a trace played back

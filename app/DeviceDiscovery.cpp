@@ -286,7 +286,7 @@ void OnDeviceArrived(CMainWnd& window, size_t a) {
     DebugLine(model->arrivalTrace);
     if (!hasEntry) CreateDeviceEntry(window, c, 0);
     AttachInterface(window, a);
-    window.ShowFromInstanceMessage();
+    window.ShowUnlessInBackground();
 }
 
 void OnDeviceRemoved(CMainWnd& window, size_t a) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/Autostart.h"
 #include "app/ControlRegistration.h"
 #include "app/MainWnd.h"
 #include "app/PrivateFont.h"
@@ -133,6 +134,11 @@ int RunGui(int argc, char** argv, const CommandLine& commandLine) {
     const GuiOptions options = ParseGuiOptions(commandLine.rest);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // Wayland desktops match the window to its desktop entry by this name.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(autostart::kAppId));
+    // A start by the session (autostart, or restored by the session manager)
+    // keeps the window out of view.
+    const bool background = commandLine.background || app.isSessionRestored();
     const QString folder = ProgramFolder();
 
     // Private fonts; a missing one is simply absent.
@@ -152,14 +158,17 @@ int RunGui(int argc, char** argv, const CommandLine& commandLine) {
         return 0;
     }
 
-    // One instance: a second start brings the first one to the front.
+    // One instance: a second start brings the first one to the front; a
+    // second start in the background leaves it as it is.
     QDBusConnection session = QDBusConnection::sessionBus();
     SingleInstance instance;
     if (instance.Acquire(QString::fromLatin1(kInstanceShowName), session) ==
         SingleInstance::Result::AlreadyRunning) {
-        MessageBus bus(session);
-        bus.Broadcast(QString::fromLatin1(kInstanceShowName), 0, 1);
-        bus.Flush();
+        if (!background) {
+            MessageBus bus(session);
+            bus.Broadcast(QString::fromLatin1(kInstanceShowName), 0, 1);
+            bus.Flush();
+        }
         releaseFonts();
         return 0;
     }
@@ -190,8 +199,12 @@ int RunGui(int argc, char** argv, const CommandLine& commandLine) {
     window->WatchSleep(&sleepWatcher);
     CloseOnSignal(window);
     WatchShown(window, options);
-    window->ShowWindow(true, true);
-    window->CenterWindow();
+    if (background) {
+        window->StartInBackground();
+    } else {
+        window->ShowWindow(true, true);
+        window->CenterWindow();
+    }
 
     ui::CPaintManagerUI::MessageLoop();
 

@@ -7,11 +7,15 @@
 #include <QScreen>
 #include <QStyle>
 #include <cstring>
+#include <filesystem>
 
+#include "app/Autostart.h"
 #include "app/DeviceList.h"
 #include "app/DeviceListQuery.h"
 #include "app/DevicePages.h"
+#include "app/LanguageStore.h"
 #include "app/MainWndRoutes.h"
+#include "app/MsgWnd.h"
 #include "app/LightingSyncCommands.h"
 #include "app/PendingHandlers.h"
 #include "app/WindowMessages.h"
@@ -19,10 +23,12 @@
 #include "platform/qt/MessageBus.h"
 #include "platform/qt/MessageRegistry.h"
 #include "platform/qt/SleepWatcher.h"
+#include "profiles/JsonFileStore.h"
 #include "ui/ControlFactory.h"
 #include "ui/Controls.h"
 #include "ui/DialogBuilder.h"
 #include "ui/ResourceManager.h"
+#include "update/UpdateService.h"
 
 namespace nx {
 
@@ -66,6 +72,27 @@ constexpr ControlRoute kControlRoutes[] = {
     {"ShootKeySetControlUI", ControlRoute::kLayoutFile, "XML/CustomControlXML/ShootControl.xml"},
     {"VirtualSetControlUI", ControlRoute::kLayoutFile, "XML/CustomControlXML/VirtualSet.xml"},
 };
+
+// Without a tray, closing the window quits; the user is told so once, and
+// the settings file remembers it ([Window] NoTrayQuitNoted=1).
+constexpr char kWindowSection[] = "Window";
+constexpr char kQuitNotedKey[] = "NoTrayQuitNoted";
+
+bool QuitNoteGiven() {
+    std::string text;
+    static_cast<void>(ReadWholeFile(update::SettingsFilePath(), text));
+    return update::IniValue(text, kWindowSection, kQuitNotedKey) == "1";
+}
+
+void RememberQuitNote() {
+    const std::string path = update::SettingsFilePath();
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    std::string text;
+    static_cast<void>(ReadWholeFile(path, text));
+    if (!WriteFileAtomically(path, language::SetIniValue(text, kWindowSection, kQuitNotedKey, "1")))
+        DebugLine("quit note not remembered");
+}
 
 void PostQuit() {
     QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
@@ -168,7 +195,10 @@ void CMainWnd::InitWindow() {
     g_mainWindow.store(this);
     const QString icon = resources.GetImagePath(QStringLiteral("107"));
     if (!icon.isEmpty()) setWindowIcon(QIcon(CPaintManagerUI::GetResourcePath() + icon));
-    tray_.CreateTrayIcon(this, icon, QStringLiteral("NX-RB31"), UM_TRAY_NOTIFY);
+    // The one-colour icon the package installs suits the panel; the skin's
+    // image where it is not installed.
+    tray_.CreateTrayIcon(this, icon, QStringLiteral("NX-RB31"), UM_TRAY_NOTIFY,
+                         QString::fromLatin1(autostart::kAppId) + QStringLiteral("-symbolic"));
 }
 
 QString CMainWnd::QueryControlText(const QString&, const QString&) { return {}; }
@@ -246,7 +276,12 @@ LRESULT CMainWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool&
                           .arg(qlonglong(lParam), 0, 16)
                           .toStdString());
         Routed("CMainWnd::ShowFromInstanceMessage");
-        ShowFromInstanceMessage();
+        // The device scan's first pass posts (0, 0); a second start
+        // broadcasts (0, 1).
+        if (lParam == 0)
+            ShowUnlessInBackground();
+        else
+            ShowFromInstanceMessage();
     }
     if (reg.settingsForward && uMsg == reg.settingsForward) {
         Routed("CMainWnd::ForwardToSettings");
@@ -308,6 +343,7 @@ void CMainWnd::RefreshNoDeviceNotice() {
 }
 
 void CMainWnd::ShowFromInstanceMessage() {
+    background_ = false;
     RefreshNoDeviceNotice();
     pending::SetPowerQuerySuspended(*this, 0);
     HandleMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
@@ -323,6 +359,7 @@ void CMainWnd::ToggleFromTray() {
         pending::SetPowerQuerySuspended(*this, 1);
         return;
     }
+    background_ = false;
     ShowWindow(true, false);
     FitWindowToMonitor();
     HandleMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
@@ -385,7 +422,33 @@ void CMainWnd::HideToTray() {
 
 void CMainWnd::OnCloseButton() {
     CloseAuxiliaryWindows();
-    HideToTray();
+    if (tray_.IsShown()) {
+        HideToTray();
+        return;
+    }
+    // Without a tray nothing could bring a hidden window back, and a
+    // minimised one may have nowhere to come back from: closing quits.
+    if (!QuitNoteGiven()) {
+        if (!ShowMessageBox(this, QString(), QStringLiteral("quit_no_tray_text"), displayScale_, true,
+                            kMessageQuestion))
+            return;
+        RememberQuitNote();
+    }
+    Quit();
+}
+
+void CMainWnd::Quit() {
+    CloseAuxiliaryWindows();
+    Close(IDOK);
+}
+
+void CMainWnd::StartInBackground() {
+    background_ = true;
+    SendWindowInit();
+}
+
+void CMainWnd::ShowUnlessInBackground() {
+    if (!background_) ShowFromInstanceMessage();
 }
 
 void CMainWnd::OnNoDeviceOk() {
@@ -445,6 +508,24 @@ void CMainWnd::ShowTrayMenu() {
     // The menu is kept on the screen by the menu window itself.
     trayMenu_ = CMenuWnd::CreateMenu(this, QStringLiteral("menu.xml"), QCursor::pos(),
                                      eMenuAlignment_Left | eMenuAlignment_Top);
+}
+
+void CMainWnd::ShowWindowMenu() {
+    if (trayMenu_) {
+        trayMenu_->DestroyWindow();
+        trayMenu_->deleteLater();
+    }
+    QWidget* button = pm_.FindControl(QStringLiteral("menubtn"));
+    const QPoint at = button ? button->mapToGlobal(QPoint(button->width(), button->height()))
+                             : mapToGlobal(QPoint(width(), 0));
+    trayMenu_ = CMenuWnd::CreateMenu(this, QStringLiteral("menu.xml"), at,
+                                     eMenuAlignment_Right | eMenuAlignment_Top);
+    if (!trayMenu_) return;
+    // The window is in view already.
+    SetVisible(trayMenu_->PaintManager().FindControl(QStringLiteral("show_menu")), false);
+    trayMenu_->adjustSize();
+    trayMenu_->move(CMenuWnd::PlaceMenu(at, eMenuAlignment_Right | eMenuAlignment_Top, trayMenu_->size(),
+                                        screen() ? screen()->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16)));
 }
 
 void CMainWnd::AnswerDeviceListQuery() {

@@ -82,6 +82,19 @@ public:
     void StartProfileComboTimer() { SetTimer(1055, 400); }
     // Hides the window where a tray can bring it back, else minimises it.
     void HideToTray();
+    // Runs without showing the window (--background): the devices are set
+    // up as at a start in view, and nothing but the user brings the window
+    // up (the tray, the menu, `nx-rb31 show` or a second start); a device
+    // that arrives meanwhile does not.
+    void StartInBackground();
+    bool InBackground() const { return background_; }
+    // The first device scan is done, or a device came: the window comes to
+    // the front unless it runs in the background.
+    void ShowUnlessInBackground();
+    // Ends the program: the auxiliary windows close, then the window.
+    void Quit();
+    // The window's own menu (the tray menu's items) under its menu button.
+    void ShowWindowMenu();
 
     // State.
     int LightControlFlag() const { return lightControl_; }
@@ -157,6 +170,7 @@ private:
     std::function<void()> quit_;
     ui::CNotifyPump mainPage_;
     bool fitting_ = false;
+    bool background_ = false;
 };
 
 }  // namespace nx

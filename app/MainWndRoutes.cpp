@@ -74,6 +74,7 @@ void OnWindowSize(CMainWnd& w, TNotifyUI& msg) { w.OnWindowSize(msg); }
 void None(CMainWnd&, TNotifyUI&) {}
 void OpenSettingsAnchored(CMainWnd& w, TNotifyUI&, int) { w.OpenSettingsWindow(false); }
 void OnCloseButton(CMainWnd& w, TNotifyUI&, int) { w.OnCloseButton(); }
+void ShowWindowMenu(CMainWnd& w, TNotifyUI&, int) { w.ShowWindowMenu(); }
 void OnNoDeviceOk(CMainWnd& w, TNotifyUI&, int) { w.OnNoDeviceOk(); }
 void ToggleLightControl(CMainWnd& w, TNotifyUI&, int) { w.ToggleLightControl(); }
 void Minimize(CMainWnd& w, TNotifyUI&, int) { w.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0); }
@@ -156,6 +157,7 @@ const char* const kConsumedTypes[] = {"click_wpremove", "click_wpedit"};
 // Fixed controls found by name; handling ends with them.
 const NameRoute kClickFixedRoutes[] = {
     {"closebtn", H(own::OnCloseButton), 0, true},
+    {"menubtn", H(own::ShowWindowMenu), 0, true},
     {"nodevice_ok_btn", H(own::OnNoDeviceOk), 0, true},
     {"control_light_status", H(own::ToggleLightControl), 0, true},
 };
@@ -428,8 +430,10 @@ struct MenuRoute {
 
 void OpenAbout(CMainWnd& w, const QString&) { w.OpenAboutWindow(); }
 void OpenSettings(CMainWnd& w, const QString&) { w.OpenSettingsWindow(true); }
+void ShowWindow(CMainWnd& w, const QString&) { w.ShowFromInstanceMessage(); }
 
 const MenuRoute kMenuRoutes[] = {
+    {"show_menu", "CMainWnd::ShowFromInstanceMessage", ShowWindow},
     {"about_menu", "CMainWnd::OpenAboutWindow", OpenAbout},
     {"setwnd_menu", "CMainWnd::OpenSettingsWindow", OpenSettings},
     {"redio_previous_record_time", H(pending::MacroMenuCommand)},
@@ -627,8 +631,7 @@ LRESULT MainWndRoutes::Message(CMainWnd& w, UINT uMsg, WPARAM wParam, LPARAM lPa
 void MainWndRoutes::Menu(CMainWnd& w, const QString& name) {
     if (name == QLatin1String("exit")) {
         w.Routed("CMainWnd::Exit");
-        w.CloseAuxiliaryWindows();
-        w.Close(IDOK);
+        w.Quit();
         return;
     }
     for (const MenuRoute& route : kMenuRoutes) {

@@ -6,10 +6,12 @@
 #include <QMetaObject>
 #include <QSignalBlocker>
 
+#include "app/Autostart.h"
 #include "app/DeviceList.h"
 #include "app/LanguageApply.h"
 #include "app/LanguageStore.h"
 #include "app/MainWnd.h"
+#include "app/MsgWnd.h"
 #include "app/WindowMessages.h"
 #include "link/DeviceLink.h"
 #include "platform/Diagnostics.h"
@@ -82,6 +84,22 @@ CSetWnd::~CSetWnd() { StopWorkers(); }
 void CSetWnd::InitWindow() {
     list_ = pm_.FindControl(QStringLiteral("device_update_list_info"));
     CResourceManager::GetInstance().ReloadText(pm_.GetRoot());
+    RefreshAutostart();
+}
+
+void CSetWnd::RefreshAutostart() {
+    auto* option = pm_.FindControl<QAbstractButton>(QStringLiteral("autostart_check"));
+    if (!option) return;
+    const QSignalBlocker quiet(option);
+    option->setChecked(autostart::IsEnabled(autostart::EntryPath()));
+}
+
+void CSetWnd::OnAutostartChanged(bool on) {
+    const std::string path = autostart::EntryPath();
+    const bool done = on ? autostart::Enable(path, autostart::RunningProgram()) : autostart::Disable(path);
+    RefreshAutostart();
+    if (!done)
+        ShowMessageBox(this, QString(), QStringLiteral("autostart_failed_text"), scale_, true, kMessageNotice);
 }
 
 void CSetWnd::SetDisplayScale(int scale) {
@@ -118,6 +136,8 @@ void CSetWnd::Notify(TNotifyUI& msg) {
         if (mainWindow_) mainWindow_->SendMessage(UM_LANGUAGE_APPLIED, msg.wParam, 0);
     } else if (msg.sType == QLatin1String("selectchanged") && msg.senderName == QLatin1String("check_name_select")) {
         OnRowSelectionChanged();
+    } else if (msg.sType == QLatin1String("selectchanged") && msg.senderName == QLatin1String("autostart_check")) {
+        OnAutostartChanged(msg.wParam != 0);
     }
 }
 

@@ -1,5 +1,5 @@
-// The settings window: the language list (its own subsystem fills it) and
-// the update list. As soon as the window is initialised a worker thread asks
+// The settings window: the language list (its own subsystem fills it), the
+// start with the session (the autostart entry's presence) and the update list. As soon as the window is initialised a worker thread asks
 // the update service about each product handed over, one request after
 // another; every change it brings (rows, overall status) is handed to the UI
 // thread, which alone touches the controls. Closing the window cancels a
@@ -71,12 +71,16 @@ public:
     std::vector<update::CUpdateInfoListItemUI*> Rows() const;
     bool CheckRunning() const { return checkRunning_.load(); }
 
+    // The option shows whether the autostart entry is there.
+    void RefreshAutostart();
+
 signals:
     // The check has set its final overall status.
     void CheckFinished();
 
 private:
     void OnWindowInit();
+    void OnAutostartChanged(bool on);
     void StartUpdateCheck();
     void OnClick(const QString& name);
     void OnRowSelectionChanged();

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/Autostart.h"
 #include "app/BackendSelection.h"
 #include "app/CommandLine.h"
 #include "app/DeviceListing.h"
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
         std::fputs(nx::CommandLineUsage(), stdout);
         return 0;
     }
+    // Needs no device and no window.
+    if (cl.command == "autostart") return nx::autostart::RunCommand(cl.commandArgs, stdout, stderr);
     if (!cl.traceHidFile.empty() && !nx::link::StartHidTrace(cl.traceHidFile))
         std::fprintf(stderr, "nx-rb31: cannot open trace file '%s'\n", cl.traceHidFile.c_str());
 

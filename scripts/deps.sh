@@ -3,6 +3,8 @@
 # that are missing: a second run never calls apt-get.
 #   scripts/deps.sh          what ./run.sh and ./test.sh need
 #   scripts/deps.sh --fuzz   and clang for the fuzz targets (docs/fuzzing.md)
+#   scripts/deps.sh --package  and what scripts/package.sh needs to build and
+#                              check the Debian package
 set -euo pipefail
 
 PACKAGES=(
@@ -17,9 +19,15 @@ PACKAGES=(
   # a tone with pacat.
   libpulse-dev libkissfft-dev pulseaudio pulseaudio-utils
   libasound2-dev
+  # Desktop integration: the icons are drawn from their SVG at build time,
+  # and the desktop entry and the metainfo are validated by the tests.
+  librsvg2-bin desktop-file-utils appstream
 )
 if [ "${1:-}" = "--fuzz" ]; then
   PACKAGES+=(clang libclang-rt-14-dev)
+fi
+if [ "${1:-}" = "--package" ]; then
+  PACKAGES+=(debhelper dpkg-dev lintian)
 fi
 
 missing=()

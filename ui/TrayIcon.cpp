@@ -13,12 +13,13 @@ CTrayIcon::~CTrayIcon() { DeleteTrayIcon(); }
 bool CTrayIcon::IsAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 bool CTrayIcon::CreateTrayIcon(WindowImplBase* window, const QString& icon, const QString& tip,
-                               UINT callbackMessage) {
+                               UINT callbackMessage, const QString& themeIcon) {
     DeleteTrayIcon();
     if (!window || !IsAvailable()) return false;
     window_ = window;
     message_ = callbackMessage;
-    tray_ = new QSystemTrayIcon(QIcon(CPaintManagerUI::GetResourcePath() + icon), this);
+    const QIcon image(CPaintManagerUI::GetResourcePath() + icon);
+    tray_ = new QSystemTrayIcon(themeIcon.isEmpty() ? image : QIcon::fromTheme(themeIcon, image), this);
     tray_->setToolTip(tip);
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {

@@ -23,9 +23,11 @@ public:
 
     static bool IsAvailable();
 
-    // icon: an image path under the resource path. False without a tray.
+    // icon: an image path under the resource path; themeIcon, when given and
+    // the icon theme has it (an installed program), is shown instead. False
+    // without a tray.
     bool CreateTrayIcon(WindowImplBase* window, const QString& icon, const QString& tip,
-                        UINT callbackMessage);
+                        UINT callbackMessage, const QString& themeIcon = QString());
     void DeleteTrayIcon();
     bool IsShown() const { return tray_ != nullptr; }
     void SetTooltipText(const QString& tip);

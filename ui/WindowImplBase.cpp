@@ -270,10 +270,13 @@ void WindowImplBase::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     KeepOnScreen();
     WatchScreens();
-    if (!initSent_) {
-        initSent_ = true;
-        pm_.SendNotify(pm_.GetRoot(), QStringLiteral("windowinit"), 0, 0, true);
-    }
+    SendWindowInit();
+}
+
+void WindowImplBase::SendWindowInit() {
+    if (initSent_) return;
+    initSent_ = true;
+    pm_.SendNotify(pm_.GetRoot(), QStringLiteral("windowinit"), 0, 0, true);
 }
 
 void WindowImplBase::keyPressEvent(QKeyEvent* e) {

@@ -67,6 +67,9 @@ public:
     void KeepOnScreen();
     // Brings the window above the others and gives it the focus.
     void BringToFront();
+    // The "windowinit" notification, once: the first show sends it; a window
+    // that starts hidden sends it itself.
+    void SendWindowInit();
     // The scale of this window (96 = 100 %).
     void Scale(int dpi) { pm_.SetDPI(dpi); }
 

@@ -157,7 +157,9 @@ void PulseCapture::Stop() {
         // the flag and ends.
         if (stopFd_ >= 0) {
             const uint64_t one = 1;
-            static_cast<void>(::write(stopFd_, &one, sizeof one));
+            // A cast to void does not quiet the check that _FORTIFY_SOURCE
+            // adds to write(); a full eventfd counter needs no second wake.
+            [[maybe_unused]] const ssize_t n = ::write(stopFd_, &one, sizeof one);
         }
         if (pa_mainloop* loop = loop_.load()) pa_mainloop_wakeup(loop);
     }

@@ -143,6 +143,10 @@ void DrawTitleIcons() {
     Icon("title/smarteyes_hot.png", [](QPainter& p) { Eye(p, kAccent); });
     Icon("title/skin.png", [](QPainter& p) { Palette(p, kIcon); });
     Icon("title/skin_hot.png", [](QPainter& p) { Palette(p, kAccent); });
+    Icon("title/menu.png", [](QPainter& p) {
+        p.setPen(Stroke(kIcon, 1.6));
+        for (qreal y : {7.5, 12.0, 16.5}) p.drawLine(QPointF(6, y), QPointF(18, y));
+    });
     Icon("title/min.png", [](QPainter& p) {
         p.setPen(Stroke(kIcon, 1.6));
         p.drawLine(QPointF(7, 12.5), QPointF(17, 12.5));

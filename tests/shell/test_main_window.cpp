@@ -7,21 +7,25 @@
 #include "tests/support/ShellTestSetup.h"
 
 #include <QApplication>
+#include <QStringList>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/ControlRegistration.h"
 #include "app/MainWnd.h"
+#include "app/MsgWnd.h"
 #include "app/WindowMessages.h"
 #include "platform/qt/MessageRegistry.h"
 #include "ui/Controls.h"
 #include "ui/MenuWnd.h"
 #include "ui/PaintManager.h"
 #include "ui/ResourceManager.h"
+#include "update/UpdateService.h"
 
 namespace nx {
 namespace {
@@ -45,6 +49,12 @@ protected:
 
     void SetUp() override {
         g_systemAwake = true;
+        MakeWindow();
+    }
+
+    void MakeWindow() {
+        window_.reset();
+        routes_.clear();
         window_ = std::make_unique<CMainWnd>(nullptr);
         ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 800, 572));
         window_->SetQuitFunction([this] { ++quits_; });
@@ -292,16 +302,112 @@ TEST_F(MainWindowTest, TrayClickTogglesAndTheInstanceMessageBringsTheWindowBack)
     EXPECT_NE(window_->TrayMenu()->PaintManager().FindControl("exit"), nullptr);
 }
 
-TEST_F(MainWindowTest, CloseButtonMinimisesWhenThereIsNoTray) {
+// Without a tray nothing could bring a hidden or minimised window back:
+// closing quits, after a note the user sees once. Declining it keeps the
+// window as it was; once confirmed, later closes quit at once.
+TEST_F(MainWindowTest, CloseButtonQuitsAfterAOneTimeNoteWhenThereIsNoTray) {
     ASSERT_FALSE(window_->Tray().IsShown());  // offscreen has no tray
+    std::remove(update::SettingsFilePath().c_str());
+    static int answer = 0;
+    static QStringList notes;
+    notes.clear();
+    SetMessageBoxResponder([](const QString&, const QString& text, int mode) {
+        notes << text;
+        EXPECT_EQ(mode, kMessageQuestion);
+        return answer;
+    });
+
+    answer = 0;
     Notify("click", "closebtn");
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes[0], TranslateTextId("quit_no_tray_text"));
+    EXPECT_NE(notes[0], "quit_no_tray_text");
+    Pump(50);
+    EXPECT_FALSE(window_->IsDestroyed());
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_FALSE(window_->isMinimized());
+    EXPECT_EQ(quits_, 0);
+
+    answer = 1;
+    Notify("click", "closebtn");
+    EXPECT_EQ(notes.size(), 2);
+    EXPECT_TRUE(WaitFor([this] { return window_->IsDestroyed(); }));
+    EXPECT_GT(quits_, 0);
+
+    // The next start: no note, closing quits.
+    MakeWindow();
+    quits_ = 0;
+    Notify("click", "closebtn");
+    EXPECT_TRUE(WaitFor([this] { return window_->IsDestroyed(); }));
+    EXPECT_EQ(notes.size(), 2);
+    EXPECT_GT(quits_, 0);
+    SetMessageBoxResponder(nullptr);
+}
+
+TEST_F(MainWindowTest, NoDeviceOkMinimisesWhenThereIsNoTray) {
+    ASSERT_FALSE(window_->Tray().IsShown());
+    Notify("click", "nodevice_ok_btn");
     EXPECT_TRUE(window_->isVisible());
     EXPECT_TRUE(window_->isMinimized());
     window_->SendMessage(Messages().instanceShow, 0, 1);
     EXPECT_FALSE(window_->isMinimized());
-    Notify("click", "nodevice_ok_btn");
+}
+
+// The tray menu brings the window back and quits; the window's own menu
+// (title bar) quits too and has no "show" item, the window being in view.
+TEST_F(MainWindowTest, TrayMenuShowsAndQuitsAndTheWindowMenuQuits) {
+    window_->SendMessage(UM_TRAY_NOTIFY, 0, WM_LBUTTONUP);
+    ASSERT_FALSE(window_->isVisible());
+    window_->SendMessage(UM_TRAY_NOTIFY, 0, WM_RBUTTONUP);
+    ASSERT_TRUE(WaitFor([this] { return window_->TrayMenu() != nullptr; }));
+    CPaintManagerUI& tray = window_->TrayMenu()->PaintManager();
+    EXPECT_TRUE(IsVisible(tray.FindControl("show_menu")));
+    EXPECT_TRUE(IsVisible(tray.FindControl("exit")));
+    MenuClick("show_menu");
     EXPECT_TRUE(window_->isVisible());
-    EXPECT_TRUE(window_->isMinimized());
+    EXPECT_TRUE(Routed("CMainWnd::ShowFromInstanceMessage"));
+
+    Notify("click", "menubtn");
+    ASSERT_NE(window_->TrayMenu(), nullptr);
+    CPaintManagerUI& own = window_->TrayMenu()->PaintManager();
+    EXPECT_FALSE(IsVisible(own.FindControl("show_menu")));
+    EXPECT_TRUE(IsVisible(own.FindControl("exit")));
+    EXPECT_TRUE(IsVisible(own.FindControl("setwnd_menu")));
+    MenuClick("exit");
+    EXPECT_TRUE(WaitFor([this] { return window_->IsDestroyed(); }));
+    EXPECT_GT(quits_, 0);
+}
+
+// Started in the background (autostart, a restored session) the devices are
+// set up as usual, but neither the first scan nor a device keeps the window
+// in view; the user's show (a second start, `nx-rb31 show`) brings it.
+class BackgroundStart : public MainWindowTest {
+protected:
+    void SetUp() override {
+        g_systemAwake = true;
+        window_ = std::make_unique<CMainWnd>(nullptr);
+        ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 800, 572));
+        window_->SetQuitFunction([this] { ++quits_; });
+        window_->SetRouteObserver([this](std::string_view h) { routes_.emplace_back(h); });
+    }
+};
+
+TEST_F(BackgroundStart, TheWindowStaysOutOfViewUntilTheUserShowsIt) {
+    window_->StartInBackground();
+    ASSERT_TRUE(WaitFor([this] { return Routed("CMainWnd::ShowFromInstanceMessage"); }));  // the first scan
+    EXPECT_TRUE(window_->Workers().IsRunning(0));
+    EXPECT_TRUE(Routed("CMainWnd::ShowFromInstanceMessage"));
+    Pump(50);
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_TRUE(window_->InBackground());
+
+    window_->SendMessage(Messages().instanceShow, 0, 1);
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_FALSE(window_->InBackground());
+    // Once shown, the program behaves as one started in view.
+    window_->hide();
+    window_->SendMessage(Messages().instanceShow, 0, 0);
+    EXPECT_TRUE(window_->isVisible());
 }
 
 TEST_F(MainWindowTest, OpeningTheSettingsWindowWhileItIsOpenDoesNothing) {

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 
 #include "TestHttpServer.h"
+#include "app/MsgWnd.h"
 #include "app/SetWnd.h"
 #include "app/WindowMessages.h"
 #include "ui/Controls.h"
@@ -228,6 +230,65 @@ TEST_F(SettingsWindowTest, ClosingWhileARequestWaitsEndsItWithoutWaitingForItsTi
     EXPECT_LT(timer.elapsed(), 5000);  // the request's time-out is 30 s
     EXPECT_EQ(server.Requests().size(), 1u);
     delete w;
+}
+
+// "Start with my session" shows whether the autostart entry is there and
+// writes or removes it; what cannot be written is said and not shown as done.
+TEST_F(SettingsWindowTest, StartWithTheSessionFollowsTheAutostartEntry) {
+    TestHttpServer server([](const std::string&) { return HttpReply{{}, 404}; });
+    const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+    ASSERT_FALSE(config.isEmpty());
+    const QString entry = config + "/autostart/io.github.nxrb31.nxrb31.desktop";
+    QFile::remove(entry);
+
+    CSetWnd* w = Open({Row(0, 0x0105)}, server.BaseUrl());
+    auto* option = qobject_cast<QAbstractButton*>(Control(*w, "autostart_check"));
+    ASSERT_NE(option, nullptr);
+    EXPECT_EQ(option->text(), QStringLiteral("Start with my session"));
+    EXPECT_FALSE(option->isChecked());
+    option->click();
+    EXPECT_TRUE(option->isChecked());
+    QFile written(entry);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains(" --background\n"));
+    option->click();
+    EXPECT_FALSE(option->isChecked());
+    EXPECT_FALSE(QFile::exists(entry));
+    delete w;
+
+    // An entry made elsewhere (the command line) shows when the window opens.
+    QDir().mkpath(config + "/autostart");
+    QFile made(entry);
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.write("[Desktop Entry]\nType=Application\nName=NX-RB31\nExec=nx-rb31 --background\n");
+    made.close();
+    w = Open({Row(0, 0x0105)}, server.BaseUrl());
+    option = qobject_cast<QAbstractButton*>(Control(*w, "autostart_check"));
+    ASSERT_NE(option, nullptr);
+    EXPECT_TRUE(option->isChecked());
+    delete w;
+
+    // A file where the autostart folder should be: the option stays off.
+    QFile::remove(entry);
+    QDir(config).rmdir("autostart");
+    QFile blocker(config + "/autostart");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    static QString said;
+    said.clear();
+    SetMessageBoxResponder([](const QString&, const QString& text, int) {
+        said = text;
+        return 1;
+    });
+    w = Open({Row(0, 0x0105)}, server.BaseUrl());
+    option = qobject_cast<QAbstractButton*>(Control(*w, "autostart_check"));
+    ASSERT_NE(option, nullptr);
+    option->click();
+    EXPECT_FALSE(option->isChecked());
+    EXPECT_EQ(said, QStringLiteral("The autostart entry could not be changed."));
+    SetMessageBoxResponder(nullptr);
+    delete w;
+    QFile::remove(config + "/autostart");
 }
 
 TEST_F(SettingsWindowTest, DisplayScales) {
