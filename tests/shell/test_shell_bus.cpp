@@ -182,10 +182,22 @@ TEST_F(MainWindowOnBus, SuspendAndResumeFollowPrepareForSleep) {
         signal << sleeping;
         return logind.send(signal);
     };
-    ASSERT_TRUE(prepare(true));
-    ASSERT_TRUE(WaitFor([] { return !g_systemAwake.load(); }));
-    ASSERT_TRUE(prepare(false));
-    ASSERT_TRUE(WaitFor([] { return g_systemAwake.load(); }));
+    // The watcher's match rule reaches the bus daemon on its own time: a
+    // signal sent before it is not delivered, so it is sent again until it
+    // is seen (every 100 ms).
+    auto until = [&](bool sleeping) {
+        QElapsedTimer sent;
+        return WaitFor([&] {
+            if (g_systemAwake.load() != sleeping) return true;
+            if (!sent.isValid() || sent.elapsed() >= 100) {
+                EXPECT_TRUE(prepare(sleeping));
+                sent.restart();
+            }
+            return false;
+        });
+    };
+    ASSERT_TRUE(until(true));
+    ASSERT_TRUE(until(false));
 }
 
 TEST_F(BusTest, SingleInstanceOnTheBusAndWithALockFile) {
