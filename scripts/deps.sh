@@ -27,7 +27,7 @@ if [ "${1:-}" = "--fuzz" ]; then
   PACKAGES+=(clang libclang-rt-14-dev)
 fi
 if [ "${1:-}" = "--package" ]; then
-  PACKAGES+=(debhelper dpkg-dev lintian)
+  PACKAGES+=(debhelper dpkg-dev lintian python3)
 fi
 
 missing=()

@@ -14,15 +14,12 @@
 #include <QThread>
 #include <functional>
 
+#include "tests/support/PollUntil.h"
+
 namespace nx {
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QThread::msleep(20);
-    return done();
-}
+bool WaitFor(const std::function<bool()>& done, int ms) { return test::PollUntil(done, ms); }
 
 class ProgramOnBus : public ::testing::Test {
 protected:

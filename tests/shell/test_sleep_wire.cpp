@@ -21,15 +21,12 @@
 #include "link/CommandReport.h"
 #include "link/HidTrace.h"
 
+#include "tests/support/PollUntil.h"
+
 namespace nx {
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QThread::msleep(20);
-    return done();
-}
+bool WaitFor(const std::function<bool()>& done, int ms) { return test::PollUntil(done, ms); }
 
 // What the program has on the wire from a byte offset of the trace on.
 struct Wire {
