@@ -31,6 +31,10 @@ int FirmwareVersionOfKind(const std::vector<ListedInterface>& listed, uint16_t k
 }
 
 int CheckUpdatesFromCommandLine(std::FILE* out) {
+    if (!update::kUpdateCheckBuilt) {
+        std::fprintf(stderr, "nx-rb31: this build has no update check\n");
+        return 1;
+    }
     const std::vector<ListedInterface> listed = ListSupportedInterfaces(nullptr);
     const auto rows = update::ProductRowsToCheck(
         [&](uint16_t kind) { return FirmwareVersionOfKind(listed, kind); }, update::ReadInstalledAppVersion());

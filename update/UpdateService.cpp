@@ -63,6 +63,7 @@ std::string IniValue(const std::string& text, const std::string& section, const 
 }
 
 std::string UpdateServiceBaseUrl() {
+    if (!kUpdateCheckBuilt) return std::string();
     if (const char* env = std::getenv(kUpdateUrlVariable); env && *env) return env;
     std::string text;
     if (!ReadWholeFile(SettingsFilePath(), text)) return std::string();

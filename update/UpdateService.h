@@ -25,8 +25,15 @@ std::string SettingsFilePath();
 // and key names are compared without regard to case; ';' and '#' start
 // comment lines; blanks around names and values are dropped.
 std::string IniValue(const std::string& text, const std::string& section, const std::string& key);
-// The base URL as described above.
+// The base URL as described above; always empty in a build without the
+// update check (NXRB31_UPDATE_CHECK off).
 std::string UpdateServiceBaseUrl();
+// Whether this build asks the update service at all.
+#ifdef NXRB31_NO_UPDATE_CHECK
+inline constexpr bool kUpdateCheckBuilt = false;
+#else
+inline constexpr bool kUpdateCheckBuilt = true;
+#endif
 
 // "%d-%d-%d" of year, month and day (2024-3-7).
 std::string FormatCheckDate(const std::tm& date);
