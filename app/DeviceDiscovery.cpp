@@ -373,7 +373,13 @@ void AttachInterface(CMainWnd& window, size_t a) {
     const int e = list.FindByRecord(deviceSlots[lookup]);
     DeviceEntry* d = list.Entry(e);
     if (!d || d->link->CommandLinkOpen()) return;
-    if (d->link->AttachCommandLink(slot.path, receiver)) d->record = deviceSlots[lookup];
+    if (d->link->AttachCommandLink(slot.path, receiver)) {
+        d->record = deviceSlots[lookup];
+        // A product with one collection (the headset) sends its
+        // notifications on its command interface: read them there too.
+        if (const ProductRow* product = ProductOf(slot.row); product && !product->hasNotification)
+            d->link->OpenNotificationLink(slot.path, receiver ? LinkSide::kReceiver : LinkSide::kCable);
+    }
     // A device behind its receiver is shown once it answers (connect timer).
     if (!receiver) ShowDeviceEntry(window, e, true, CountVisibleEntries(window) == 0);
     d->session->StartEntryTimer(link::kEntryTimerConnect, link::kConnectDelayMs);
@@ -410,6 +416,8 @@ void DetachInterface(CMainWnd& window, size_t a) {
     const int e = list.FindByRecord(deviceSlots[lookup]);
     DeviceEntry* d = list.Entry(e);
     if (!d) return;
+    if (const ProductRow* product = ProductOf(slot.row); product && !product->hasNotification)
+        d->link->CloseNotificationLink(receiver ? LinkSide::kReceiver : LinkSide::kCable);
     d->link->DetachCommandLink();
     EntryWentOffline(window, e);
 }

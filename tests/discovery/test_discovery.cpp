@@ -442,6 +442,25 @@ TEST_F(Discovery, NotificationInterfaceBeforeTheCommandInterfaceOpensItsLink) {
     EXPECT_TRUE(WaitFor([&] { return !Entry(2).entry->HasEntryTimer(CDeviceOptionUI::kTimerReread); }, 10000));
 }
 
+// The headset has one collection for commands and notifications: its link
+// reads notifications on the command interface as well, so a re-read request
+// starts the entry's timer as the pad's does; unplugged, the link is closed.
+TEST_F(Discovery, TheHeadsetsNotificationsComeOnItsCommandInterface) {
+    Start({{SimDevice::kHeadset, SimLink::kCable}});
+    size_t h = 0;
+    while (h < List().Entries().size() && Entry(h).kind != kKindHeadset) ++h;
+    ASSERT_LT(h, List().Entries().size());
+    ASSERT_TRUE(WaitFor([&] { return Shown(h) && Entry(h).link->CommandLinkOpen(); }));
+    link::DeviceLink& headset = *Entry(h).link;
+    EXPECT_TRUE(headset.NotificationLinkOpen(LinkSide::kCable));
+    ASSERT_TRUE(WaitFor([&] { return !Entry(h).entry->HasEntryTimer(CDeviceOptionUI::kTimerConnect); }, 10000));
+    simulator_->RequestResync(SimDevice::kHeadset);
+    EXPECT_TRUE(WaitFor([&] { return Entry(h).entry->HasEntryTimer(CDeviceOptionUI::kTimerReread); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return !Entry(h).entry->HasEntryTimer(CDeviceOptionUI::kTimerReread); }, 10000));
+    simulator_->SetPlugged(SimDevice::kHeadset, SimLink::kCable, false);
+    EXPECT_TRUE(WaitFor([&] { return !headset.CommandLinkOpen() && !headset.NotificationLinkOpen(LinkSide::kCable); }));
+}
+
 // A back end whose listing fails a number of times before it works.
 class FlakyBackend : public link::HidBackend {
 public:
