@@ -12,6 +12,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "link/CommandReport.h"
 #include "link/HidPath.h"
 #include "link/HidReportDescriptor.h"
 #include "platform/Diagnostics.h"
@@ -22,6 +23,12 @@ namespace {
 
 constexpr size_t kMaxMessage = kMaxTracedReport;
 constexpr size_t kShownBytes = 64;  // of a differing write, on the diagnostic sink
+
+// A command report of the light-frame code (report ID in byte 0).
+bool IsLightFrame(const std::vector<uint8_t>& bytes) {
+    return bytes.size() > CommandReportLayout::kCode && bytes[0] == kCommandReportId &&
+           bytes[CommandReportLayout::kCode] == CMD_LIGHT_FRAME;
+}
 
 std::string Hex(const uint8_t* data, size_t length) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -52,12 +59,29 @@ HidReplayBackend::HidReplayBackend(const std::vector<HidTraceLine>& trace)
         byPath_.emplace(line.path, i);
         byNode_.emplace(std::string(HidPathNode(line.path)), i);
     }
+    // Per path: whether its last write was a light frame, whose reply the
+    // next read of the path is.
+    std::map<std::string, bool> frameAsked;
     for (const HidTraceLine& line : trace) {
         if (!FindInterface(line.path)) continue;
         if (std::find(paths_.begin(), paths_.end(), line.path) == paths_.end())
             paths_.push_back(line.path);
-        if (line.kind == 'W') writes_.push_back({line.lineNumber, line.path, line.bytes});
-        if (line.kind == 'R') reads_[line.path].push_back({line.lineNumber, writes_.size(), line.bytes});
+        if (line.kind == 'W') {
+            const bool frame = IsLightFrame(line.bytes);
+            frameAsked[line.path] = frame;
+            if (frame)
+                frames_[line.path].length = line.bytes.size();
+            else
+                writes_.push_back({line.lineNumber, line.path, line.bytes});
+        }
+        if (line.kind == 'R') {
+            if (frameAsked[line.path]) {
+                frames_[line.path].replies.push_back(line.bytes);
+                frameAsked[line.path] = false;
+            } else {
+                reads_[line.path].push_back({line.lineNumber, writes_.size(), line.bytes});
+            }
+        }
     }
     thread_ = std::thread([this] {
         SetCurrentThreadName("nx-replay");
@@ -185,8 +209,22 @@ void HidReplayBackend::DeliverReads() {
     }
 }
 
+bool HidReplayBackend::AnswerFrame(const std::string& path, const uint8_t* data, size_t length) {
+    auto it = frames_.find(path);
+    if (it == frames_.end() || it->second.length != length || !IsLightFrame({data, data + length})) return false;
+    Frames& f = it->second;
+    if (!f.replies.empty()) {
+        f.last = std::move(f.replies.front());
+        f.replies.pop_front();
+    }
+    // No reply recorded at all: the device does not answer frames.
+    if (!f.last.empty()) reads_[path].push_front({0, 0, f.last});
+    return true;
+}
+
 void HidReplayBackend::CheckWrite(const std::string& path, const uint8_t* data, size_t length) {
     if (failed_) return;
+    if (AnswerFrame(path, data, length)) return;
     if (writesDone_ >= writes_.size()) {
         DebugLine("HID replay: write on " + path + " after the last recorded write" +
                   (writes_.empty() ? std::string()

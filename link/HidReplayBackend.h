@@ -11,6 +11,13 @@
 // opened any more, and the diagnostic sink gets the line number of the
 // recorded write with what was written instead.
 //
+// Light frames are the exception: how many go out, and where among the
+// commands, depends on time. They are kept out of that order: a written
+// frame is checked for its form (a command report of the light-frame code,
+// as long as a recorded frame of its path) and answered at once with the
+// next recorded reply to a frame of its path (the last one again when more
+// frames come than were recorded).
+//
 // The R lines are the answers: a read of a path returns the next R line of
 // that path once every W line before it (on any path) has been written, so a
 // reply comes after the request it answers and a notification recorded
@@ -83,6 +90,8 @@ class HidReplayBackend : public HidBackend {
     void Run();
     void DeliverReads();
     void CheckWrite(const std::string& path, const uint8_t* data, size_t length);
+    // A written light frame of the right form: its reply queued at once.
+    bool AnswerFrame(const std::string& path, const uint8_t* data, size_t length);
     void Unplug();
     void Drop(int fd);
 
@@ -91,6 +100,13 @@ class HidReplayBackend : public HidBackend {
     std::vector<std::string> paths_;  // listed, in order of first appearance
     std::vector<Write> writes_;
     std::map<std::string, std::deque<Read>> reads_;
+    // Per path: the recorded frames' length and replies, and the last reply.
+    struct Frames {
+        size_t length = 0;
+        std::deque<std::vector<uint8_t>> replies;
+        std::vector<uint8_t> last;
+    };
+    std::map<std::string, Frames> frames_;
 
     mutable std::mutex mutex_;
     size_t writesDone_ = 0;

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "devices/NadrelMouseDevice.h"
+#include "link/CommandReport.h"
 #include "link/HidEndpoint.h"
 #include "link/HidReplayBackend.h"
 #include "link/HidTrace.h"
@@ -315,6 +316,69 @@ TEST(HidReplay, ReadsComeAfterTheWritesRecordedBeforeThem) {
     const auto lines = sink.Lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "HID replay: write on " + path + " after the last recorded write (line 3): 000102");
+}
+
+// Light frames depend on time: how many go out, and where among the
+// commands, differs from run to run. The commands must come in the recorded
+// order; frames are checked for their form only and answered as recorded
+// (the last reply again when more come), wherever they fall.
+TEST(HidReplay, LightFramesAreAnsweredWhereverTheyComeAndCommandsKeepTheirOrder) {
+    const std::vector<uint8_t>& descriptor = sim::VendorInterfaceDescriptor();
+    auto report = [](uint8_t code, uint8_t fill) {
+        std::vector<uint8_t> r(link::kCommandReportSize, fill);
+        r[0] = link::kCommandReportId;
+        r[link::CommandReportLayout::kCode] = code;
+        return r;
+    };
+    auto hex = [](const std::vector<uint8_t>& bytes) {
+        static const char* digits = "0123456789abcdef";
+        std::string s;
+        for (uint8_t b : bytes) s += {digits[b >> 4], digits[b & 15]};
+        return s;
+    };
+    const std::string path = "/dev/hidraw7#vid_320f&pid_221c&mi_01&col04";
+    const auto frame = report(link::CMD_LIGHT_FRAME, 0x33), frameReply = report(link::CMD_LIGHT_FRAME, 0x44);
+    const auto status = report(link::CMD_READ_STATUS, 0), statusReply = report(link::CMD_READ_STATUS, 0x55);
+    const auto settings = report(link::CMD_READ_SETTINGS, 0), settingsReply = report(link::CMD_READ_SETTINGS, 0x66);
+    std::vector<link::HidTraceLine> trace;
+    for (const std::string& text :
+         {"1 I " + path + " 320f 221c 0107 " + hex(descriptor), "2 W " + path + " " + hex(frame),
+          "3 R " + path + " " + hex(frameReply), "4 W " + path + " " + hex(status), "5 R " + path + " " + hex(statusReply),
+          "6 W " + path + " " + hex(frame), "7 R " + path + " " + hex(frameReply),
+          "8 W " + path + " " + hex(settings), "9 R " + path + " " + hex(settingsReply)}) {
+        link::HidTraceLine line;
+        ASSERT_TRUE(link::ParseHidTraceLine(text, line)) << text;
+        line.lineNumber = trace.size() + 1;
+        trace.push_back(line);
+    }
+    link::HidReplayBackend replay(trace);
+    link::HidEndpoint endpoint(&replay);
+    ASSERT_TRUE(endpoint.OpenEndpoint(path, true, true, true, false));
+    std::vector<uint8_t> buffer(link::kCommandReportSize);
+    uint32_t got = 0;
+    auto exchange = [&](const std::vector<uint8_t>& request, const std::vector<uint8_t>& reply) {
+        ASSERT_TRUE(endpoint.WriteReport(request.data(), request.size(), &got, 1000));
+        ASSERT_TRUE(endpoint.ReadReport(buffer.data(), buffer.size(), &got, 1000));
+        EXPECT_EQ(buffer, reply);
+    };
+    // The status query first, then four frames where two were recorded.
+    exchange(status, statusReply);
+    for (int i = 0; i < 4; ++i) exchange(frame, frameReply);
+    exchange(settings, settingsReply);
+    EXPECT_FALSE(replay.Failed());
+    EXPECT_EQ(replay.WritesLeft(), 0u);
+
+    // A command out of its order still ends the replay, at its recorded line.
+    link::HidReplayBackend again(trace);
+    link::HidEndpoint second(&again);
+    ASSERT_TRUE(second.OpenEndpoint(path, true, true, true, false));
+    SinkCapture sink;
+    ASSERT_TRUE(second.WriteReport(settings.data(), settings.size(), &got, 1000));
+    EXPECT_FALSE(second.ReadReport(buffer.data(), buffer.size(), &got, 2000));
+    EXPECT_TRUE(again.Failed());
+    const auto lines = sink.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("HID replay: line 4:", 0), 0u) << lines[0];
 }
 
 TEST(HidReplay, AFileWithoutInterfacesIsRefused) {
