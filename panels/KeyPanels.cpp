@@ -17,8 +17,6 @@ namespace {
 // The page keeps its panels under these names (see KeyPanelOf).
 constexpr const char* kKeyPanelProperty = "nxKeyPanel";
 constexpr const char* kMacroPanelProperty = "nxMacroPanel";
-// Set on what a panel hides while it is open; the page leaves it hidden.
-constexpr const char* kKeptHiddenProperty = "nxKeptHidden";
 
 constexpr int kKindKeyboard = 1;
 constexpr int kKindMouse = 2;
@@ -69,7 +67,7 @@ void AttachKeyPanels(pages::CDevicePageUI& page, QWidget* mainWindow) {
         QObject::connect(keys, &CKeySetControlUI::panelShown, area, [area, keys](bool on) {
             for (QWidget* child : area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
                 if (child == keys || child->isWindow()) continue;
-                child->setProperty(kKeptHiddenProperty, on);
+                child->setProperty(pages::kKeptHiddenProperty, on);
                 child->setVisible(!on);
             }
         });

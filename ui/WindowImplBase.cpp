@@ -14,6 +14,7 @@
 #include "platform/Diagnostics.h"
 #include "ui/Controls.h"
 #include "ui/DialogBuilder.h"
+#include "ui/ResourceManager.h"
 #include "ui/SkinPalette.h"
 
 namespace nx::ui {
@@ -66,6 +67,9 @@ bool WindowImplBase::Create(QWidget* parent, const QString& title, int x, int y,
     layout->setSpacing(0);
     layout->addWidget(root);
     pm_.AttachDialog(root);
+    // Every window opens in the language applied: its layout holds the
+    // default language's texts (a menu or dialog made later would keep them).
+    CResourceManager::GetInstance().ReloadText(root);
     const QString styleFile = root->property("styleSheetFile").toString();
     if (!styleFile.isEmpty()) pm_.LoadStyleSheet(styleFile);
     pm_.AddNotifier(this);

@@ -28,6 +28,11 @@ class CPowerBadgeUI;
 class CLedStripUI;
 class CDeviceProfileUI;
 
+// Set on a control of a page that a panel keeps hidden while it is open
+// (the key panel over the mouse's assignment overview): the page leaves it
+// hidden when it refreshes.
+inline constexpr char kKeptHiddenProperty[] = "nxKeptHidden";
+
 class CDevicePageUI : public QWidget, public devices::DevicePage {
     Q_OBJECT
 public:

@@ -338,7 +338,7 @@ void CMouseDevicePageUI::RefreshKeyInfo() {
     RefreshLogoTip();
     if (list) {
         // Not while the key panel keeps the overview out of its way.
-        if (!list->property("nxKeptHidden").toBool()) list->setVisible(true);
+        if (!list->property(kKeptHiddenProperty).toBool()) list->setVisible(true);
         list->update();
     }
 }

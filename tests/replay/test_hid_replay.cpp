@@ -26,6 +26,26 @@
 namespace nx::devices {
 namespace {
 
+std::string Hex(const std::vector<uint8_t>& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (uint8_t b : bytes) s += {digits[b >> 4], digits[b & 15]};
+    return s;
+}
+
+// Trace lines from their text, numbered from 1 in the order given; a line
+// that does not parse is left out (the callers check the count).
+std::vector<link::HidTraceLine> TraceOf(const std::vector<std::string>& texts) {
+    std::vector<link::HidTraceLine> trace;
+    for (const std::string& text : texts) {
+        link::HidTraceLine line;
+        if (!link::ParseHidTraceLine(text, line)) continue;
+        line.lineNumber = trace.size() + 1;
+        trace.push_back(line);
+    }
+    return trace;
+}
+
 using sim::SimDevice;
 
 class Host : public link::DeviceLinkHost {
@@ -272,23 +292,12 @@ TEST(HidReplay, ReadsComeAfterTheWritesRecordedBeforeThem) {
         r[0] = 0;
         return r;
     };
-    auto hex = [](const std::vector<uint8_t>& bytes) {
-        static const char* digits = "0123456789abcdef";
-        std::string s;
-        for (uint8_t b : bytes) s += {digits[b >> 4], digits[b & 15]};
-        return s;
-    };
     const std::string path = "/dev/hidraw7#vid_1234&pid_5678&mi_00";
     const std::vector<uint8_t> request = {0x00, 0x01, 0x02};
-    std::vector<link::HidTraceLine> trace;
-    for (const std::string& text :
-         {"5 I " + path + " 1234 5678 0100 " + hex(descriptor), "6 R " + path + " " + hex(report(0x11)),
-          "7 W " + path + " " + hex(request), "8 R " + path + " " + hex(report(0x22))}) {
-        link::HidTraceLine line;
-        line.lineNumber = trace.size() + 1;
-        ASSERT_TRUE(link::ParseHidTraceLine(text, line)) << text;
-        trace.push_back(line);
-    }
+    const std::vector<link::HidTraceLine> trace =
+        TraceOf({"5 I " + path + " 1234 5678 0100 " + Hex(descriptor), "6 R " + path + " " + Hex(report(0x11)),
+                 "7 W " + path + " " + Hex(request), "8 R " + path + " " + Hex(report(0x22))});
+    ASSERT_EQ(trace.size(), 4u);
     link::HidReplayBackend replay(trace);
     link::HidEndpoint endpoint(&replay);
     ASSERT_TRUE(endpoint.OpenEndpoint(path, true, true, true, false));
@@ -330,27 +339,16 @@ TEST(HidReplay, LightFramesAreAnsweredWhereverTheyComeAndCommandsKeepTheirOrder)
         r[link::CommandReportLayout::kCode] = code;
         return r;
     };
-    auto hex = [](const std::vector<uint8_t>& bytes) {
-        static const char* digits = "0123456789abcdef";
-        std::string s;
-        for (uint8_t b : bytes) s += {digits[b >> 4], digits[b & 15]};
-        return s;
-    };
     const std::string path = "/dev/hidraw7#vid_320f&pid_221c&mi_01&col04";
     const auto frame = report(link::CMD_LIGHT_FRAME, 0x33), frameReply = report(link::CMD_LIGHT_FRAME, 0x44);
     const auto status = report(link::CMD_READ_STATUS, 0), statusReply = report(link::CMD_READ_STATUS, 0x55);
     const auto settings = report(link::CMD_READ_SETTINGS, 0), settingsReply = report(link::CMD_READ_SETTINGS, 0x66);
-    std::vector<link::HidTraceLine> trace;
-    for (const std::string& text :
-         {"1 I " + path + " 320f 221c 0107 " + hex(descriptor), "2 W " + path + " " + hex(frame),
-          "3 R " + path + " " + hex(frameReply), "4 W " + path + " " + hex(status), "5 R " + path + " " + hex(statusReply),
-          "6 W " + path + " " + hex(frame), "7 R " + path + " " + hex(frameReply),
-          "8 W " + path + " " + hex(settings), "9 R " + path + " " + hex(settingsReply)}) {
-        link::HidTraceLine line;
-        ASSERT_TRUE(link::ParseHidTraceLine(text, line)) << text;
-        line.lineNumber = trace.size() + 1;
-        trace.push_back(line);
-    }
+    const std::vector<link::HidTraceLine> trace = TraceOf(
+        {"1 I " + path + " 320f 221c 0107 " + Hex(descriptor), "2 W " + path + " " + Hex(frame),
+         "3 R " + path + " " + Hex(frameReply), "4 W " + path + " " + Hex(status), "5 R " + path + " " + Hex(statusReply),
+         "6 W " + path + " " + Hex(frame), "7 R " + path + " " + Hex(frameReply), "8 W " + path + " " + Hex(settings),
+         "9 R " + path + " " + Hex(settingsReply)});
+    ASSERT_EQ(trace.size(), 9u);
     link::HidReplayBackend replay(trace);
     link::HidEndpoint endpoint(&replay);
     ASSERT_TRUE(endpoint.OpenEndpoint(path, true, true, true, false));
