@@ -49,6 +49,8 @@ class CNadrelUSBDevice {
     // and light configuration.
     void SetUp(const DeviceModelRow& model, int entryRow);
     const DeviceModelRow* Model() const { return model_; }
+    // What the device's model can do (nothing before SetUp).
+    bool Has(Capability c) const { return model_ && model_->Has(c); }
 
     // The single steps of SetUp, in this order.
     void SetDeviceName(const std::string& name) { deviceName_ = name; }

@@ -106,6 +106,26 @@ struct NotificationPolicy {
     bool passesStateChanges;        // other codes (0x10nn, 0x11nn ...) go to the model
 };
 
+// What a device model can do; the window, the command line and the bus ask
+// these instead of telling kinds apart.
+enum class Capability : uint32_t {
+    kLighting = 1u << 0,          // light settings and host light frames
+    kSettingsBlock = 1u << 1,     // keeps its light settings in its settings record
+    kKeys = 1u << 2,              // key assignments
+    kMacros = 1u << 3,            // macros in its memory
+    kDpi = 1u << 4,               // DPI stages
+    kPolling = 1u << 5,           // polling-rate stage
+    kRecoil = 1u << 6,            // recoil patterns
+    kPowerStatus = 1u << 7,       // battery and charging
+    kReceiver = 1u << 8,          // also reached through a 2.4 GHz receiver
+    kSound = 1u << 9,             // equaliser, microphone, voice effect
+    kAudioLighting = 1u << 10,    // lighting that follows the sound
+    kCustomLightTable = 1u << 11, // a colour per key, kept by the device
+};
+
+constexpr uint32_t operator|(Capability a, Capability b) { return uint32_t(a) | uint32_t(b); }
+constexpr uint32_t operator|(uint32_t a, Capability b) { return a | uint32_t(b); }
+
 struct DeviceModelRow {
     uint16_t kind;
     uint16_t subKind;
@@ -132,6 +152,9 @@ struct DeviceModelRow {
     uint32_t readerStopTimeoutMs;
     const char* arrivalTrace;
     const char* lossTrace;          // empty: none
+    uint32_t capabilities;          // Capability bits
+
+    constexpr bool Has(Capability c) const { return (capabilities & uint32_t(c)) != 0; }
 };
 
 inline constexpr NotificationPolicy kInputDeviceNotifications{50, false, false, true};
@@ -142,16 +165,24 @@ inline constexpr NotificationPolicy kLightingDeviceNotifications{500, false, fal
 inline constexpr std::array<DeviceModelRow, 4> kDeviceModels = {{
     {kKindMouse, 0, "mouse", {0x320F, 0x221C}, 1, 15, 11, 1, -1, "XML/DeviceXml/mousedevice.xml", "zorat_light",
      NX_ENTRY_LAYOUT, "CNadrelMouseDevice",
-     {50, false, true, true}, true, false, true, true, false, 500, "添加一个鼠标设备", "鼠标设备丢失"},
+     {50, false, true, true}, true, false, true, true, false, 500, "添加一个鼠标设备", "鼠标设备丢失",
+     Capability::kLighting | Capability::kSettingsBlock | Capability::kKeys | Capability::kMacros |
+         Capability::kDpi | Capability::kPolling | Capability::kRecoil | Capability::kPowerStatus |
+         Capability::kReceiver},
     {kKindKeyboard, 0, "keyboard", {0x320F, 0x5078}, 0, 170, 170, 0, -1, "XML/DeviceXml/keyboarddevice.xml",
      "zorat_light", NX_ENTRY_LAYOUT, "CNadrelKeyboardDevice",
-     {50, true, false, true}, true, true, true, false, false, 500, "添加一个键盘设备", "键盘设备丢失"},
+     {50, true, false, true}, true, true, true, false, false, 500, "添加一个键盘设备", "键盘设备丢失",
+     Capability::kLighting | Capability::kSettingsBlock | Capability::kKeys | Capability::kMacros |
+         Capability::kPolling | Capability::kReceiver | Capability::kAudioLighting |
+         Capability::kCustomLightTable},
     {kKindMousePad, 0, "MousePad", {0x320F, 0x1004}, 2, 15, 0, 0, -1, "XML/DeviceXml/mousepaddevice.xml",
      "zorat_light", NX_ENTRY_LAYOUT, "CNadrelMousePadDevice",
-     kLightingDeviceNotifications, true, false, false, false, true, 1000, "添加一个鼠标垫设备", ""},
+     kLightingDeviceNotifications, true, false, false, false, true, 1000, "添加一个鼠标垫设备", "",
+     Capability::kLighting | Capability::kSettingsBlock},
     {kKindHeadset, 0, "HD", {0x0C76, 0x1630}, 3, 13, 0, 0, -1, "XML/DeviceXml/vi6533device.xml", "zorat_light",
      NX_ENTRY_LAYOUT, "CNadrelVI6533Device",
-     kLightingDeviceNotifications, false, false, false, false, false, 1000, "添加一个鼠标垫设备", ""},
+     kLightingDeviceNotifications, false, false, false, false, false, 1000, "添加一个鼠标垫设备", "",
+     Capability::kLighting | Capability::kSound},
 }};
 #undef NX_ENTRY_LAYOUT
 
