@@ -1,36 +1,80 @@
 #include "app/ControlRegistration.h"
 
+#include "app/DeviceOptionUI.h"
 #include "app/MainWnd.h"
+#include "app/MpDevicePowerUI.h"
 #include "app/MsgWnd.h"
-#include "app/PendingHandlers.h"
-#include "audio/CAudioRecordUI.h"
 #include "app/ProgramFolder.h"
 #include "app/WindowMessages.h"
+#include "audio/CAudioRecordUI.h"
 #include "audio/ui/HeadsetDevicePageUI.h"
 #include "audio/ui/SoundPanels.h"
 #include "controls/DeviceKeyButton.h"
 #include "controls/SelectPanel.h"
+#include "devices/ui/DevicePageUI.h"
 #include "devices/ui/DeviceProfileUI.h"
+#include "panels/KeySetControlUI.h"
 #include "panels/LightControlUI.h"
+#include "panels/MacroControlUI.h"
+#include "panels/ShootControlUI.h"
 #include "ui/ControlFactory.h"
 #include "update/ui/UpdateInfoListItemUI.h"
 
 namespace nx {
 
+namespace {
+
+template <typename T>
+QWidget* Make() {
+    return new T;
+}
+
+QWidget* MakeUpdateRow() {
+    auto* row = new update::CUpdateInfoListItemUI;
+    row->Build(nullptr);
+    return row;
+}
+
+template <const char* kClass>
+QWidget* MakePage() {
+    return pages::CreateDevicePage(QString::fromLatin1(kClass));
+}
+
+constexpr char kBaseDevice[] = "CNadrelUSBDevice";
+constexpr char kPadDevice[] = "CNadrelMousePadDevice";
+constexpr char kHeadsetDevice[] = "CNadrelVI6533Device";
+
+}  // namespace
+
+// In the order of registration.
+const std::array<ControlClass, 24> kControlClasses = {{
+    {"CCircleProgressUI", nullptr},
+    {"CChartViewUI", nullptr},
+    {"CWndUI", nullptr},
+    {"CSelectPanelUI", Make<controls::CSelectPanelUI>},
+    {"CDeviceKeyButtonUI", Make<controls::CDeviceKeyButtonUI>},
+    {"CCloudShareListItemUI", nullptr},
+    {"CUpdateInfoListItemUI", MakeUpdateRow},
+    {"CDeviceOptionUI", Make<CDeviceOptionUI>},
+    {"CMpDevicePowerUI", Make<CMpDevicePowerUI>},
+    {"CComboEditContainerElementUI", nullptr},
+    {"CHandImgButtonUI", nullptr},
+    {"CHandImgSelectButtonUI", nullptr},
+    {"CRedioMacroButtonUI", nullptr},
+    {"CAudioRecordUI", Make<audio::CAudioRecordUI>},
+    {"CLightControlUI", Make<panels::CLightControlUI>},
+    {"CMacroControlUI", Make<panels::CMacroControlUI>},
+    {"CKeySetControlUI", Make<panels::CKeySetControlUI>},
+    {"CDeviceProfileUI", Make<pages::CDeviceProfileUI>},
+    {"CShootControlUI", Make<panels::CShootControlUI>},
+    {"CMagicControlUI", Make<audio::CMagicControlUI>},
+    {"CVoice6533ControlUI", Make<audio::CVoice6533ControlUI>},
+    {kBaseDevice, MakePage<kBaseDevice>},
+    {kPadDevice, MakePage<kPadDevice>},
+    {kHeadsetDevice, MakePage<kHeadsetDevice>},
+}};
+
 void RegisterCustomControls() {
-    ui::CControlFactory& factory = ui::CControlFactory::GetInstance();
-    for (const char* name : kCustomControlClasses) {
-        const QString className = QString::fromLatin1(name);
-        factory.RegistControl(className, [className] { return pending::CreatePendingControl(className); });
-    }
-    // The classes that exist already take the place of their stand-ins.
-    factory.RegistControl(QStringLiteral("CSelectPanelUI"), [] { return new controls::CSelectPanelUI; });
-    factory.RegistControl(QStringLiteral("CAudioRecordUI"), [] { return new audio::CAudioRecordUI; });
-    factory.RegistControl(QStringLiteral("CDeviceKeyButtonUI"), [] { return new controls::CDeviceKeyButtonUI; });
-    factory.RegistControl(QStringLiteral("CDeviceProfileUI"), [] { return new pages::CDeviceProfileUI; });
-    factory.RegistControl(QStringLiteral("CLightControlUI"), [] { return new panels::CLightControlUI; });
-    factory.RegistControl(QStringLiteral("CVoice6533ControlUI"), [] { return new audio::CVoice6533ControlUI; });
-    factory.RegistControl(QStringLiteral("CMagicControlUI"), [] { return new audio::CMagicControlUI; });
     // The headset's page with its sound side; the library lies in the
     // program folder's SDK/, and its messages show over the main window.
     pages::CHeadsetDevicePageUI::Configure(ProgramFolder(), [](const QString& text, bool textIsId) {
@@ -38,11 +82,9 @@ void RegisterCustomControls() {
         ShowMessageBox(window, QString(), text, window ? window->DisplayScale() : 96, textIsId, kMessageNotice);
     });
     pages::CHeadsetDevicePageUI::Register();
-    factory.RegistControl(QStringLiteral("CUpdateInfoListItemUI"), [] {
-        auto* row = new update::CUpdateInfoListItemUI;
-        row->Build(nullptr);
-        return row;
-    });
+    ui::CControlFactory& factory = ui::CControlFactory::GetInstance();
+    for (const ControlClass& c : kControlClasses)
+        if (c.make) factory.RegistControl(QString::fromLatin1(c.name), c.make);
 }
 
 }  // namespace nx

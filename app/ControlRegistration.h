@@ -1,22 +1,23 @@
-// Registers the program's own control classes with the control factory, so
-// that layouts built without the main window as callback find them by name.
+// The control classes layouts may name, registered with the control factory
+// so that layouts built without the main window as callback find them too.
 #pragma once
 
 #include <array>
 
+class QWidget;
+
 namespace nx {
 
-// In the order of registration.
-inline constexpr std::array<const char*, 24> kCustomControlClasses = {
-    "CCircleProgressUI",      "CChartViewUI",          "CWndUI",
-    "CSelectPanelUI",         "CDeviceKeyButtonUI",    "CCloudShareListItemUI",
-    "CUpdateInfoListItemUI",  "CDeviceOptionUI",       "CMpDevicePowerUI",
-    "CComboEditContainerElementUI", "CHandImgButtonUI", "CHandImgSelectButtonUI",
-    "CRedioMacroButtonUI",    "CAudioRecordUI",        "CLightControlUI",
-    "CMacroControlUI",        "CKeySetControlUI",      "CDeviceProfileUI",
-    "CShootControlUI",        "CMagicControlUI",       "CVoice6533ControlUI",
-    "CNadrelUSBDevice",       "CNadrelMousePadDevice", "CNadrelVI6533Device",
+// One class name of the layouts' conventions and what builds it. A class
+// without a maker is one this program has no control for (no layout of its
+// own uses it): it is not registered, and a layout naming it gets nothing
+// and says so in the trace, instead of an empty stand-in.
+struct ControlClass {
+    const char* name;
+    QWidget* (*make)();
 };
+
+extern const std::array<ControlClass, 24> kControlClasses;
 
 void RegisterCustomControls();
 

@@ -26,7 +26,6 @@
 #include "profiles/JsonFileStore.h"
 #include "ui/ControlFactory.h"
 #include "ui/Controls.h"
-#include "ui/DialogBuilder.h"
 #include "ui/ResourceManager.h"
 #include "update/UpdateService.h"
 
@@ -36,11 +35,13 @@ using namespace ui;
 
 namespace {
 
-// Layout class names the window's callback knows: a custom class of the
-// control factory, a device object, or a sub-tree built from its own file.
+// The layout class names the window's callback knows: a control class of
+// the factory (kControlClasses; one without a control there gives nothing),
+// or a device object. The panels that once came from layout files of their
+// own are built in code and come from the factory too.
 struct ControlRoute {
     const char* layoutName;
-    enum Kind { kFactory, kDevice, kLayoutFile } kind;
+    enum Kind { kFactory, kDevice } kind;
     const char* target;
 };
 
@@ -63,14 +64,15 @@ constexpr ControlRoute kControlRoutes[] = {
     {"Voice6533Control", ControlRoute::kFactory, "CVoice6533ControlUI"},
     {"KeySetControl", ControlRoute::kFactory, "CKeySetControlUI"},
     {"ShootControl", ControlRoute::kFactory, "CShootControlUI"},
-    {"DeviceProfileUI", ControlRoute::kLayoutFile, "XML/CustomControlXML/DeviceProfile.xml"},
-    {"LightSetControlUI", ControlRoute::kLayoutFile, "XML/CustomControlXML/LightControl.xml"},
-    {"Voice6533SetControlUI", ControlRoute::kLayoutFile, "XML/CustomControlXML/Voice6533Control.xml"},
-    {"MagicSetControlUI", ControlRoute::kLayoutFile, "XML/CustomControlXML/MagicControl.xml"},
-    {"KeySetControlUI", ControlRoute::kLayoutFile, "XML/CustomControlXML/KeySetControl.xml"},
-    {"MacroSetControlUI", ControlRoute::kLayoutFile, "XML/CustomControlXML/MacroControl.xml"},
-    {"ShootKeySetControlUI", ControlRoute::kLayoutFile, "XML/CustomControlXML/ShootControl.xml"},
-    {"VirtualSetControlUI", ControlRoute::kLayoutFile, "XML/CustomControlXML/VirtualSet.xml"},
+    {"DeviceProfileUI", ControlRoute::kFactory, "CDeviceProfileUI"},
+    {"LightSetControlUI", ControlRoute::kFactory, "CLightControlUI"},
+    {"Voice6533SetControlUI", ControlRoute::kFactory, "CVoice6533ControlUI"},
+    {"MagicSetControlUI", ControlRoute::kFactory, "CMagicControlUI"},
+    {"KeySetControlUI", ControlRoute::kFactory, "CKeySetControlUI"},
+    {"MacroSetControlUI", ControlRoute::kFactory, "CMacroControlUI"},
+    {"ShootKeySetControlUI", ControlRoute::kFactory, "CShootControlUI"},
+    // The headset's virtual surround has no settings of its own here.
+    {"VirtualSetControlUI", ControlRoute::kFactory, ""},
 };
 
 // Without a tray, closing the window quits; the user is told so once, and
@@ -212,8 +214,6 @@ QWidget* CMainWnd::CreateControl(const QString& className) {
                 return CControlFactory::GetInstance().CreateControl(target);
             case ControlRoute::kDevice:
                 return CreateDeviceObject(target);
-            case ControlRoute::kLayoutFile:
-                return CDialogBuilder().Create(target, nullptr, &pm_, nullptr);
         }
     }
     return nullptr;

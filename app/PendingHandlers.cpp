@@ -70,10 +70,4 @@ NX_PENDING_NOTIFY(HeadsetEqPresetList)
 // Audio-reactive lighting: app/AudioLighting.cpp; the lighting panel's audio
 // controls: app/AudioPanelCommands.cpp.
 
-QWidget* CreatePendingControl(const QString& className) {
-    auto* control = new QWidget;
-    control->setProperty("controlclass", className);
-    return control;
-}
-
 }  // namespace nx::pending

@@ -141,11 +141,6 @@ void StopAudioCapture(CMainWnd& window);
 void AudioSpectrumStep(CMainWnd& window, const uint8_t* data, size_t length);
 void AudioLevels(CMainWnd& window, const uint8_t* data, size_t length);
 
-// Controls of the program's own making, registered by class name until
-// their real classes exist: a plain container that carries the class name
-// in its property "controlclass".
-QWidget* CreatePendingControl(const QString& className);
-
 #undef NX_PENDING_NOTIFY
 #undef NX_PENDING_MESSAGE
 

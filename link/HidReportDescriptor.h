@@ -1,7 +1,8 @@
 // Our own HID report-descriptor parser. It splits a descriptor into its
-// top-level collections, works out each collection's report lengths and
-// capabilities the way the HID class driver of the system's original platform
-// presents them, and extracts usages and values from input reports.
+// top-level collections, works out each collection's report lengths (with
+// the report ID byte counted, as a hidraw read and write carry it when the
+// device numbers its reports) and capabilities, and extracts usages and
+// values from input reports.
 #pragma once
 
 #include <cstddef>
@@ -77,8 +78,8 @@ struct HidCaps {
     uint16_t numberFeatureButtonCaps = 0, numberFeatureValueCaps = 0, numberFeatureDataIndices = 0;
 };
 
-// Everything known of one top-level (application) collection: the preparsed
-// data of the system's original platform.
+// Everything known of one top-level (application) collection, read from the
+// report descriptor hidraw hands out (HIDIOCGRDESC).
 struct HidCollectionInfo {
     HidCaps caps;
     bool usesReportIds = false;

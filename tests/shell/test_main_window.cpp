@@ -21,6 +21,7 @@
 #include "app/MsgWnd.h"
 #include "app/WindowMessages.h"
 #include "platform/qt/MessageRegistry.h"
+#include "ui/ControlFactory.h"
 #include "ui/Controls.h"
 #include "ui/MenuWnd.h"
 #include "ui/PaintManager.h"
@@ -513,26 +514,47 @@ TEST_F(MainWindowTest, DataBlocksLongerThanTheirBuffersAreCut) {
 TEST_F(MainWindowTest, LayoutCallbackCreatesDeviceObjectsAndCustomControls) {
     struct Case {
         const char* layoutName;
-        const char* controlClass;
+        const char* controlClass;  // nullptr: no control of that class here
     };
     const Case cases[] = {
         {"NadrelMouseDevice", "CNadrelMouseDevice"},
         {"nadrelkeyboarddevice", "CNadrelKeyboardDevice"},  // names ignore case
         {"NadrelVI6533Device", "CNadrelVI6533Device"},
-        {"CircleProgress", "CCircleProgressUI"},
-        {"KeySetControl", "CKeySetControlUI"},
-        {"ComboEditContainerElement", "CComboEditContainerElementUI"},
+        {"KeySetControl", "nx::panels::CKeySetControlUI"},
+        {"MacroSetControlUI", "nx::panels::CMacroControlUI"},
+        {"Voice6533SetControlUI", "nx::audio::CVoice6533ControlUI"},
+        {"CircleProgress", nullptr},
+        {"ComboEditContainerElement", nullptr},
+        {"VirtualSetControlUI", nullptr},
     };
     for (const Case& c : cases) {
         std::unique_ptr<QWidget> control(window_->CreateControl(QString::fromLatin1(c.layoutName)));
+        if (!c.controlClass) {
+            EXPECT_EQ(control, nullptr) << c.layoutName;
+            continue;
+        }
         ASSERT_NE(control, nullptr) << c.layoutName;
-        // A stand-in carries its class name; a real control is of the class.
-        const QString standIn = control->property("controlclass").toString();
-        EXPECT_EQ(standIn.isEmpty() ? QString::fromLatin1(control->metaObject()->className()) : standIn,
+        // A device page carries the class its layout asked for.
+        const QString pageClass = control->property("controlclass").toString();
+        EXPECT_EQ(pageClass.isEmpty() ? QString::fromLatin1(control->metaObject()->className()) : pageClass,
                   QString::fromLatin1(c.controlClass));
     }
     EXPECT_EQ(window_->CreateControl(QStringLiteral("QPushButton")), nullptr);
     EXPECT_EQ(window_->CreateControl(QStringLiteral("Unheard")), nullptr);
+}
+
+// Every class the factory knows builds a working control of its own kind,
+// never an empty stand-in.
+TEST_F(MainWindowTest, EveryRegisteredControlClassBuildsItsControl) {
+    for (const ControlClass& c : kControlClasses) {
+        std::unique_ptr<QWidget> control(ui::CControlFactory::GetInstance().CreateControl(QString::fromLatin1(c.name)));
+        if (!c.make) {
+            EXPECT_EQ(control, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(control, nullptr) << c.name;
+        EXPECT_STRNE(control->metaObject()->className(), "QWidget") << c.name;
+    }
 }
 
 }  // namespace
