@@ -1,8 +1,8 @@
 // Our own HID report-descriptor parser. It splits a descriptor into its
-// top-level collections, works out each collection's report lengths (with
-// the report ID byte counted, as a hidraw read and write carry it when the
-// device numbers its reports) and capabilities, and extracts usages and
-// values from input reports.
+// top-level collections, works out each collection's report lengths (one
+// leading byte for the report ID always counted, 0 when the device numbers
+// no reports: the program's buffers have that byte in front) and
+// capabilities, and extracts usages and values from input reports.
 #pragma once
 
 #include <cstddef>
