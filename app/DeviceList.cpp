@@ -2,12 +2,15 @@
 
 #include <QAbstractButton>
 #include <QLayout>
+#include <QSize>
 #include <QStackedWidget>
+#include <algorithm>
 #include <functional>
 #include <span>
 
 #include "app/AudioLighting.h"
 #include "app/DevicePages.h"
+#include "app/PanelControllers.h"
 #include "app/DeviceWrites.h"
 #include "app/MainWnd.h"
 #include "app/PendingHandlers.h"
@@ -152,6 +155,7 @@ DeviceList::DeviceList(CMainWnd& window) : window_(window) {}
 void StopDeviceWriters(CMainWnd& window) {
     DeviceList* list = window.DeviceListIfMade();
     if (!list) return;
+    FlushPanelSaves(window);
     list->ShutdownSessions();
     for (const DeviceEntry& d : list->Entries())
         if (d.device) d.device->Jobs().Stop();
@@ -274,6 +278,9 @@ bool CreateDeviceEntry(CMainWnd& window, size_t s, uint16_t subKind) {
     list.sessions_.push_back(
         std::make_unique<devices::DeviceSession>(*device, *deviceLink, writes::WindowPoster(window)));
     devices::DeviceSession* session = list.sessions_.back().get();
+    const QSize screen = window.ScreenSize();
+    session->SetScreenSize(uint16_t(std::clamp(screen.width(), 0, 0xFFFF)),
+                           uint16_t(std::clamp(screen.height(), 0, 0xFFFF)));
     list.views_.push_back(std::make_unique<DeviceList::SessionView>(window, e, device));
     session->SetObserver(list.views_.back().get());
     e->SetDevice(device, deviceLink, session);

@@ -1,4 +1,5 @@
 #include "app/DevicePages.h"
+#include "app/PanelControllers.h"
 
 #include <QStackedWidget>
 #include <QVariant>
@@ -78,6 +79,7 @@ DeviceObject GetDeviceObject(CMainWnd& window, size_t entryRow) {
     page->ApplyStyle(window.PaintManager().GetDPI());
     page->BuildDevicePage();
     panels::AttachKeyPanels(*page, &window);
+    AttachPanelControllers(window, *page);
     if (panels::CMacroControlUI* macros = panels::MacroPanelOf(page))
         QObject::connect(macros, &panels::CMacroControlUI::delayEdited, &window,
                          [&window] { keymacro::SaveEditedDelay(window); });

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/LightPanelCommands.h"
+#include "app/ColourPicker.h"
 #include "app/MainWnd.h"
 #include "app/ParseIndexedName.h"
 #include "app/LightingSyncCommands.h"
@@ -142,7 +142,7 @@ const TypeRoute kTypeRoutes[] = {
     {"itemselect", "MainWndRoutes::ItemSelect", MainWndRoutes::ItemSelect},
     {"killfocus", "MainWndRoutes::KillFocus", MainWndRoutes::KillFocus},
     {"return", "MainWndRoutes::Return", MainWndRoutes::Return},
-    {"click_select_end", "MainWndRoutes::ClickSelectEnd", MainWndRoutes::ClickSelectEnd},
+    {"click_select_end", H(own::None)},
     {"msleave", H(own::None)},
     {"msenter", H(own::None)},
     {"itemclick", H(own::None)},
@@ -164,7 +164,6 @@ const NameRoute kClickFixedRoutes[] = {
 
 const PrefixRoute kClickPrefixRoutes[] = {
     {"key_", H(pending::KeyButtonClicked)},
-    {"color_option_", H(pending::LightColorPreset)},
     {"audiocolor_option_", H(pending::AudioColorPreset)},
     {"windowdeviceset_", H(pending::OpenPointerSettingsPage)},
     {"DPI_color_option_", H(pending::PickDpiStageColor)},
@@ -205,12 +204,7 @@ const NameRoute kClickNameRoutes[] = {
     {"shootdate_export_btn", H(pending::RecoilCommand)},
     {"bullet_selected_prev", H(pending::RecoilCommand)},
     {"bullet_selected_next", H(pending::RecoilCommand)},
-    {"deng_colordp_btn", H(light::PickPanelColorRoute)},
-    {"custom_bright_color_btn", H(pending::LightCustomColor), 1},
-    {"custom_off_color_btn", H(pending::LightCustomColor), 0},
     {"deng_same_mode", H(sync::ApplyLightingToAllDevices)},
-    {"hs_EQ_btn_save", H(pending::HeadsetEqPresetCommand)},
-    {"hs_EQ_btn_delete", H(pending::HeadsetEqPresetCommand)},
     {"profile_fun_spread_btn", H(profile::ProfileListFold), 0, true},
     {"macro_inset_moveleftkey_btn", H(pending::MacroMouseMoveStep), 0, true},
     {"macro_inset_moverightkey_btn", H(pending::MacroMouseMoveStep), 1, true},
@@ -233,8 +227,6 @@ const PrefixRoute kSelectPrefixRoutes[] = {
     {"key_ComBox_check_", H(pending::KeyFunctionGroupSelected)},
     {"shoot_gun_op_", H(pending::RecoilSelectionChanged)},
     {"bullet_op_", H(pending::RecoilSelectionChanged)},
-    {"magic_option_", H(pending::HeadsetSelectionChanged)},
-    {"6533_eq_option_", H(pending::HeadsetSelectionChanged)},
 };
 
 const NameRoute kSelectNameRoutes[] = {
@@ -245,12 +237,6 @@ const NameRoute kSelectNameRoutes[] = {
     {"6flag_option", H(pending::PointerSelectionChanged)},
     {"bullet_x_check", H(pending::RecoilSelectionChanged)},
     {"bullet_y_check", H(pending::RecoilSelectionChanged)},
-    {"magic_enable_option", H(pending::HeadsetSelectionChanged)},
-    {"6533_MicIn_option", H(pending::HeadsetSelectionChanged)},
-    {"6533_MicMoniter_option", H(pending::HeadsetSelectionChanged)},
-    {"deng_FXL_check", H(pending::LightOptionChanged)},
-    {"deng_FXR_check", H(pending::LightOptionChanged)},
-    {"deng_7color_check", H(pending::LightOptionChanged)},
     {"deng_7audiocolor_check", H(pending::AudioSelectionChanged)},
     {"audio_BkColor_check", H(pending::AudioSelectionChanged)},
     {"audio_FgColor_check", H(pending::AudioSelectionChanged)},
@@ -272,7 +258,6 @@ const NameRoute kSelectNameRoutes[] = {
 
 const PrefixRoute kValuePrefixRoutes[] = {
     {"DPI_slider_", H(pending::PointerValueChanged)},
-    {"6533_eq_hz_slider_", H(pending::HeadsetValueChanged)},
 };
 
 const NameRoute kValueNameRoutes[] = {
@@ -280,10 +265,6 @@ const NameRoute kValueNameRoutes[] = {
     {"scroll_speed_slider", H(pending::PointerValueChanged)},
     {"double_click_slider", H(pending::PointerValueChanged)},
     {"repeat_rate_slider", H(pending::PointerValueChanged)},
-    {"6533_MicIn_slider", H(pending::HeadsetValueChanged)},
-    {"6533_MicMoniter_slider", H(pending::HeadsetValueChanged)},
-    {"deng_light_slider", H(pending::LightValueChanged)},
-    {"deng_speed_slider", H(pending::LightValueChanged)},
     {"R_light_slider", H(pending::AudioValueChanged), 0},
     {"G_light_slider", H(pending::AudioValueChanged), 1},
     {"B_light_slider", H(pending::AudioValueChanged), 2},
@@ -298,13 +279,9 @@ const PrefixRoute kMoveValuePrefixRoutes[] = {
 
 const NameRoute kItemSelectRoutes[] = {
     {"device_profile_combo", H(own::StartProfileComboTimer)},
-    {"light_combo_modeSelect", H(pending::LightModeList)},
-    {"light_combo_custommodeSelect", H(pending::LightModeList)},
-    {"light_combo_ZZCCmodeSelect", H(pending::LightModeList)},
     {"keyset_function_combo", H(pending::KeyPanelList)},
     {"keyset_macro_over_combo", H(pending::KeyPanelList)},
     {"macro_name_list", H(pending::MacroNameList)},
-    {"custom_eq_name_combo", H(pending::HeadsetEqPresetList)},
     {"light_combo_audiomodeSelect", H(pending::AudioModeList)},
 };
 
@@ -331,9 +308,6 @@ const PrefixRoute kKillFocusPrefixRoutes[] = {
 };
 
 const NameRoute kKillFocusNameRoutes[] = {
-    {"deng_edit_R", H(pending::LightEditKillFocus), 0},
-    {"deng_edit_G", H(pending::LightEditKillFocus), 1},
-    {"deng_edit_B", H(pending::LightEditKillFocus), 2},
     {"deng_audioedit_R", H(pending::AudioEditKillFocus), 0},
     {"deng_audioedit_G", H(pending::AudioEditKillFocus), 1},
     {"deng_audioedit_B", H(pending::AudioEditKillFocus), 2},
@@ -361,16 +335,10 @@ const PrefixRoute kReturnPrefixRoutes[] = {
     {"DPI_edit_", H(pending::DpiEditKillFocus)},
 };
 
-// ---- "colorchanged" and "click_select_end" ----
+// ---- "colorchanged" ----
 
 const NameRoute kColorChangedRoutes[] = {
-    {"deng_Color_Pallet", H(pending::LightColorPicked), 0, true},
     {"deng_audioColor_Pallet", H(pending::AudioColorPicked), 0, true},
-};
-
-const NameRoute kClickSelectEndRoutes[] = {
-    {"device_key_light", H(pending::LightSelectionEnd), 0, true},
-    {"mouse_device_key_light", H(pending::LightSelectionEnd), 0, true},
 };
 
 // ---- messages ----
@@ -583,10 +551,6 @@ void MainWndRoutes::Return(CMainWnd& w, TNotifyUI& msg) {
 
 void MainWndRoutes::ColorChanged(CMainWnd& w, TNotifyUI& msg) {
     Run(w, msg, FindName(kColorChangedRoutes, msg.senderName));
-}
-
-void MainWndRoutes::ClickSelectEnd(CMainWnd& w, TNotifyUI& msg) {
-    Run(w, msg, FindName(kClickSelectEndRoutes, msg.senderName));
 }
 
 LRESULT MainWndRoutes::Message(CMainWnd& w, UINT uMsg, WPARAM wParam, LPARAM lParam,

@@ -29,7 +29,6 @@ struct MainWndRoutes {
     // "return": Return pressed in a line edit.
     static void Return(CMainWnd& window, ui::TNotifyUI& msg);
     static void ColorChanged(CMainWnd& window, ui::TNotifyUI& msg);
-    static void ClickSelectEnd(CMainWnd& window, ui::TNotifyUI& msg);
 };
 
 }  // namespace nx

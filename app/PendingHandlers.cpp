@@ -52,20 +52,10 @@ ui::WindowImplBase* CreateSettingsWindow(CMainWnd& window) { return CreateSetWnd
 
 // Key assignment panel: app/KeyMacroCommands.cpp.
 
-// Lighting panel and colour picker: app/LightPanelCommands.cpp
-// (LightColorPicked, LightColorPreset, LightCustomColor, LightOptionChanged,
-// LightValueChanged, LightModeList, LightEditKillFocus).
-NX_PENDING_NOTIFY(LightSelectionEnd)
 
 // Macro editor and recording: app/KeyMacroCommands.cpp.
 
 // Recoil pattern panel: app/RecoilCommands.cpp.
-
-// Headset sound panels.
-NX_PENDING_NOTIFY(HeadsetEqPresetCommand)
-NX_PENDING_NOTIFY(HeadsetSelectionChanged)
-NX_PENDING_NOTIFY(HeadsetValueChanged)
-NX_PENDING_NOTIFY(HeadsetEqPresetList)
 
 // Audio-reactive lighting: app/AudioLighting.cpp; the lighting panel's audio
 // controls: app/AudioPanelCommands.cpp.

@@ -85,16 +85,6 @@ NX_PENDING_NOTIFY(KeyPanelList);
 NX_PENDING_NOTIFY(KeyAssignmentApply);
 NX_PENDING_MESSAGE(KeyCaptureHook);
 
-// Lighting panel and colour picker.
-NX_PENDING_NOTIFY(LightColorPicked);
-NX_PENDING_NOTIFY(LightColorPreset);
-NX_PENDING_NOTIFY(LightCustomColor);
-NX_PENDING_NOTIFY(LightSelectionEnd);
-NX_PENDING_NOTIFY(LightOptionChanged);
-NX_PENDING_NOTIFY(LightValueChanged);
-NX_PENDING_NOTIFY(LightModeList);
-NX_PENDING_NOTIFY(LightEditKillFocus);
-
 // Macro editor and recording.
 NX_PENDING_NOTIFY(MacroCommand);
 NX_PENDING_NOTIFY(MacroMouseMoveStep);
@@ -117,12 +107,6 @@ NX_PENDING_MESSAGE(MacroHookMsMacroLater);
 NX_PENDING_NOTIFY(RecoilCommand);
 NX_PENDING_NOTIFY(RecoilSelectionChanged);
 NX_PENDING_NOTIFY(RecoilEditKillFocus);
-
-// Headset sound panels.
-NX_PENDING_NOTIFY(HeadsetEqPresetCommand);
-NX_PENDING_NOTIFY(HeadsetSelectionChanged);
-NX_PENDING_NOTIFY(HeadsetValueChanged);
-NX_PENDING_NOTIFY(HeadsetEqPresetList);
 
 // Audio-reactive lighting.
 NX_PENDING_NOTIFY(AudioColorPicked);

@@ -9,7 +9,7 @@
 #include "app/DeviceList.h"
 #include "app/DevicePages.h"
 #include "app/DeviceWrites.h"
-#include "app/LightPanelCommands.h"
+#include "app/ColourPicker.h"
 #include "app/MainWnd.h"
 #include "app/ParseIndexedName.h"
 #include "app/PendingHandlers.h"

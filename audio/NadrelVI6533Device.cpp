@@ -220,8 +220,8 @@ void CNadrelVI6533Device::SetDefaultLightIndex(int n) {
     LoadModeCodes();
 }
 
-void CNadrelVI6533Device::SetLightInfo(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) {
-    CNadrelUSBDevice::SetLightInfo(word0, word1, word2, word3);
+void CNadrelVI6533Device::SetLightSetting(const LightSetting& light) {
+    CNadrelUSBDevice::SetLightSetting(light);
     profile_.SetLightInfo(Engine().GetLightInfo());
 }
 

@@ -90,7 +90,7 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
     std::string GetProfileName() const override;
     void SaveProfile() override;
     void SetDefaultLightIndex(int n) override;
-    void SetLightInfo(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) override;
+    void SetLightSetting(const LightSetting& light) override;
 
     // --- Sound settings ---------------------------------------------------------------
     HeadsetSettings GetHeadsetSettings() const { return headsetSettings_; }

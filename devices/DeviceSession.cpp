@@ -251,18 +251,29 @@ void DeviceSession::WriteSettings(Done done) {
     PostWrite(kSettingsJob, device_.PrepareDeviceSettings(0, 0, 1, screenWidth_, screenHeight_), std::move(done));
 }
 
-void DeviceSession::SetLighting(const LightSetting& light, Done done) {
-    device_.SetLightSync(0);
-    uint8_t b[sizeof light];
-    std::memcpy(b, &light, sizeof b);
-    auto word = [&](int i) {
-        return uint32_t(b[i]) | uint32_t(b[i + 1]) << 8 | uint32_t(b[i + 2]) << 16 | uint32_t(b[i + 3]) << 24;
-    };
-    device_.SetLightInfo(word(0), word(4), word(8), uint32_t(b[12]) | uint32_t(b[13]) << 8);
-    device_.SaveProfile();
+void DeviceSession::SetLighting(const LightSetting& light, Done done, LightingChange how) {
+    if (how.endsSync) device_.SetLightSync(0);
+    device_.SetLightSetting(light);
+    if (how.saveProfile) device_.SaveProfile();
     static_cast<void>(device_.ApplyLightSettings());  // the model only
     WriteSettings(std::move(done));
 }
+
+void DeviceSession::SelectCustomLightGroup(int group, Done done) {
+    auto* keyboard = dynamic_cast<CNadrelKeyboardDevice*>(&device_);
+    if (!keyboard || group < 0) return Answer(std::move(done), DeviceResult::kNotSupported);
+    keyboard->SelectCustomLightGroup(group);
+    keyboard->SaveProfile();
+    PostWrite(kCustomTableJob, keyboard->PrepareLoadCustomLightGroup(), std::move(done));
+}
+
+void DeviceSession::StoreCustomLightColours(bool on, Done done) {
+    auto* keyboard = dynamic_cast<CNadrelKeyboardDevice*>(&device_);
+    if (!keyboard) return Answer(std::move(done), DeviceResult::kNotSupported);
+    PostWrite(kCustomTableJob, keyboard->PrepareStoreCustomLightColors(on), std::move(done));
+}
+
+void DeviceSession::SaveProfile() { device_.SaveProfile(); }
 
 void DeviceSession::ChangeMouse(const std::function<void(CNadrelMouseDevice&)>& change, Done done) {
     auto* mouse = dynamic_cast<CNadrelMouseDevice*>(&device_);

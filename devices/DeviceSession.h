@@ -52,6 +52,12 @@ namespace nx::devices {
 class CNadrelMouseDevice;
 class CNadrelUSBDevice;
 
+// How a change of the light settings goes (DeviceSession::SetLighting).
+struct LightingChange {
+    bool endsSync = true;     // ends a lighting synchronisation
+    bool saveProfile = true;  // false: the caller saves the profile
+};
+
 class DeviceSession final : public link::DeviceLinkHost {
   public:
     enum class State : uint8_t {
@@ -130,8 +136,16 @@ class DeviceSession final : public link::DeviceLinkHost {
     // The settings the device keeps, written again from the model.
     void WriteSettings(Done done = {});
     // The light settings (effect, brightness, speed, colour, ...). A change
-    // of one's own ends a lighting synchronisation.
-    void SetLighting(const LightSetting& light, Done done = {});
+    // of one's own ends a lighting synchronisation, unless how says it does
+    // not; how may also leave the profile's save to the caller (a colour
+    // dragged across the palette is saved at most every so often).
+    void SetLighting(const LightSetting& light, Done done = {}, LightingChange how = {});
+    // Keyboard: the custom colour group shown, and the device's custom
+    // colour table stored (on: the bright colours, off: the unlit ones).
+    void SelectCustomLightGroup(int group, Done done = {});
+    void StoreCustomLightColours(bool on, Done done = {});
+    // The profile written to its file now.
+    void SaveProfile();
     // Mouse: the DPI stages, and which of them is active.
     void SetDpiStages(const std::vector<DpiStage>& stages, Done done = {});
     void SelectDpiStage(int stage, Done done = {});

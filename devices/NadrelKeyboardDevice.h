@@ -59,7 +59,7 @@ class CNadrelKeyboardDevice : public CNadrelUSBDevice, public link::DeviceLinkOw
     std::string GetProfileName() const override;
     void SaveProfile() override;
     void SetDefaultLightIndex(int n) override;
-    void SetLightInfo(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) override;
+    void SetLightSetting(const LightSetting& light) override;
 
     // Device information, key table and LED map, then the key and LED maps.
     // kBadDeviceInfo (nothing more read) when the key table would exceed 512 bytes.

@@ -172,8 +172,8 @@ void CNadrelMouseDevice::SetDefaultLightIndex(int n) {
     LoadModeCodes();
 }
 
-void CNadrelMouseDevice::SetLightInfo(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) {
-    CNadrelUSBDevice::SetLightInfo(word0, word1, word2, word3);
+void CNadrelMouseDevice::SetLightSetting(const LightSetting& light) {
+    CNadrelUSBDevice::SetLightSetting(light);
     profile_.SetLightInfo(Engine().GetLightInfo());
 }
 

@@ -61,7 +61,7 @@ class CNadrelMouseDevice : public CNadrelUSBDevice, public link::DeviceLinkOwner
     std::string GetProfileName() const override;
     void SaveProfile() override;
     void SetDefaultLightIndex(int n) override;
-    void SetLightInfo(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) override;
+    void SetLightSetting(const LightSetting& light) override;
 
     // The device information and the key table, read at connection.
     Fetched FetchDeviceInfo();

@@ -143,8 +143,8 @@ void CNadrelMousePadDevice::SetDefaultLightIndex(int n) {
     LoadModeCodes();
 }
 
-void CNadrelMousePadDevice::SetLightInfo(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) {
-    CNadrelUSBDevice::SetLightInfo(word0, word1, word2, word3);
+void CNadrelMousePadDevice::SetLightSetting(const LightSetting& light) {
+    CNadrelUSBDevice::SetLightSetting(light);
     profile_.SetLightInfo(Engine().GetLightInfo());
 }
 

@@ -50,7 +50,7 @@ class CNadrelMousePadDevice : public CNadrelUSBDevice, public link::DeviceLinkOw
     std::string GetProfileName() const override;
     void SaveProfile() override;
     void SetDefaultLightIndex(int n) override;
-    void SetLightInfo(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) override;
+    void SetLightSetting(const LightSetting& light) override;
 
     // The head as a 21-byte record of profile p (every caller passes 0).
     DeviceResult WriteDeviceSettings(int profile);

@@ -241,6 +241,10 @@ void CNadrelUSBDevice::KickStream() {
 
 void CNadrelUSBDevice::RefreshPanels() {}
 
+void CNadrelUSBDevice::SetLightSetting(const LightSetting& light) { engine_.SetLightInfo(light); }
+
+LightSetting CNadrelUSBDevice::GetLightSetting() const { return engine_.GetLightInfo(); }
+
 void CNadrelUSBDevice::SetLightInfo(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) {
     LightSetting info;
     uint8_t* bytes = reinterpret_cast<uint8_t*>(&info);
@@ -249,7 +253,7 @@ void CNadrelUSBDevice::SetLightInfo(uint32_t word0, uint32_t word1, uint32_t wor
         for (size_t b = 0; b < 4; ++b) bytes[4 * w + b] = uint8_t(words[w] >> (8 * b));
     bytes[12] = uint8_t(word3);
     bytes[13] = uint8_t(word3 >> 8);
-    engine_.SetLightInfo(info);
+    SetLightSetting(info);
 }
 
 std::array<uint32_t, 4> CNadrelUSBDevice::GetLightInfoWords() const {

@@ -234,9 +234,13 @@ class CNadrelUSBDevice {
     virtual std::string GetProfileName() const { return {}; }
     virtual void SaveProfile() {}
     int GetDefaultLightIndex() const { return defaultLightIndex_; }
-    // The four words of the light settings: bytes 0..3, 4..7, 8..11 and the
-    // 16-bit tail 12..13.
-    virtual void SetLightInfo(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3);
+    // The light settings (effect, brightness, speed, colour, ...); a kind
+    // that keeps them in its profile keeps them there as well.
+    virtual void SetLightSetting(const LightSetting& light);
+    LightSetting GetLightSetting() const;
+    // The same as four words, the form window messages carry: bytes 0..3,
+    // 4..7, 8..11 and the 16-bit tail 12..13.
+    void SetLightInfo(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3);
     std::array<uint32_t, 4> GetLightInfoWords() const;
     virtual void SelectKey(int index) { selectedKey_ = index; }
     int GetSelectedKey() const { return selectedKey_; }

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QEvent>
 #include <QListView>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -21,6 +22,8 @@ namespace nx::panels {
 namespace {
 
 constexpr int kModeItemHeight = 30;
+
+constexpr const char* kColourEdits[] = {"deng_edit_R", "deng_edit_G", "deng_edit_B"};
 
 QString Translate(const QString& id) {
     const QString text = ui::CResourceManager::GetInstance().GetText(id);
@@ -85,6 +88,48 @@ void CLightControlUI::BuildContent() {
     // that a selection made here never reports.
     for (const char* name : {"deng_FXL_check", "deng_FXR_check"})
         if (auto* option = qobject_cast<QAbstractButton*>(Control(name))) option->setAutoExclusive(false);
+    ConnectControls();
+}
+
+void CLightControlUI::ConnectControls() {
+    auto combo = [this](const char* name, void (CLightControlUI::*signal)(int)) {
+        if (auto* c = qobject_cast<QComboBox*>(Control(name)))
+            connect(c, &QComboBox::currentIndexChanged, this, signal);
+    };
+    combo("light_combo_modeSelect", &CLightControlUI::modeChosen);
+    combo("light_combo_ZZCCmodeSelect", &CLightControlUI::zzccModeChosen);
+    combo("light_combo_custommodeSelect", &CLightControlUI::customGroupChosen);
+    auto slider = [this](const char* name, void (CLightControlUI::*signal)(int)) {
+        if (auto* s = qobject_cast<QSlider*>(Control(name))) connect(s, &QSlider::valueChanged, this, signal);
+    };
+    slider("deng_light_slider", &CLightControlUI::brightnessChanged);
+    slider("deng_speed_slider", &CLightControlUI::speedChanged);
+    auto button = [this](const QString& name) { return qobject_cast<QAbstractButton*>(Control(name)); };
+    for (const auto& [name, direction] : {std::pair{"deng_FXL_check", 1}, std::pair{"deng_FXR_check", 0}})
+        if (QAbstractButton* b = button(QString::fromLatin1(name)))
+            connect(b, &QAbstractButton::toggled, this,
+                    [this, direction](bool on) { emit directionToggled(direction, on); });
+    if (QAbstractButton* b = button(QStringLiteral("deng_7color_check")))
+        connect(b, &QAbstractButton::toggled, this, &CLightControlUI::sevenColourToggled);
+    if (QAbstractButton* b = button(QStringLiteral("deng_colordp_btn")))
+        connect(b, &QAbstractButton::clicked, this, &CLightControlUI::pickColourClicked);
+    for (const auto& [name, on] : {std::pair{"custom_bright_color_btn", true}, std::pair{"custom_off_color_btn", false}})
+        if (QAbstractButton* b = button(QString::fromLatin1(name)))
+            connect(b, &QAbstractButton::clicked, this, [this, on] { emit customColoursStored(on); });
+    // The swatches, color_option_0 on.
+    for (int n = 0; QAbstractButton* swatch = button(QStringLiteral("color_option_%1").arg(n)); ++n)
+        connect(swatch, &QAbstractButton::clicked, this, [this, n] { emit presetColourClicked(n); });
+    if (auto* palette = qobject_cast<ui::CColorPaletteUI*>(Control("deng_Color_Pallet")))
+        connect(palette, &ui::CColorPaletteUI::colorChanged, this, &CLightControlUI::colourPicked);
+    for (const char* name : kColourEdits)
+        if (QWidget* edit = Control(name)) edit->installEventFilter(this);
+}
+
+bool CLightControlUI::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut)
+        for (int component = 0; component < 3; ++component)
+            if (watched == Control(kColourEdits[component])) emit colourComponentEdited(component);
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* CLightControlUI::Control(const QString& name) {

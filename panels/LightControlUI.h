@@ -3,10 +3,10 @@
 // direction, single or multi colour, the colour edits, swatches and palette,
 // the keyboard's custom group and ZZCC lists, and the same-mode button. The
 // panel keeps no light settings of its own: its device page fills it, and
-// the main window's handlers read it, patch the device's light settings and
-// run the device's store, save, apply and write sequence. Which groups a
-// mode enables or shows, per device kind, is the table of LightModeRules.
-// Every selection the panel makes itself sends no notification.
+// it reports what the user does as typed signals, which the page's lighting
+// controller (LightingController) turns into the device's light settings.
+// Which groups a mode enables or shows, per device kind, is the table of
+// LightModeRules. Every selection the panel makes itself reports nothing.
 #pragma once
 
 #include <QHash>
@@ -87,8 +87,32 @@ public:
     QWidget* Control(const QString& name);
     QWidget* Control(const char* name) { return Control(QString::fromLatin1(name)); }
 
+signals:
+    void modeChosen(int mode);
+    void zzccModeChosen(int mode);
+    void customGroupChosen(int group);
+    void brightnessChanged(int value);
+    void speedChanged(int value);
+    // One of the direction pair was checked (on) or unchecked; direction 1
+    // is left, 0 right.
+    void directionToggled(int direction, bool on);
+    void sevenColourToggled(bool on);
+    // A colour chosen on the palette, the swatch n clicked, the colour
+    // button clicked (the picker), the component edit left (0 red, 1 green,
+    // 2 blue).
+    void colourPicked(uint argb);
+    void presetColourClicked(int n);
+    void pickColourClicked();
+    void colourComponentEdited(int component);
+    // The keyboard's custom colour table stored: the bright or the unlit one.
+    void customColoursStored(bool on);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void BuildContent();
+    void ConnectControls();
     void SetEditText(const char* name, const QString& text);
     QString EditText(const char* name);
     void SetOptionText(const char* option, const char* textId);

@@ -5,6 +5,10 @@
 // mouse's, keyboard's and mouse pad's memory holds.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <sys/stat.h>
+
 #include "tests/support/ShellTestSetup.h"
 #include "tests/support/DeviceWritesWait.h"
 
@@ -39,6 +43,7 @@
 #include "panels/ColorEditValue.h"
 #include "panels/ColorSelectWnd.h"
 #include "panels/LightControlUI.h"
+#include "panels/PanelHost.h"
 #include "profiles/DataFolders.h"
 #include "sim/DeviceSimulator.h"
 #include "tests/support/WindowTestSetup.h"
@@ -425,14 +430,18 @@ public:
             case Act::kSlide: qobject_cast<QSlider*>(w)->setValue(s.value); break;
             case Act::kClick: qobject_cast<QAbstractButton*>(w)->click(); break;
             case Act::kCheck: qobject_cast<QAbstractButton*>(w)->setChecked(s.value != 0); break;
-            case Act::kType:
+            case Act::kType: {
                 ui::SetText(w, QString::fromLatin1(s.text));
-                Notify("killfocus", w);
+                QFocusEvent left(QEvent::FocusOut);
+                QCoreApplication::sendEvent(w, &left);
                 break;
-            case Act::kPalette:
-                qobject_cast<ui::CColorPaletteUI*>(w)->SelectColor(uint32_t(s.value));
-                Notify("colorchanged", w);
+            }
+            case Act::kPalette: {
+                auto* palette = qobject_cast<ui::CColorPaletteUI*>(w);
+                palette->SelectColor(uint32_t(s.value));
+                emit palette->colorChanged(uint32_t(s.value));
                 break;
+            }
         }
         // The device's writes are queued: the step ends once they went out.
         if (wait) EXPECT_TRUE(test::WaitForDeviceWrites(*window_)) << s.control;
@@ -517,6 +526,52 @@ TEST_F(LightPanelInWindow, MousePanelControlsReachProfileAndMemory) {
     RunCases(*this, CommonCases(0, 2));
     EXPECT_FALSE(simulator_->Firmware(SimDevice::kMouse)->InConfig());
     Screenshot("mouse-lighting-panel.png");
+}
+
+// A colour dragged across the palette reaches the device at each step, while
+// the profile file is written at once and then at most every 250 ms, and a
+// last time with the colour the drag ended on.
+TEST_F(LightPanelInWindow, PaletteDragWritesTheDeviceAndSavesTheProfileSparingly) {
+    Start(SimDevice::kMouse);
+    auto* mouse = dynamic_cast<devices::CNadrelMouseDevice*>(Device());
+    const std::string path = mouse->Profile().GetProfilePath();
+    ASSERT_FALSE(path.empty());
+    auto fileId = [&path] {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? std::pair{st.st_ino, st.st_mtim.tv_nsec} : std::pair{ino_t(0), 0L};
+    };
+    auto* palette = qobject_cast<ui::CColorPaletteUI*>(Control(QStringLiteral("deng_Color_Pallet")));
+    ASSERT_NE(palette, nullptr);
+    constexpr int kSteps = 40;
+    int saves = 0;
+    auto last = fileId();
+    QElapsedTimer drag;
+    drag.start();
+    for (int i = 1; i <= kSteps; ++i) {
+        const uint32_t colour = 0xFF000000u | uint32_t(i * 6) << 16 | 0x40u;
+        palette->SelectColor(colour);
+        emit palette->colorChanged(colour);
+        WaitFor([] { return false; }, 10);
+        if (fileId() != last) {
+            ++saves;
+            last = fileId();
+        }
+    }
+    const qint64 draggedMs = drag.elapsed();
+    // The last change's save follows the drag within the interval.
+    WaitFor([] { return false; }, 2 * panels::ProfileSaveThrottle::kSaveIntervalMs);
+    if (fileId() != last) ++saves;
+    EXPECT_GE(saves, 1);
+    EXPECT_LE(saves, 2 + draggedMs / panels::ProfileSaveThrottle::kSaveIntervalMs) << "over " << draggedMs << " ms";
+    ASSERT_TRUE(test::WaitForDeviceWrites(*window_));
+    EXPECT_EQ(int(Memory(6)), kSteps * 6);
+    EXPECT_EQ(int(Memory(8)), 0x40);
+    // What the file holds is the drag's last colour.
+    CMouseProfiledata reread = mouse->Profile();  // the same device section
+    reread.LoadDeviceSection(path);
+    const LightSetting saved = reread.GetLightInfo();
+    EXPECT_EQ(int(saved.red), kSteps * 6);
+    EXPECT_EQ(int(saved.blue), 0x40);
 }
 
 TEST_F(LightPanelInWindow, KeyboardPanelControlsReachProfileAndMemory) {

@@ -126,7 +126,7 @@ TEST_F(MainWindowTest, NotificationsReachTheHandlerOfTheirTypeAndName) {
     };
     const Case cases[] = {
         {"click", "key_12", {"pending::KeyButtonClicked"}},
-        {"click", "Color_Option_3", {"pending::LightColorPreset"}},  // prefixes ignore case
+        {"click", "Audiocolor_Option_3", {"pending::AudioColorPreset"}},  // prefixes ignore case
         {"click", "DPI_color_option_2", {"pending::PickDpiStageColor"}},
         {"click", "windowdeviceset_1", {"pending::OpenPointerSettingsPage"}},
         {"click", "key_butt_keysave", {"pending::KeyPanelCommand"}},  // not the "key_" family
@@ -143,19 +143,16 @@ TEST_F(MainWindowTest, NotificationsReachTheHandlerOfTheirTypeAndName) {
         {"selectchanged", "mouse_device_seting_option_1", {"pending::ShowDeviceSettingsSubPage"}},
         {"selectchanged", "key_ComBox_check_4", {"pending::KeyFunctionGroupSelected"}},
         {"selectchanged", "bullet_x_check", {"pending::RecoilSelectionChanged"}},
-        {"selectchanged", "6533_eq_option_3", {"pending::HeadsetSelectionChanged"}},
         {"selectchanged", "audio_FgColor_check", {"pending::AudioSelectionChanged"}},
         {"selectchanged", "device_select", {"pending::DeviceSelectionChanged"}},
         {"selectchanged", "Virtual7.1_Op_tab", {"own::SwitchFunctionPage"}},
         {"valuechanged", "DPI_slider_2", {"pending::PointerValueChanged"}},
-        {"valuechanged", "6533_eq_hz_slider_5", {"pending::HeadsetValueChanged"}},
-        {"valuechanged", "deng_speed_slider", {"pending::LightValueChanged"}},
+        {"valuechanged", "deng_speed_slider", {}},  // the lighting controller hears the panel
         {"valuechanged", "G_light_slider", {"pending::AudioValueChanged"}},
         {"movevaluechanged", "zorat_DPI_slider_1", {"pending::DpiSliderMoved"}},
         {"movevaluechanged", "pointer_speed_slider", {}},
         {"itemselect", "keyset_function_combo", {"pending::KeyPanelList", "pending::KeyAssignmentApply"}},
         {"itemselect", "keyset_media_combo", {"pending::KeyAssignmentApply"}},
-        {"itemselect", "light_combo_ZZCCmodeSelect", {"pending::LightModeList"}},
         {"itemselect", "device_profile_combo", {"own::StartProfileComboTimer"}},
         {"killfocus", "deng_audioedit_G", {"pending::AudioEditKillFocus"}},
         {"killfocus", "DPI_edit_3", {"pending::DpiEditKillFocus"}},
@@ -166,7 +163,6 @@ TEST_F(MainWindowTest, NotificationsReachTheHandlerOfTheirTypeAndName) {
         {"itemactivate", "macro_action", {"pending::MacroActionList"}},
         {"colorchanged", "deng_audioColor_Pallet", {"pending::AudioColorPicked"}},
         {"colorchanged", "deng_color_pallet", {}},
-        {"click_select_end", "mouse_device_key_light", {"pending::LightSelectionEnd"}},
         {"textchanged", "macro_delay", {}},
         {"timer", "key_1", {}},
     };
