@@ -6,10 +6,13 @@
 #include "app/DeviceList.h"
 #include "app/DeviceOptionUI.h"
 #include "app/MainWnd.h"
+#include "app/MsgWnd.h"
 #include "app/PointerSettings.h"
 #include "devices/ui/DevicePageUI.h"
 #include "panels/LightControlUI.h"
 #include "panels/PanelHost.h"
+#include "panels/ShootControlUI.h"
+#include "panels/recoil/RecoilController.h"
 #include "panels/lighting/LightingController.h"
 
 namespace nx {
@@ -38,7 +41,16 @@ panels::PanelHost HostOf(CMainWnd& window, pages::CDevicePageUI& page) {
     host.showFailure = [target](devices::DeviceResult result) {
         if (target) pointer::ShowWriteFailure(*target, result);
     };
+    host.tellFailure = [target](devices::DeviceResult result) {
+        if (target)
+            ShowMessageBox(target, QString(), QString::fromLatin1(devices::DeviceResultTextId(result)),
+                           target->DisplayScale(), true, kMessageNotice);
+    };
     return host;
+}
+
+void AttachRecoil(pages::CDevicePageUI& page, const panels::PanelHost& host) {
+    if (auto* panel = page.findChild<panels::CShootControlUI*>()) new panels::RecoilController(*panel, host);
 }
 
 }  // namespace
@@ -53,6 +65,7 @@ void AttachPanelControllers(CMainWnd& window, pages::CDevicePageUI& page) {
                                                   light::RunColorPicker(*target, colour, offerSeven, &sevenColour) == 1;
                                        });
     }
+    AttachRecoil(page, host);
 }
 
 void FlushPanelSaves(CMainWnd& window) {

@@ -55,8 +55,6 @@ ui::WindowImplBase* CreateSettingsWindow(CMainWnd& window) { return CreateSetWnd
 
 // Macro editor and recording: app/KeyMacroCommands.cpp.
 
-// Recoil pattern panel: app/RecoilCommands.cpp.
-
 // Audio-reactive lighting: app/AudioLighting.cpp; the lighting panel's audio
 // controls: app/AudioPanelCommands.cpp.
 

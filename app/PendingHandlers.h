@@ -103,11 +103,6 @@ NX_PENDING_MESSAGE(MacroHookMsMacroSingle);
 NX_PENDING_MESSAGE(MacroHookMsMacroPrevious);
 NX_PENDING_MESSAGE(MacroHookMsMacroLater);
 
-// Recoil pattern panel.
-NX_PENDING_NOTIFY(RecoilCommand);
-NX_PENDING_NOTIFY(RecoilSelectionChanged);
-NX_PENDING_NOTIFY(RecoilEditKillFocus);
-
 // Audio-reactive lighting.
 NX_PENDING_NOTIFY(AudioColorPicked);
 NX_PENDING_NOTIFY(AudioColorPreset);

@@ -18,8 +18,10 @@ namespace nx::panels {
 struct PanelHost {
     // The session that reaches the page's device now; null when none does.
     std::function<devices::DeviceSession*()> session;
-    // A failure of an operation the user started, told once.
+    // A failure of an operation the user started, told once: on the status
+    // line, or in a message box where the user waits for the answer.
     std::function<void(devices::DeviceResult)> showFailure;
+    std::function<void(devices::DeviceResult)> tellFailure;
 };
 
 // The profile file written at once, then at most once per kSaveIntervalMs

@@ -1,5 +1,7 @@
 #include "panels/ShootControlUI.h"
 
+#include <QEvent>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -152,6 +154,7 @@ void CShootControlUI::InitShootPanel() {
         buttons->addStretch(1);
         box->addLayout(buttons);
         box->addStretch(1);
+        ConnectControls();
     }
     for (int g = 0; g < kRecoilGuns; ++g)
         if (store_.ParseJsonFile(GunFilePath(g)).isNull()) ResetGun(g);
@@ -218,6 +221,46 @@ void CShootControlUI::CopyText(const std::string& from, const std::string& to) c
 void CShootControlUI::ResetGun(int gun) {
     CopyText(JoinPath(defaultFolder_, RecoilFileName(gun)), GunFilePath(gun));
     if (bullet_ >= 0) SelectBullet(bullet_);
+}
+
+void CShootControlUI::ConnectControls() {
+    auto clicked = [this](const char* name, auto action) {
+        if (auto* b = qobject_cast<QAbstractButton*>(Control(name))) connect(b, &QAbstractButton::clicked, this, action);
+    };
+    clicked("bullet_selected_prev", [this] { SelectBullet(bullet_ - 1); });
+    clicked("bullet_selected_next", [this] { SelectBullet(bullet_ + 1); });
+    clicked("shootdate_reset_btn", [this] { ResetGun(gun_); });
+    clicked("shootdate_import_btn", [this] { ImportGunFile(ChooseFile(false)); });
+    clicked("shootdate_export_btn", [this] { ExportGunFile(ChooseFile(true)); });
+    clicked("shootdate_save_btn", [this] { emit writeRequested(); });
+    // An option that was left reports too; the one chosen acts.
+    for (int g = 0; g < kRecoilGuns; ++g)
+        if (auto* b = qobject_cast<QAbstractButton*>(Control(QStringLiteral("shoot_gun_op_") + QString::number(g))))
+            connect(b, &QAbstractButton::toggled, this, [this, g](bool on) {
+                if (!on) return;
+                SelectGun(g);
+                ShowBullet();
+            });
+    for (int b = 0; b < kRecoilBullets; ++b)
+        if (auto* o = qobject_cast<QAbstractButton*>(Control(QStringLiteral("bullet_op_") + QString::number(b))))
+            connect(o, &QAbstractButton::toggled, this, [this, b](bool on) {
+                if (on) SelectBullet(b);
+            });
+    connect(xCheck_, &QAbstractButton::toggled, this, [this] { UpdateDirectionText(true); });
+    connect(yCheck_, &QAbstractButton::toggled, this, [this] { UpdateDirectionText(false); });
+    for (QLineEdit* e : {xEdit_, yEdit_, delayEdit_}) e->installEventFilter(this);
+}
+
+bool CShootControlUI::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut && (watched == xEdit_ || watched == yEdit_ || watched == delayEdit_))
+        SaveBullet();
+    return QFrame::eventFilter(watched, event);
+}
+
+QString CShootControlUI::ChooseFile(bool save) {
+    const QString filter = QStringLiteral("Shoot Files(*.shoot)");
+    return save ? QFileDialog::getSaveFileName(window(), QString(), QString(), filter)
+                : QFileDialog::getOpenFileName(window(), QString(), QString(), filter);
 }
 
 void CShootControlUI::ImportGunFile(const QString& path) {

@@ -42,9 +42,17 @@ public:
     std::string GunFilePath(int gun) const;
     QWidget* Control(const char* name) const;
     QWidget* Control(const QString& name) const;
+signals:
+    // "Write to mouse": the four patterns to the device.
+    void writeRequested();
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString Text(const char* id) const;
+    // The panel's own controls act on the panel; only the write leaves it.
+    void ConnectControls();
+    QString ChooseFile(bool save);
     void CopyText(const std::string& from, const std::string& to) const;
 
     std::string userFolder_;

@@ -4,6 +4,9 @@
 // and assigned to a key down to the mouse's macro area.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFocusEvent>
+
 #include "tests/support/ShellTestSetup.h"
 #include "tests/support/DeviceWritesWait.h"
 
@@ -76,6 +79,18 @@ protected:
     template <typename T = QWidget>
     T* Control(const char* name) {
         return page_->findChild<T*>(QLatin1String(name));
+    }
+    // What the user does to a panel that hears its own controls.
+    void Click(const char* name) {
+        auto* button = Control<QAbstractButton>(name);
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+    }
+    void LeaveEdit(const char* name) {
+        QWidget* edit = Control(name);
+        ASSERT_NE(edit, nullptr) << name;
+        QFocusEvent left(QEvent::FocusOut);
+        QCoreApplication::sendEvent(edit, &left);
     }
     void Notify(const char* type, QWidget* sender, ui::WPARAM wParam = 0) {
         ASSERT_NE(sender, nullptr);
@@ -178,8 +193,8 @@ TEST_F(PanelsInWindow, DpiAndGunKeysReachTheMousesKeyTable) {
     EXPECT_FALSE(simulator_->Firmware(SimDevice::kMouse)->InConfig());
 }
 
-// A bullet edited through the window's routes (gun and bullet options, the
-// edit's focus loss) reaches its pattern file and, with the save button,
+// A bullet edited on the panel (gun and bullet options, the edit's focus
+// loss) reaches its pattern file and, with the save button,
 // the mouse's recoil area; a refused write is told and ends the
 // configuration.
 TEST_F(PanelsInWindow, AnEditedRecoilPatternReachesTheMouse) {
@@ -195,7 +210,6 @@ TEST_F(PanelsInWindow, AnEditedRecoilPatternReachesTheMouse) {
         auto* option = Control<QAbstractButton>(name);
         ASSERT_TRUE(option);
         option->setChecked(true);
-        Notify("selectchanged", option);
     };
     select("shoot_gun_op_2");
     select("bullet_op_4");
@@ -204,18 +218,18 @@ TEST_F(PanelsInWindow, AnEditedRecoilPatternReachesTheMouse) {
     Control<QAbstractButton>("bullet_y_check")->setChecked(false);
     Control<QLineEdit>("bullet_y_eidt")->setText(QStringLiteral("7"));
     Control<QLineEdit>("bullet_delay_eidt")->setText(QStringLiteral("90"));
-    Notify("killfocus", Control("bullet_delay_eidt"));
+    LeaveEdit("bullet_delay_eidt");
 
     sim::SimFirmware& mouse = *simulator_->Firmware(SimDevice::kMouse);
     const std::vector<uint8_t> before = mouse.Area(sim::SimArea::kRecoil);
     simulator_->InjectFault(SimDevice::kMouse, SimLink::kCable, {sim::SimFaultKind::kStatusFF, link::CMD_WRITE_RECOIL, 0, 1, 0});
-    Notify("click", Control("shootdate_save_btn"));
+    Click("shootdate_save_btn");
     ASSERT_TRUE(test::WaitForDeviceWrites(Mouse()));
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_FALSE(mouse.InConfig());
     simulator_->ClearFaults(SimDevice::kMouse, SimLink::kCable);
 
-    Notify("click", Control("shootdate_save_btn"));
+    Click("shootdate_save_btn");
     ASSERT_TRUE(test::WaitForDeviceWrites(Mouse()));
     EXPECT_EQ(boxes.size(), 1u);
     const std::vector<uint8_t> area = mouse.Area(sim::SimArea::kRecoil);
@@ -242,8 +256,8 @@ TEST_F(PanelsInWindow, UnansweredKeyAndRecoilWritesLeaveTheHandlerAtOnceAndAreTo
         return 1;
     });
     // Bullet 0 of gun 0 saved: a pattern for the recoil write to send.
-    Notify("click", Control("bullet_selected_next"));
-    Notify("killfocus", Control("bullet_delay_eidt"));
+    Click("bullet_selected_next");
+    LeaveEdit("bullet_delay_eidt");
     panels::CKeySetControlUI* keys = panels::KeyPanelOf(page_);
     ASSERT_TRUE(keys);
     struct Case {
@@ -263,7 +277,7 @@ TEST_F(PanelsInWindow, UnansweredKeyAndRecoilWritesLeaveTheHandlerAtOnceAndAreTo
              Notify("click", Control("key_butt_keysave"));
          },
          TranslateTextId(QStringLiteral("message_key_table_failed_text"))},
-        {"recoil patterns", link::CMD_WRITE_RECOIL, [&] { Notify("click", Control("shootdate_save_btn")); },
+        {"recoil patterns", link::CMD_WRITE_RECOIL, [&] { Click("shootdate_save_btn"); },
          TranslateTextId(QString::fromLatin1(devices::DeviceResultTextId(devices::DeviceResult::kNoAnswer)))},
     };
     for (const Case& c : cases) {

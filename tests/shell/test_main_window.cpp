@@ -142,7 +142,6 @@ TEST_F(MainWindowTest, NotificationsReachTheHandlerOfTheirTypeAndName) {
         {"selectchanged", "winlockflag_option", {"pending::PointerSelectionChanged"}},
         {"selectchanged", "mouse_device_seting_option_1", {"pending::ShowDeviceSettingsSubPage"}},
         {"selectchanged", "key_ComBox_check_4", {"pending::KeyFunctionGroupSelected"}},
-        {"selectchanged", "bullet_x_check", {"pending::RecoilSelectionChanged"}},
         {"selectchanged", "audio_FgColor_check", {"pending::AudioSelectionChanged"}},
         {"selectchanged", "device_select", {"pending::DeviceSelectionChanged"}},
         {"selectchanged", "Virtual7.1_Op_tab", {"own::SwitchFunctionPage"}},
