@@ -82,7 +82,6 @@ void Maximize(CMainWnd& w, TNotifyUI&, int) { w.SendMessage(WM_SYSCOMMAND, SC_MA
 void Restore(CMainWnd& w, TNotifyUI&, int) { w.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0); }
 void StartProfileComboTimer(CMainWnd& w, TNotifyUI&, int) { w.StartProfileComboTimer(); }
 void RemoveHookOnKillFocus(CMainWnd& w, TNotifyUI&, int) { w.SendMessage(UM_HOOK_SWITCH, 0, 0); }
-void SwitchFunctionPage(CMainWnd& w, TNotifyUI&, int page) { pending::SwitchFunctionPage(w, page); }
 
 void OnCopyData(CMainWnd& w, WPARAM, LPARAM l) {
     w.OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(l));
@@ -138,10 +137,10 @@ const TypeRoute kTypeRoutes[] = {
     {"click", "MainWndRoutes::Click", MainWndRoutes::Click},
     {"selectchanged", "MainWndRoutes::SelectChanged", MainWndRoutes::SelectChanged},
     {"valuechanged", "MainWndRoutes::ValueChanged", MainWndRoutes::ValueChanged},
-    {"movevaluechanged", "MainWndRoutes::MoveValueChanged", MainWndRoutes::MoveValueChanged},
+    {"movevaluechanged", H(own::None)},
     {"itemselect", "MainWndRoutes::ItemSelect", MainWndRoutes::ItemSelect},
     {"killfocus", "MainWndRoutes::KillFocus", MainWndRoutes::KillFocus},
-    {"return", "MainWndRoutes::Return", MainWndRoutes::Return},
+    {"return", H(own::None)},
     {"click_select_end", H(own::None)},
     {"msleave", H(own::None)},
     {"msenter", H(own::None)},
@@ -165,13 +164,10 @@ const NameRoute kClickFixedRoutes[] = {
 const PrefixRoute kClickPrefixRoutes[] = {
     {"key_", H(pending::KeyButtonClicked)},
     {"audiocolor_option_", H(pending::AudioColorPreset)},
-    {"windowdeviceset_", H(pending::OpenPointerSettingsPage)},
-    {"DPI_color_option_", H(pending::PickDpiStageColor)},
 };
 
 const NameRoute kClickNameRoutes[] = {
     {"default_btn", H(profile::RestoreDefaults)},
-    {"reset_repeat_btn", H(pending::ResetKeyRepeat)},
     {"device_add_btn", H(profile::ProfileCommand)},
     {"device_sub_btn", H(profile::ProfileCommand)},
     {"device_copy_btn", H(profile::ProfileCommand)},
@@ -213,56 +209,24 @@ const NameRoute kClickNameRoutes[] = {
 // ---- "selectchanged" ----
 
 const PrefixRoute kSelectPrefixRoutes[] = {
-    {"DPI_enable_check_", H(pending::PointerSelectionChanged)},
-    {"DPI_select_check_", H(pending::PointerSelectionChanged)},
-    {"polling_rate_option_", H(pending::PointerSelectionChanged)},
-    {"repeat_delay_check_", H(pending::PointerSelectionChanged)},
-    {"mouse_device_seting_option_", H(pending::ShowDeviceSettingsSubPage)},
     {"key_ComBox_check_", H(pending::KeyFunctionGroupSelected)},
 };
 
 const NameRoute kSelectNameRoutes[] = {
-    {"pointer_precision_check", H(pending::PointerSelectionChanged)},
-    {"scrolls_page_check", H(pending::PointerSelectionChanged)},
-    {"winlockflag_option", H(pending::PointerSelectionChanged)},
-    {"wflag_option", H(pending::PointerSelectionChanged)},
-    {"6flag_option", H(pending::PointerSelectionChanged)},
     {"deng_7audiocolor_check", H(pending::AudioSelectionChanged)},
     {"audio_BkColor_check", H(pending::AudioSelectionChanged)},
     {"audio_FgColor_check", H(pending::AudioSelectionChanged)},
     {"synchro_device_select", H(pending::DeviceSelectionChanged)},
     {"device_select", H(pending::DeviceSelectionChanged)},
     // The function page tabs: the page number is the index.
-    {"deng_Op_tab", H(own::SwitchFunctionPage), 1},
-    {"key_Op_tab", H(own::SwitchFunctionPage), 2},
-    {"macro_Op_tab", H(own::SwitchFunctionPage), 3},
-    {"system_Op_tab", H(own::SwitchFunctionPage), 4},
-    {"cursor_Op_tab", H(own::SwitchFunctionPage), 5},
-    {"6533_voice_Op_tab", H(own::SwitchFunctionPage), 6},
-    {"magic_Op_tab", H(own::SwitchFunctionPage), 7},
-    {"Virtual7.1_Op_tab", H(own::SwitchFunctionPage), 8},
-    {"shoot_Op_tab", H(own::SwitchFunctionPage), 10},
 };
 
 // ---- "valuechanged" and "movevaluechanged" ----
 
-const PrefixRoute kValuePrefixRoutes[] = {
-    {"DPI_slider_", H(pending::PointerValueChanged)},
-};
-
 const NameRoute kValueNameRoutes[] = {
-    {"pointer_speed_slider", H(pending::PointerValueChanged)},
-    {"scroll_speed_slider", H(pending::PointerValueChanged)},
-    {"double_click_slider", H(pending::PointerValueChanged)},
-    {"repeat_rate_slider", H(pending::PointerValueChanged)},
     {"R_light_slider", H(pending::AudioValueChanged), 0},
     {"G_light_slider", H(pending::AudioValueChanged), 1},
     {"B_light_slider", H(pending::AudioValueChanged), 2},
-};
-
-const PrefixRoute kMoveValuePrefixRoutes[] = {
-    {"zorat_DPI_slider_", H(pending::DpiSliderMoved)},
-    {"DPI_slider_", H(pending::DpiSliderMoved)},
 };
 
 // ---- "itemselect" ----
@@ -292,11 +256,6 @@ const NameRoute kItemSelectApplyRoutes[] = {
 
 // ---- "killfocus" ----
 
-const PrefixRoute kKillFocusPrefixRoutes[] = {
-    {"zorat_DPI_edit_", H(pending::DpiEditKillFocus)},
-    {"DPI_edit_", H(pending::DpiEditKillFocus)},
-};
-
 const NameRoute kKillFocusNameRoutes[] = {
     {"deng_audioedit_R", H(pending::AudioEditKillFocus), 0},
     {"deng_audioedit_G", H(pending::AudioEditKillFocus), 1},
@@ -312,14 +271,6 @@ const NameRoute kKillFocusNameRoutes[] = {
     {"keyset_mousefire_interval_edit", H(pending::KeyAssignmentApply)},
     {"keyset_mousefire_num_edit", H(pending::KeyAssignmentApply)},
     {"keyset_macro_cycle_edit", H(pending::KeyAssignmentApply)},
-};
-
-// ---- "return" ----
-
-// Return in a DPI edit applies the value at once, as leaving the field does.
-const PrefixRoute kReturnPrefixRoutes[] = {
-    {"zorat_DPI_edit_", H(pending::DpiEditKillFocus)},
-    {"DPI_edit_", H(pending::DpiEditKillFocus)},
 };
 
 // ---- "colorchanged" ----
@@ -512,13 +463,7 @@ void MainWndRoutes::SelectChanged(CMainWnd& w, TNotifyUI& msg) {
 }
 
 void MainWndRoutes::ValueChanged(CMainWnd& w, TNotifyUI& msg) {
-    Dispatch(w, msg, kValuePrefixRoutes, kValueNameRoutes);
-}
-
-void MainWndRoutes::MoveValueChanged(CMainWnd& w, TNotifyUI& msg) {
-    int index = 0;
-    const PrefixRoute* prefix = FindPrefix(kMoveValuePrefixRoutes, msg.senderName, index);
-    Run(w, msg, prefix, index);
+    Run(w, msg, FindName(kValueNameRoutes, msg.senderName));
 }
 
 void MainWndRoutes::ItemSelect(CMainWnd& w, TNotifyUI& msg) {
@@ -527,13 +472,7 @@ void MainWndRoutes::ItemSelect(CMainWnd& w, TNotifyUI& msg) {
 }
 
 void MainWndRoutes::KillFocus(CMainWnd& w, TNotifyUI& msg) {
-    Dispatch(w, msg, kKillFocusPrefixRoutes, kKillFocusNameRoutes);
-}
-
-void MainWndRoutes::Return(CMainWnd& w, TNotifyUI& msg) {
-    int index = 0;
-    const PrefixRoute* prefix = FindPrefix(kReturnPrefixRoutes, msg.senderName, index);
-    Run(w, msg, prefix, index);
+    Run(w, msg, FindName(kKillFocusNameRoutes, msg.senderName));
 }
 
 void MainWndRoutes::ColorChanged(CMainWnd& w, TNotifyUI& msg) {

@@ -23,11 +23,9 @@ struct MainWndRoutes {
     static void Click(CMainWnd& window, ui::TNotifyUI& msg);
     static void SelectChanged(CMainWnd& window, ui::TNotifyUI& msg);
     static void ValueChanged(CMainWnd& window, ui::TNotifyUI& msg);
-    static void MoveValueChanged(CMainWnd& window, ui::TNotifyUI& msg);
     static void ItemSelect(CMainWnd& window, ui::TNotifyUI& msg);
     static void KillFocus(CMainWnd& window, ui::TNotifyUI& msg);
     // "return": Return pressed in a line edit.
-    static void Return(CMainWnd& window, ui::TNotifyUI& msg);
     static void ColorChanged(CMainWnd& window, ui::TNotifyUI& msg);
 };
 

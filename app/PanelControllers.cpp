@@ -1,5 +1,6 @@
 #include "app/PanelControllers.h"
 
+#include <QAbstractButton>
 #include <QPointer>
 
 #include "app/ColourPicker.h"
@@ -8,12 +9,16 @@
 #include "app/MainWnd.h"
 #include "app/MsgWnd.h"
 #include "app/PointerSettings.h"
+#include "devices/NadrelUSBDevice.h"
 #include "devices/ui/DevicePageUI.h"
+#include "devices/ui/KeyboardDevicePageUI.h"
+#include "devices/ui/MouseDevicePageUI.h"
 #include "panels/LightControlUI.h"
 #include "panels/PanelHost.h"
 #include "panels/ShootControlUI.h"
 #include "panels/recoil/RecoilController.h"
 #include "panels/lighting/LightingController.h"
+#include "panels/performance/PerformanceControllers.h"
 
 namespace nx {
 
@@ -49,6 +54,39 @@ panels::PanelHost HostOf(CMainWnd& window, pages::CDevicePageUI& page) {
     return host;
 }
 
+// The page's function tabs (lighting, keys, macros, ...) switch its function
+// page; the device remembers the one shown.
+void ConnectFunctionTabs(pages::CDevicePageUI& page) {
+    static const struct {
+        const char* tab;
+        int page;
+    } kTabs[] = {{"deng_Op_tab", 1},        {"key_Op_tab", 2},   {"macro_Op_tab", 3},
+                 {"system_Op_tab", 4},      {"cursor_Op_tab", 5}, {"6533_voice_Op_tab", 6},
+                 {"magic_Op_tab", 7},       {"Virtual7.1_Op_tab", 8}, {"shoot_Op_tab", 10}};
+    QPointer<pages::CDevicePageUI> shown(&page);
+    for (const auto& t : kTabs)
+        if (auto* tab = page.findChild<QAbstractButton*>(QLatin1String(t.tab)))
+            QObject::connect(tab, &QAbstractButton::toggled, &page, [shown, n = t.page](bool on) {
+                if (!on || !shown || !shown->Device()) return;
+                shown->Device()->ShowFunctionSwitch(n);
+                shown->ShowFunctionSwitch(n);
+            });
+}
+
+void AttachPerformance(CMainWnd& window, pages::CDevicePageUI& page, const panels::PanelHost& host) {
+    QPointer<CMainWnd> target(&window);
+    if (auto* mouse = qobject_cast<pages::CMouseDevicePageUI*>(&page)) {
+        new panels::MousePerformanceController(
+            *mouse, host,
+            [target](uint32_t& colour) { return target && light::RunColorPicker(*target, colour, false) == 1; },
+            [target](int typed, int stored) {
+                if (target) pointer::SayDpiSnapped(*target, typed, stored);
+            });
+    } else if (auto* keyboard = qobject_cast<pages::CKeyboardDevicePageUI*>(&page)) {
+        new panels::KeyboardPerformanceController(*keyboard, host);
+    }
+}
+
 void AttachRecoil(pages::CDevicePageUI& page, const panels::PanelHost& host) {
     if (auto* panel = page.findChild<panels::CShootControlUI*>()) new panels::RecoilController(*panel, host);
 }
@@ -66,6 +104,8 @@ void AttachPanelControllers(CMainWnd& window, pages::CDevicePageUI& page) {
                                        });
     }
     AttachRecoil(page, host);
+    AttachPerformance(window, page, host);
+    ConnectFunctionTabs(page);
 }
 
 void FlushPanelSaves(CMainWnd& window) {

@@ -22,10 +22,6 @@ namespace nx::pending {
 void GiveWindowInUse(CMainWnd&, int) {}
 void RefreshDeviceTexts(CMainWnd& window) { RefreshDevicePageTexts(window); }
 
-// Device pages, pointer and performance settings: app/PointerSettings.cpp
-// (ShowDeviceSettingsSubPage, SwitchFunctionPage, PickDpiStageColor,
-// PointerSelectionChanged, PointerValueChanged, DpiSliderMoved,
-// DpiEditKillFocus, OpenPointerSettingsPage, ResetKeyRepeat).
 
 // Language: app/LanguageApply.cpp. Skins: app/SkinFrame.cpp.
 void ApplySavedLanguage(CMainWnd& window) { language::ApplySavedLanguage(window); }

@@ -54,17 +54,6 @@ void SetPowerQuerySuspended(CMainWnd& window, int suspended);
 void RefreshDeviceTexts(CMainWnd& window);
 
 // Device pages.
-NX_PENDING_NOTIFY(ShowDeviceSettingsSubPage);
-void SwitchFunctionPage(CMainWnd& window, int page);
-
-// Pointer and performance settings.
-NX_PENDING_NOTIFY(OpenPointerSettingsPage);
-NX_PENDING_NOTIFY(PickDpiStageColor);
-NX_PENDING_NOTIFY(ResetKeyRepeat);
-NX_PENDING_NOTIFY(PointerSelectionChanged);
-NX_PENDING_NOTIFY(PointerValueChanged);
-NX_PENDING_NOTIFY(DpiSliderMoved);
-NX_PENDING_NOTIFY(DpiEditKillFocus);
 
 // Language and skins.
 void ApplySavedLanguage(CMainWnd& window);

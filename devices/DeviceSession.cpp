@@ -275,6 +275,26 @@ void DeviceSession::StoreCustomLightColours(bool on, Done done) {
 
 void DeviceSession::SaveProfile() { device_.SaveProfile(); }
 
+void DeviceSession::SetMouseSystemSettings(const MouseSystemSettings& settings, bool write, Done done) {
+    auto* mouse = dynamic_cast<CNadrelMouseDevice*>(&device_);
+    if (!mouse) return Answer(std::move(done), DeviceResult::kNotSupported);
+    const SystemWords words = settings.ToWords();
+    mouse->SetSystemWords(words[0], words[1], words[2]);
+    mouse->SaveProfile();
+    if (write) return WriteSettings(std::move(done));
+    Answer(std::move(done), DeviceResult::kOk);
+}
+
+void DeviceSession::SetKeyboardSystemSettings(const KeyboardSystemSettings& settings, bool write, Done done) {
+    auto* keyboard = dynamic_cast<CNadrelKeyboardDevice*>(&device_);
+    if (!keyboard) return Answer(std::move(done), DeviceResult::kNotSupported);
+    const SystemWords words = settings.ToWords();
+    keyboard->SetSystemWords(words[0], words[1], words[2]);
+    keyboard->SaveProfile();
+    if (write) return WriteSettings(std::move(done));
+    Answer(std::move(done), DeviceResult::kOk);
+}
+
 void DeviceSession::ChangeMouse(const std::function<void(CNadrelMouseDevice&)>& change, Done done) {
     auto* mouse = dynamic_cast<CNadrelMouseDevice*>(&device_);
     if (!mouse) return Answer(std::move(done), DeviceResult::kNotSupported);

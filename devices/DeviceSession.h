@@ -144,6 +144,11 @@ class DeviceSession final : public link::DeviceLinkHost {
     // colour table stored (on: the bright colours, off: the unlit ones).
     void SelectCustomLightGroup(int group, Done done = {});
     void StoreCustomLightColours(bool on, Done done = {});
+    // The pointer and keyboard values kept with the profile (pointer speed,
+    // scrolling, double-click time, key repeat, the lock flags, ...); write:
+    // the settings block to the device as well, else the profile only.
+    void SetMouseSystemSettings(const MouseSystemSettings& settings, bool write, Done done = {});
+    void SetKeyboardSystemSettings(const KeyboardSystemSettings& settings, bool write, Done done = {});
     // The profile written to its file now.
     void SaveProfile();
     // Mouse: the DPI stages, and which of them is active.

@@ -16,6 +16,8 @@ class DeviceSession;
 namespace nx::panels {
 
 struct PanelHost {
+    using Reply = std::function<void(devices::DeviceResult)>;
+
     // The session that reaches the page's device now; null when none does.
     std::function<devices::DeviceSession*()> session;
     // A failure of an operation the user started, told once: on the status

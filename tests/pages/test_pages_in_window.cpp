@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,7 +29,7 @@
 #include "app/LanguageStore.h"
 #include "app/MainWnd.h"
 #include "app/MpDevicePowerUI.h"
-#include "app/PointerSettings.h"
+#include "panels/performance/PerformanceControllers.h"
 #include "app/WindowMessages.h"
 #include "controls/DeviceKeyButton.h"
 #include "devices/DeviceSession.h"
@@ -95,15 +96,11 @@ protected:
         EXPECT_TRUE(simulator_->Firmware(SimDevice::kMouse)->ReadArea(SimArea::kSettings, offset, bytes.data(), length));
         return bytes;
     }
-    // The window's routes, as a user's action on a control of the page sends them.
-    void Notify(const char* type, QWidget* sender, ui::WPARAM wParam = 0) {
-        ASSERT_NE(sender, nullptr);
-        ui::TNotifyUI msg;
-        msg.sType = QString::fromLatin1(type);
-        msg.pSender = sender;
-        msg.senderName = sender->objectName();
-        msg.wParam = wParam;
-        window_->Notify(msg);
+    // The focus leaves a field, as a click elsewhere takes it.
+    static void Leave(QWidget* edit) {
+        ASSERT_NE(edit, nullptr);
+        QFocusEvent left(QEvent::FocusOut);
+        QApplication::sendEvent(edit, &left);
     }
     // Saves the window with a function tab chosen when NXRB31_SCREENSHOT_DIR names a folder.
     void Screenshot(const char* name, const char* tab, int view = 0) {
@@ -154,7 +151,7 @@ TEST_F(PagesInWindow, StageChangesReachTheMouseMemory) {
     // A DPI typed into stage 3's edit.
     auto* edit = Control<QLineEdit>(Stage("DPI_edit_", 3));
     edit->setText(QStringLiteral("5400"));
-    Notify("killfocus", edit);
+    Leave(edit);
     EXPECT_EQ(page_->GetStageSliderStep(3), 50);
     EXPECT_EQ(Settings(kStage + 3 * kStageSize + 2, 2), (std::vector<uint8_t>{50, 0}));
 
@@ -216,7 +213,7 @@ TEST_F(PagesInWindow, ADpiTypedWithReturnIsWrittenToXAndYAndShownAsStored) {
             EXPECT_EQ(ui::GetText(status), before);
         }
         const uint32_t writes = simulator_->Firmware(SimDevice::kMouse)->CommandCount(link::CMD_WRITE_SETTINGS);
-        Notify("killfocus", edit);
+        Leave(edit);
         ASSERT_TRUE(test::WaitForDeviceWrites(*window_));
         EXPECT_EQ(simulator_->Firmware(SimDevice::kMouse)->CommandCount(link::CMD_WRITE_SETTINGS), writes);
     }
@@ -241,7 +238,7 @@ TEST_F(PagesInWindow, AStageBeyondAShortListGrowsIt) {
 
 TEST_F(PagesInWindow, DraggingShowsTheDpiWithoutWriting) {
     const std::vector<uint8_t> before = Settings(0, 66);
-    Notify("movevaluechanged", Control(Stage("DPI_slider_", 0)), 9);
+    emit Control<QSlider>(Stage("DPI_slider_", 0))->sliderMoved(9);
     EXPECT_EQ(ui::GetText(Control(Stage("DPI_edit_", 0))), QStringLiteral("1000"));
     EXPECT_EQ(Settings(0, 66), before);
 }
@@ -485,7 +482,7 @@ TEST(FreeDpiPair, EditValuesAreClamped) {
         const char* text;
         int value;
     } cases[] = {{"50", 200}, {"9000", 6500}, {"abc", 200}, {"", 200}, {" 1600 ", 1600}, {"6500", 6500}};
-    for (const auto& c : cases) EXPECT_EQ(pointer::ClampFreeDpi(QString::fromLatin1(c.text)), c.value) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(panels::ClampFreeDpi(QString::fromLatin1(c.text)), c.value) << c.text;
 }
 
 TEST(SystemMouseSettings, TheDesktopChoosesTheProgram) {
@@ -501,7 +498,7 @@ TEST(SystemMouseSettings, TheDesktopChoosesTheProgram) {
         {"Hyprland", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(pointer::SystemMouseSettingsCommand(QString::fromLatin1(c.desktops)), c.command) << c.desktops;
+        EXPECT_EQ(panels::SystemMouseSettingsCommand(QString::fromLatin1(c.desktops)), c.command) << c.desktops;
 }
 
 }  // namespace

@@ -127,8 +127,6 @@ TEST_F(MainWindowTest, NotificationsReachTheHandlerOfTheirTypeAndName) {
     const Case cases[] = {
         {"click", "key_12", {"pending::KeyButtonClicked"}},
         {"click", "Audiocolor_Option_3", {"pending::AudioColorPreset"}},  // prefixes ignore case
-        {"click", "DPI_color_option_2", {"pending::PickDpiStageColor"}},
-        {"click", "windowdeviceset_1", {"pending::OpenPointerSettingsPage"}},
         {"click", "key_butt_keysave", {"pending::KeyPanelCommand"}},  // not the "key_" family
         {"click", "DEFAULT_BTN", {"profile::RestoreDefaults"}},
         {"click", "profile_fun_spread_btn", {"profile::ProfileListFold"}},
@@ -138,23 +136,16 @@ TEST_F(MainWindowTest, NotificationsReachTheHandlerOfTheirTypeAndName) {
         {"click", "music_setting_btn", {"pending::OpenMusicWindow"}},
         {"click", "skinbtn", {"pending::OpenSkinChooser"}},
         {"click", "no_such_button", {}},
-        {"selectchanged", "DPI_select_check_2", {"pending::PointerSelectionChanged"}},
-        {"selectchanged", "winlockflag_option", {"pending::PointerSelectionChanged"}},
-        {"selectchanged", "mouse_device_seting_option_1", {"pending::ShowDeviceSettingsSubPage"}},
         {"selectchanged", "key_ComBox_check_4", {"pending::KeyFunctionGroupSelected"}},
         {"selectchanged", "audio_FgColor_check", {"pending::AudioSelectionChanged"}},
         {"selectchanged", "device_select", {"pending::DeviceSelectionChanged"}},
-        {"selectchanged", "Virtual7.1_Op_tab", {"own::SwitchFunctionPage"}},
-        {"valuechanged", "DPI_slider_2", {"pending::PointerValueChanged"}},
         {"valuechanged", "deng_speed_slider", {}},  // the lighting controller hears the panel
         {"valuechanged", "G_light_slider", {"pending::AudioValueChanged"}},
-        {"movevaluechanged", "zorat_DPI_slider_1", {"pending::DpiSliderMoved"}},
         {"movevaluechanged", "pointer_speed_slider", {}},
         {"itemselect", "keyset_function_combo", {"pending::KeyPanelList", "pending::KeyAssignmentApply"}},
         {"itemselect", "keyset_media_combo", {"pending::KeyAssignmentApply"}},
         {"itemselect", "device_profile_combo", {"own::StartProfileComboTimer"}},
         {"killfocus", "deng_audioedit_G", {"pending::AudioEditKillFocus"}},
-        {"killfocus", "DPI_edit_3", {"pending::DpiEditKillFocus"}},
         {"killfocus", "macro_delay", {"pending::MacroDelaySave"}},
         {"killfocus", "keyset_mousefire_num_edit", {"pending::KeyAssignmentApply"}},
         {"killfocus", "keyset_keyboard_text_edit", {"own::RemoveHookOnKillFocus", "own::OnHookSwitch", "pending::RemoveInputHook"}},
