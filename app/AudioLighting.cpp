@@ -171,9 +171,5 @@ void AudioSpectrumStep(CMainWnd& window, const uint8_t* data, size_t length) {
 void AudioLevels(CMainWnd& window, const uint8_t* data, size_t length) {
     CAudioLighting::Of(window).ProcessAudioLevels(data, length);
 }
-void OpenMusicWindow(CMainWnd& window, TNotifyUI&, int) { CAudioLighting::Of(window).OpenMusicWindow(); }
-void AudioValueChanged(CMainWnd& window, TNotifyUI& msg, int index) {
-    CAudioLighting::Of(window).OnCaptureSlider(index, ui::GetValue(msg.pSender));
-}
 
 }  // namespace nx::pending

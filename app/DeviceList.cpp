@@ -12,6 +12,7 @@
 #include "app/DevicePages.h"
 #include "app/PanelControllers.h"
 #include "app/DeviceWrites.h"
+#include "app/KeyMacroControllers.h"
 #include "app/MainWnd.h"
 #include "app/PendingHandlers.h"
 #include "app/WindowMessages.h"
@@ -413,10 +414,7 @@ void EntryWentOffline(CMainWnd& window, int e) {
         // unlock changes nothing.
         if (list.Unlocked()) {
             window.SendMessage(UM_HOOK_SWITCH, 0, 0);
-            TNotifyUI stop;
-            stop.sType = QStringLiteral("click");
-            stop.senderName = QStringLiteral("macro_btn_stopredio");
-            pending::MacroCommand(window, stop, 0);
+            keymacro::StopRecording(window);
             list.SetUnlocked(true);
         }
         for (size_t i = 0; i < list.Entries().size(); ++i) {

@@ -6,7 +6,7 @@
 
 #include "kinds/DeviceKinds.h"
 #include "app/DeviceList.h"
-#include "app/KeyMacroCommands.h"
+#include "app/KeyMacroControllers.h"
 #include "app/MainWnd.h"
 #include "devices/NadrelUSBDevice.h"
 #include "devices/ui/DevicePageUI.h"
@@ -80,9 +80,6 @@ DeviceObject GetDeviceObject(CMainWnd& window, size_t entryRow) {
     page->BuildDevicePage();
     panels::AttachKeyPanels(*page, &window);
     AttachPanelControllers(window, *page);
-    if (panels::CMacroControlUI* macros = panels::MacroPanelOf(page))
-        QObject::connect(macros, &panels::CMacroControlUI::delayEdited, &window,
-                         [&window] { keymacro::SaveEditedDelay(window); });
     // Controls the page placed itself report to the window as well.
     window.PaintManager().AttachSubTree(page);
 

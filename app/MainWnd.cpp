@@ -105,16 +105,6 @@ void PostQuit() {
 CMainWnd::CMainWnd(MessageBus* bus) : bus_(bus), quit_(PostQuit) {
     // The window's message map, and the main page's pump whose handlers do
     // nothing.
-    Bind(QStringLiteral("itemactivate"), [this](TNotifyUI& msg) {
-        if (msg.senderName == QLatin1String("macro_action")) {
-            Routed("pending::MacroActionList");
-            pending::MacroActionList(*this, msg, 0);
-        }
-    });
-    Bind(QStringLiteral("setfocus"), [this](TNotifyUI& msg) {
-        if (msg.senderName == QLatin1String("keyset_keyboard_text_edit"))
-            SendMessage(UM_HOOK_SWITCH, 1, 0);
-    });
     for (const char* type : {"click", "selectchanged", "itemclick"})
         mainPage_.Bind(QString::fromLatin1(type), [](TNotifyUI&) {});
     AddVirtualWnd(QStringLiteral("mainpage"), &mainPage_);

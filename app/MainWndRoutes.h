@@ -1,6 +1,7 @@
-// The main window's dispatch: notification types, control names and
-// prefixes, registered and private messages, timers and menu items, each a
-// table from key to handler.
+// The main window's dispatch: the notifications of its own controls (title
+// bar, device list, profile control), registered and private messages,
+// timers and menu items, each a table from key to handler. The device pages'
+// panels are heard by their controllers.
 #pragma once
 
 #include <QString>
@@ -20,13 +21,9 @@ struct MainWndRoutes {
     static void Menu(CMainWnd& window, const QString& name);
     static void Timer(CMainWnd& window, ui::UINT id);
 
-    static void Click(CMainWnd& window, ui::TNotifyUI& msg);
-    static void SelectChanged(CMainWnd& window, ui::TNotifyUI& msg);
-    static void ValueChanged(CMainWnd& window, ui::TNotifyUI& msg);
-    static void ItemSelect(CMainWnd& window, ui::TNotifyUI& msg);
-    static void KillFocus(CMainWnd& window, ui::TNotifyUI& msg);
-    // "return": Return pressed in a line edit.
-    static void ColorChanged(CMainWnd& window, ui::TNotifyUI& msg);
+  private:
+    static bool TitleBarClick(CMainWnd& window, ui::TNotifyUI& msg);
+
 };
 
 }  // namespace nx

@@ -3,9 +3,11 @@
 #include <QAbstractButton>
 #include <QPointer>
 
+#include "app/AudioPanelController.h"
 #include "app/ColourPicker.h"
 #include "app/DeviceList.h"
 #include "app/DeviceOptionUI.h"
+#include "app/KeyMacroControllers.h"
 #include "app/MainWnd.h"
 #include "app/MsgWnd.h"
 #include "app/PointerSettings.h"
@@ -84,6 +86,7 @@ void AttachPerformance(CMainWnd& window, pages::CDevicePageUI& page, const panel
             });
     } else if (auto* keyboard = qobject_cast<pages::CKeyboardDevicePageUI*>(&page)) {
         new panels::KeyboardPerformanceController(*keyboard, host);
+        audiopanel::AttachAudioPanelController(*keyboard);
     }
 }
 
@@ -104,6 +107,7 @@ void AttachPanelControllers(CMainWnd& window, pages::CDevicePageUI& page) {
                                        });
     }
     AttachRecoil(page, host);
+    keymacro::AttachKeyMacroControllers(window, page);
     AttachPerformance(window, page, host);
     ConnectFunctionTabs(page);
 }

@@ -46,12 +46,6 @@ ui::WindowImplBase* CreateSettingsWindow(CMainWnd& window) { return CreateSetWnd
 
 // Profiles: app/ProfileCommands.cpp.
 
-// Key assignment panel: app/KeyMacroCommands.cpp.
 
-
-// Macro editor and recording: app/KeyMacroCommands.cpp.
-
-// Audio-reactive lighting: app/AudioLighting.cpp; the lighting panel's audio
-// controls: app/AudioPanelCommands.cpp.
 
 }  // namespace nx::pending

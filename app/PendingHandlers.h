@@ -66,41 +66,7 @@ ui::WindowImplBase* CreateAboutWindow(CMainWnd& window);
 ui::WindowImplBase* CreateSettingsWindow(CMainWnd& window);
 
 
-// Key assignment panel.
-NX_PENDING_NOTIFY(KeyButtonClicked);
-NX_PENDING_NOTIFY(KeyPanelCommand);
-NX_PENDING_NOTIFY(KeyFunctionGroupSelected);
-NX_PENDING_NOTIFY(KeyPanelList);
-NX_PENDING_NOTIFY(KeyAssignmentApply);
-NX_PENDING_MESSAGE(KeyCaptureHook);
-
-// Macro editor and recording.
-NX_PENDING_NOTIFY(MacroCommand);
-NX_PENDING_NOTIFY(MacroMouseMoveStep);
-NX_PENDING_NOTIFY(MacroNameList);
-NX_PENDING_NOTIFY(MacroActionList);
-NX_PENDING_NOTIFY(MacroDelaySave);
-void MacroMenuCommand(CMainWnd& window, const QString& item);
-void InstallInputHook(CMainWnd& window);
-void RemoveInputHook(CMainWnd& window);
-NX_PENDING_MESSAGE(MacroHookKbMacro);
-NX_PENDING_MESSAGE(MacroHookKbMacroSingle);
-NX_PENDING_MESSAGE(MacroHookKbMacroPrevious);
-NX_PENDING_MESSAGE(MacroHookKbMacroLater);
-NX_PENDING_MESSAGE(MacroHookMsMacro);
-NX_PENDING_MESSAGE(MacroHookMsMacroSingle);
-NX_PENDING_MESSAGE(MacroHookMsMacroPrevious);
-NX_PENDING_MESSAGE(MacroHookMsMacroLater);
-
 // Audio-reactive lighting.
-NX_PENDING_NOTIFY(AudioColorPicked);
-NX_PENDING_NOTIFY(AudioColorPreset);
-NX_PENDING_NOTIFY(AudioBkColorClose);
-NX_PENDING_NOTIFY(OpenMusicWindow);
-NX_PENDING_NOTIFY(AudioSelectionChanged);
-NX_PENDING_NOTIFY(AudioValueChanged);
-NX_PENDING_NOTIFY(AudioModeList);
-NX_PENDING_NOTIFY(AudioEditKillFocus);
 void LoadAudioStyles(CMainWnd& window);
 void ConnectAudioCapture(CMainWnd& window);
 void StopAudioCapture(CMainWnd& window);

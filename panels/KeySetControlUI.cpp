@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -273,6 +274,40 @@ void CKeySetControlUI::InitKeyControls() {
         pages_->setCurrentIndex(std::max(GetItemFunction(item), 0));
     });
     connect(playMode_, &QComboBox::currentIndexChanged, this, [this] { OnPlayModeChanged(); });
+    ConnectControls();
+}
+
+void CKeySetControlUI::ConnectControls() {
+    // The function list shows its function's fields as the key holds them
+    // (or their first choices) before the choice applies.
+    connect(function_, &QComboBox::currentIndexChanged, this, [this] {
+        SelectFunction(SelectedFunction());
+        emit assignmentEdited();
+    });
+    for (QComboBox* combo : {mouseKey_, swingDirection_, wheelDirection_, dpi_, media_, system_, macro_, playMode_, gun_,
+                             shortcut_})
+        connect(combo, &QComboBox::currentIndexChanged, this, &CKeySetControlUI::assignmentEdited);
+    for (QLineEdit* edit : {swingCount_, swingDelay_, swingSpeed_, wheelCount_, wheelDelay_, wheelSpeed_, fireInterval_,
+                            fireCount_, cycleEdit_, keyText_})
+        edit->installEventFilter(this);
+    // The choice that was left also reports; only the new one applies.
+    connect(modifiers_, &QButtonGroup::idToggled, this, [this](int, bool on) {
+        if (on) emit assignmentEdited();
+    });
+    connect(defaultButton_, &QAbstractButton::clicked, this, [this] {
+        ShowDefaultAssignment();
+        emit assignmentEdited();
+    });
+    connect(cancelButton_, &QAbstractButton::clicked, this, [this] { ShowCurrentAssignment(); });
+    connect(saveButton_, &QAbstractButton::clicked, this, &CKeySetControlUI::assignmentEdited);
+    connect(profileSaveButton_, &QAbstractButton::clicked, this, &CKeySetControlUI::assignmentEdited);
+}
+
+bool CKeySetControlUI::eventFilter(QObject* watched, QEvent* event) {
+    const bool in = event->type() == QEvent::FocusIn;
+    if (watched == keyText_ && (in || event->type() == QEvent::FocusOut)) emit keyCaptureWanted(in);
+    else if (event->type() == QEvent::FocusOut) emit assignmentEdited();
+    return QFrame::eventFilter(watched, event);
 }
 
 void CKeySetControlUI::FillCombo(QComboBox* combo, const std::vector<std::string>& nameKeys) {

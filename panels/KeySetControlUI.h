@@ -78,11 +78,21 @@ public:
 signals:
     // The panel opened (a key chosen) or closed.
     void panelShown(bool on);
+    // The user changed the assignment (a list, a field left, a modifier,
+    // default or save): the controller applies what ReadAssignment reads.
+    void assignmentEdited();
+    // The key field took (on) or lost the focus: the next key pressed is
+    // the key to assign.
+    void keyCaptureWanted(bool on);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString Text(const char* id) const;
     void FillCombo(QComboBox* combo, const std::vector<std::string>& nameKeys);
     void FillTables();
+    void ConnectControls();
 
     bool built_ = false;
     int kind_ = 2;

@@ -24,6 +24,7 @@ namespace {
 constexpr int kModeItemHeight = 30;
 
 constexpr const char* kColourEdits[] = {"deng_edit_R", "deng_edit_G", "deng_edit_B"};
+constexpr const char* kAudioEdits[] = {"deng_audioedit_R", "deng_audioedit_G", "deng_audioedit_B"};
 
 QString Translate(const QString& id) {
     const QString text = ui::CResourceManager::GetInstance().GetText(id);
@@ -123,12 +124,30 @@ void CLightControlUI::ConnectControls() {
         connect(palette, &ui::CColorPaletteUI::colorChanged, this, &CLightControlUI::colourPicked);
     for (const char* name : kColourEdits)
         if (QWidget* edit = Control(name)) edit->installEventFilter(this);
+
+    if (auto* c = qobject_cast<QComboBox*>(Control("light_combo_audiomodeSelect")))
+        connect(c, &QComboBox::currentIndexChanged, this, &CLightControlUI::audioModeChosen);
+    for (const auto& [name, seven] : {std::pair{"deng_7audiocolor_check", true}, std::pair{"audio_BkColor_check", false},
+                                      std::pair{"audio_FgColor_check", false}})
+        if (QAbstractButton* b = button(QString::fromLatin1(name)))
+            connect(b, &QAbstractButton::toggled, this, [this, seven] { emit audioOptionToggled(seven); });
+    for (int n = 0; QAbstractButton* swatch = button(QStringLiteral("audiocolor_option_%1").arg(n)); ++n)
+        connect(swatch, &QAbstractButton::clicked, this, [this, n] { emit audioPresetClicked(n); });
+    if (auto* palette = qobject_cast<ui::CColorPaletteUI*>(Control("deng_audioColor_Pallet")))
+        connect(palette, &ui::CColorPaletteUI::colorChanged, this, &CLightControlUI::audioColourPicked);
+    if (QAbstractButton* b = button(QStringLiteral("Close_bkColor_btn")))
+        connect(b, &QAbstractButton::clicked, this, &CLightControlUI::audioBackgroundOff);
+    for (const char* name : kAudioEdits)
+        if (QWidget* edit = Control(name)) edit->installEventFilter(this);
 }
 
 bool CLightControlUI::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut)
-        for (int component = 0; component < 3; ++component)
+    if (event->type() == QEvent::FocusOut) {
+        for (int component = 0; component < 3; ++component) {
             if (watched == Control(kColourEdits[component])) emit colourComponentEdited(component);
+            if (watched == Control(kAudioEdits[component])) emit audioComponentEdited(component);
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -106,6 +106,15 @@ signals:
     void colourComponentEdited(int component);
     // The keyboard's custom colour table stored: the bright or the unlit one.
     void customColoursStored(bool on);
+    // The audio lighting controls: the mode list, the seven-colour,
+    // background and foreground choices (seven: the seven-colour one), a
+    // swatch, the palette, a component edit left, the background switched off.
+    void audioModeChosen();
+    void audioOptionToggled(bool seven);
+    void audioPresetClicked(int n);
+    void audioColourPicked();
+    void audioComponentEdited(int component);
+    void audioBackgroundOff();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

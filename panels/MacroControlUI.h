@@ -88,6 +88,10 @@ public:
     // The row menu's entries reach this (the main window's menu route).
     void SetMenuHandler(std::function<void(const QString&)> handler) { menuHandler_ = std::move(handler); }
     void ShowRowMenu(const QPoint& global);
+    // What choosing entry in the row menu does.
+    void ChooseRowMenuEntry(const QString& entry) {
+        if (menuHandler_) menuHandler_(entry);
+    }
 
     QListWidget* NameList() const { return names_; }
     QListView* ActionList() const { return actions_; }

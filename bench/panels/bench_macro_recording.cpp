@@ -34,7 +34,7 @@
 
 #include "app/DeviceList.h"
 #include "app/DevicePages.h"
-#include "app/KeyMacroCommands.h"
+#include "app/KeyMacroControllers.h"
 #include "app/MainWnd.h"
 #include "devices/NadrelKeyboardDevice.h"
 #include "devices/ui/DevicePageUI.h"

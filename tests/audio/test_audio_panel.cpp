@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QElapsedTimer>
@@ -128,13 +129,6 @@ protected:
         if (!w) ADD_FAILURE() << "no control " << name;
         return w;
     }
-    void Notify(const char* type, QWidget* sender, const QString& name) {
-        ui::TNotifyUI msg;
-        msg.sType = QString::fromLatin1(type);
-        msg.pSender = sender;
-        msg.senderName = name;
-        window_->Notify(msg);
-    }
     void LightMode(int mode) { qobject_cast<QComboBox*>(Control("light_combo_modeSelect"))->setCurrentIndex(mode); }
     // Commands the stand-in capture program got since the last look.
     std::vector<int> TakeCommands(std::vector<int> expected) {
@@ -208,14 +202,18 @@ TEST_F(AudioPanelInWindow, AudioControlsReachTheRecordTheSavedProfileAndTheFrame
             case Act::kMode: qobject_cast<QComboBox*>(w)->setCurrentIndex(c.value); break;
             case Act::kClick: qobject_cast<QAbstractButton*>(w)->click(); break;
             case Act::kCheck: qobject_cast<QAbstractButton*>(w)->setChecked(c.value != 0); break;
-            case Act::kType:
+            case Act::kType: {
                 ui::SetText(w, QString::fromLatin1(c.text));
-                Notify("killfocus", w, w->objectName());
+                QFocusEvent left(QEvent::FocusOut);
+                QApplication::sendEvent(w, &left);
                 break;
-            case Act::kPalette:
-                qobject_cast<ui::CColorPaletteUI*>(w)->SelectColor(uint32_t(c.value));
-                Notify("colorchanged", w, w->objectName());
+            }
+            case Act::kPalette: {
+                auto* palette = qobject_cast<ui::CColorPaletteUI*>(w);
+                palette->SelectColor(uint32_t(c.value));
+                emit palette->colorChanged(uint32_t(c.value));
                 break;
+            }
         }
         const std::vector<int> record = Bytes(Keyboard()->Profile().GetAudioLightInfo());
         for (size_t i = 0; i < record.size(); ++i) {

@@ -10,6 +10,7 @@
 #include "tests/support/DeviceWritesWait.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -24,7 +25,7 @@
 
 #include "app/DeviceList.h"
 #include "app/DevicePages.h"
-#include "app/KeyMacroCommands.h"
+#include "app/KeyMacroControllers.h"
 #include "app/MainWnd.h"
 #include "app/MainWndRoutes.h"
 #include "app/MsgWnd.h"
@@ -124,16 +125,24 @@ protected:
         msg.wParam = wParam;
         window_->Notify(msg);
     }
+    // A field takes or loses the focus.
+    static void Focus(QWidget* field, bool in) {
+        ASSERT_NE(field, nullptr);
+        QFocusEvent e(in ? QEvent::FocusIn : QEvent::FocusOut);
+        QApplication::sendEvent(field, &e);
+    }
     // The click, and the device writes it queued sent.
     void Click(const char* name) {
-        Notify("click", Control(name));
+        auto* button = qobject_cast<QAbstractButton*>(Control(name));
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
         EXPECT_TRUE(test::WaitForDeviceWrites(Keyboard()));
     }
     // A click on the key's button in the keyboard picture.
     void OpenKey(int key) {
-        QWidget* button = page_->KeyButton(key);
+        auto* button = qobject_cast<QAbstractButton*>(page_->KeyButton(key));
         ASSERT_NE(button, nullptr) << key;
-        Notify("click", button);
+        button->click();
         ASSERT_EQ(Keyboard()->GetSelectedKey(), key);
     }
     // The whole key table in the keyboard's memory.
@@ -185,7 +194,7 @@ protected:
         Key(true, evdev, at);
         Key(false, evdev, at + held);
     }
-    void SelectMacro(int i) { Notify("itemselect", macros_->NameList(), ui::WPARAM(i)); }
+    void SelectMacro(int i) { macros_->NameList()->setCurrentRow(i); }
     // Assigns macro `macro` with play mode `mode` (4: repeat `repeat` times)
     // to the open key through the panel's lists.
     void ChooseMacro(int macro, int mode, int repeat = 0) {
@@ -244,10 +253,10 @@ TEST_F(KeyboardKeysInWindow, EachFunctionGroupLandsInItsKeysSlotAndNowhereElse) 
     auto captured = [this](uint16_t evdev, int modifier) {
         return [=, this] {
             keys_->SelectFunction(panels::kFunctionKeyboardKey);
-            Notify("setfocus", Control("keyset_keyboard_text_edit"));
+            Focus(Control("keyset_keyboard_text_edit"), true);
             Key(true, evdev, now_ + 10);
             Key(false, evdev, now_ + 10);
-            Notify("killfocus", Control("keyset_keyboard_text_edit"));
+            Focus(Control("keyset_keyboard_text_edit"), false);
             if (modifier >= 0) {
                 keys_->SetModifierChoice(modifier);
                 Click("key_butt_keysave");
@@ -417,7 +426,7 @@ TEST_F(KeyboardKeysInWindow, RecordedMacrosReachTheMacroAreaRenumbered) {
     Click("macro_btn_stopredio");
     ASSERT_EQ(macros_->RowCount(), 4);
     macros_->SelectRow(1);
-    MainWndRoutes::Menu(*window_, QStringLiteral("redio_later_ignore_time"));
+    macros_->ChooseRowMenuEntry(QStringLiteral("redio_later_ignore_time"));
     ASSERT_TRUE(keymacro::RecordingRuns(*window_));
     Tap(kEvE, 3500, 20);
     Click("macro_btn_stopredio");

@@ -11,6 +11,7 @@
 #include "tests/support/DeviceWritesWait.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
@@ -22,7 +23,7 @@
 
 #include "app/DeviceList.h"
 #include "app/DevicePages.h"
-#include "app/KeyMacroCommands.h"
+#include "app/KeyMacroControllers.h"
 #include "app/MainWnd.h"
 #include "app/MsgWnd.h"
 #include "link/CommandReport.h"
@@ -81,6 +82,11 @@ protected:
         return page_->findChild<T*>(QLatin1String(name));
     }
     // What the user does to a panel that hears its own controls.
+    static void ClickButton(QWidget* w) {
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        ASSERT_NE(button, nullptr);
+        button->click();
+    }
     void Click(const char* name) {
         auto* button = Control<QAbstractButton>(name);
         ASSERT_NE(button, nullptr) << name;
@@ -110,14 +116,11 @@ protected:
         EXPECT_TRUE(simulator_->Firmware(SimDevice::kMouse)->ReadArea(SimArea::kKeyTable, size_t(3 * slot), c, 3));
         return {c[0], c[1], c[2]};
     }
+    // A key as the hook sees it while a recording runs.
     void HookKey(bool down, uint16_t evdev, uint32_t at) {
         now_ = at;
-        const auto key = panels::HookKeyOfEvdev(evdev);
-        panels::HookKeyboardRecord record;
-        record.scanCode = key->scanCode;
-        record.flags = key->extended ? 1 : 0;
-        window_->SendMessage(RegisterWindowMessage("WM_HOOK_KEY_KBMACRO_MSG"), down ? 256 : 257,
-                             reinterpret_cast<ui::LPARAM>(&record));
+        QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, 0, Qt::NoModifier, evdev + 8u, 0, 0);
+        QApplication::sendEvent(window_.get(), &e);
     }
 
     std::shared_ptr<sim::DeviceSimulator> simulator_;
@@ -127,7 +130,7 @@ protected:
 };
 
 TEST_F(PanelsInWindow, AClickedButtonTakesTheFunctionChosenInTheList) {
-    Notify("click", page_->KeyButtons()[4]);
+    ClickButton(page_->KeyButtons()[4]);
     panels::CKeySetControlUI* keys = panels::KeyPanelOf(page_);
     ASSERT_TRUE(keys);
     EXPECT_EQ(Mouse()->GetSelectedKey(), 4);
@@ -138,23 +141,23 @@ TEST_F(PanelsInWindow, AClickedButtonTakesTheFunctionChosenInTheList) {
     EXPECT_EQ(Slot(4), (devices::KeyCode{0x30, 0xCD, 0x00}));
     EXPECT_EQ(Mouse()->GetKeyList()[4].current.Packed(), 0x30CD00u);
     // Default puts the back button back.
-    Notify("click", Control("key_butt_keydefalut"));
+    Click("key_butt_keydefalut");
     EXPECT_EQ(Slot(4), (devices::KeyCode{0x10, 0x08, 0x00}));
 }
 
 TEST_F(PanelsInWindow, ARecordedMacroOnAButtonReachesTheMousesMacroArea) {
-    Notify("click", Control("macro_btn_name_add"));
+    Click("macro_btn_name_add");
     panels::CMacroControlUI* macros = panels::MacroPanelOf(page_);
     ASSERT_EQ(macros->Library().Count(), 1u);
-    Notify("click", Control("macro_btn_starredio"));
+    Click("macro_btn_starredio");
     EXPECT_TRUE(keymacro::RecordingRuns(*window_));
     HookKey(true, 30, 1100);
     HookKey(false, 30, 1180);
-    Notify("click", Control("macro_btn_stopredio"));
+    Click("macro_btn_stopredio");
     EXPECT_FALSE(keymacro::RecordingRuns(*window_));
     ASSERT_EQ(macros->Library().LoadMacro(0).size(), 2u);
 
-    Notify("click", page_->KeyButtons()[3]);
+    ClickButton(page_->KeyButtons()[3]);
     panels::CKeySetControlUI* keys = panels::KeyPanelOf(page_);
     // Macro chosen in the function list starts on the first macro and applies it.
     Control<QComboBox>("keyset_function_combo")->setCurrentIndex(keys->FindFunctionItem(panels::kFunctionMacro));
@@ -185,7 +188,7 @@ TEST_F(PanelsInWindow, DpiAndGunKeysReachTheMousesKeyTable) {
         {panels::kFunctionGunKey, "keyset_gunkey_combo", 2, {0x72, 0x02, 0x00}},
     };
     for (const Case& c : cases) {
-        Notify("click", page_->KeyButtons()[2]);
+        ClickButton(page_->KeyButtons()[2]);
         keys->SelectFunction(c.function);
         Control<QComboBox>(c.combo)->setCurrentIndex(c.index);
         EXPECT_EQ(Slot(2), c.code) << c.combo;
@@ -269,12 +272,12 @@ TEST_F(PanelsInWindow, UnansweredKeyAndRecoilWritesLeaveTheHandlerAtOnceAndAreTo
     const Case cases[] = {
         {"key assignment", link::CMD_WRITE_KEY_TABLE,
          [&] {
-             Notify("click", page_->KeyButtons()[4]);
+             ClickButton(page_->KeyButtons()[4]);
              keys->SelectFunction(panels::kFunctionMedia);
              auto* media = Control<QComboBox>("keyset_media_combo");
              const QSignalBlocker quiet(media);
              media->setCurrentIndex(1);
-             Notify("click", Control("key_butt_keysave"));
+             Click("key_butt_keysave");
          },
          TranslateTextId(QStringLiteral("message_key_table_failed_text"))},
         {"recoil patterns", link::CMD_WRITE_RECOIL, [&] { Click("shootdate_save_btn"); },

@@ -118,6 +118,8 @@ TEST_F(MainWindowTest, StartUpFillsSlotsStartsWorkersAndShowsTheNoDeviceNotice) 
     EXPECT_TRUE(WaitFor([this] { return window_->size() == QSize(1000, 640); }));
 }
 
+// The window routes only its own controls; the panels of the device pages
+// reach their controllers, never the window's routes.
 TEST_F(MainWindowTest, NotificationsReachTheHandlerOfTheirTypeAndName) {
     struct Case {
         const char* type;
@@ -125,51 +127,29 @@ TEST_F(MainWindowTest, NotificationsReachTheHandlerOfTheirTypeAndName) {
         std::vector<std::string> handlers;
     };
     const Case cases[] = {
-        {"click", "key_12", {"pending::KeyButtonClicked"}},
-        {"click", "Audiocolor_Option_3", {"pending::AudioColorPreset"}},  // prefixes ignore case
-        {"click", "key_butt_keysave", {"pending::KeyPanelCommand"}},  // not the "key_" family
-        {"click", "DEFAULT_BTN", {"profile::RestoreDefaults"}},
+        {"click", "DEFAULT_BTN", {"profile::RestoreDefaults"}},  // names ignore case
         {"click", "profile_fun_spread_btn", {"profile::ProfileListFold"}},
         {"click", "Profile_fun_spread_btn", {}},  // this one is case-sensitive
-        {"click", "macro_inset_movedownkey_btn", {"pending::MacroMouseMoveStep"}},
         {"click", "device_select_next", {"pending::DeviceSelectNext"}},
-        {"click", "music_setting_btn", {"pending::OpenMusicWindow"}},
         {"click", "skinbtn", {"pending::OpenSkinChooser"}},
         {"click", "no_such_button", {}},
-        {"selectchanged", "key_ComBox_check_4", {"pending::KeyFunctionGroupSelected"}},
-        {"selectchanged", "audio_FgColor_check", {"pending::AudioSelectionChanged"}},
         {"selectchanged", "device_select", {"pending::DeviceSelectionChanged"}},
-        {"valuechanged", "deng_speed_slider", {}},  // the lighting controller hears the panel
-        {"valuechanged", "G_light_slider", {"pending::AudioValueChanged"}},
-        {"movevaluechanged", "pointer_speed_slider", {}},
-        {"itemselect", "keyset_function_combo", {"pending::KeyPanelList", "pending::KeyAssignmentApply"}},
-        {"itemselect", "keyset_media_combo", {"pending::KeyAssignmentApply"}},
         {"itemselect", "device_profile_combo", {"own::StartProfileComboTimer"}},
-        {"killfocus", "deng_audioedit_G", {"pending::AudioEditKillFocus"}},
-        {"killfocus", "macro_delay", {"pending::MacroDelaySave"}},
-        {"killfocus", "keyset_mousefire_num_edit", {"pending::KeyAssignmentApply"}},
-        {"killfocus", "keyset_keyboard_text_edit", {"own::RemoveHookOnKillFocus", "own::OnHookSwitch", "pending::RemoveInputHook"}},
-        {"setfocus", "keyset_keyboard_text_edit", {"own::OnHookSwitch", "pending::InstallInputHook"}},
-        {"itemactivate", "macro_action", {"pending::MacroActionList"}},
-        {"colorchanged", "deng_audioColor_Pallet", {"pending::AudioColorPicked"}},
-        {"colorchanged", "deng_color_pallet", {}},
-        {"textchanged", "macro_delay", {}},
+        {"click", "key_12", {}},
+        {"click", "key_butt_keysave", {}},
+        {"click", "macro_inset_movedownkey_btn", {}},
+        {"selectchanged", "key_ComBox_check_4", {}},
+        {"valuechanged", "deng_speed_slider", {}},
+        {"itemselect", "keyset_function_combo", {}},
+        {"killfocus", "keyset_mousefire_num_edit", {}},
+        {"colorchanged", "deng_audioColor_Pallet", {}},
         {"timer", "key_1", {}},
     };
     for (const Case& c : cases) {
         routes_.clear();
-        // The audio lighting window runs modally: it is cancelled once open.
-        if (std::string(c.sender) == "music_setting_btn")
-            QTimer::singleShot(50, window_.get(), [this] {
-                if (ui::WindowImplBase* music = window_->AuxiliaryWindowOf(CMainWnd::kAuxMusic)) music->Close(0);
-            });
         Notify(c.type, c.sender);
-        // While a modal window runs, the window's own timers may route too.
-        if (std::string(c.sender) == "music_setting_btn" && routes_.size() > c.handlers.size())
-            routes_.resize(c.handlers.size());
         EXPECT_EQ(routes_, c.handlers) << c.type << " from " << c.sender;
     }
-    EXPECT_EQ(window_->AuxiliaryWindowOf(CMainWnd::kAuxMusic), nullptr);
 }
 
 TEST_F(MainWindowTest, MessagesTimersAndMenuItemsReachTheirHandlers) {
@@ -180,23 +160,19 @@ TEST_F(MainWindowTest, MessagesTimersAndMenuItemsReachTheirHandlers) {
         std::vector<std::string> handlers;
     };
     const Case cases[] = {
-        {"single key", [&] { window_->SendMessage(named("WM_HOOK_KEY_SINGLEKEY_MSG"), 65, 0); }, {"pending::KeyCaptureHook"}},
-        {"hit key", [&] { window_->SendMessage(named("WM_HOOK_KEY_HITKEY_MSG")); }, {"own::NoEffect"}},
-        {"mouse macro", [&] { window_->SendMessage(named("WM_HOOK_KEY_MSMACROLATER_MSG")); }, {"pending::MacroHookMsMacroLater"}},
-        {"mouse-side hook", [&] { window_->SendMessage(named("WM_HOOK_MOU_KBMACRO_MSG")); }, {}},
+        // The hook hands what it catches to the panel that asked for it.
+        {"mouse macro", [&] { window_->SendMessage(named("WM_HOOK_KEY_MSMACROLATER_MSG")); }, {}},
         {"game", [&] { window_->SendMessage(named("Game_Kill")); }, {"sync::GameEventOverride"}},
         // The mouse's entry is shown (and selected, being the only one)
         // even though its slot has no path to open.
         {"arrival", [&] { window_->SendMessage(UM_DEVICE_ARRIVED, 4); },
          {"pending::DeviceArrived", "pending::DeviceSelectionChanged"}},
         {"entry state", [&] { window_->SendMessage(UM_DEVICE_ENTRY_STATE, 0, 1); }, {"pending::DeviceEntryState"}},
-        {"hook on", [&] { window_->SendMessage(UM_HOOK_SWITCH, 1); }, {"own::OnHookSwitch", "pending::InstallInputHook"}},
+        {"hook on", [&] { window_->SendMessage(UM_HOOK_SWITCH, 1); }, {"own::OnHookSwitch", "keymacro::SwitchKeyCapture"}},
         {"language", [&] { window_->SendMessage(UM_LANGUAGE_APPLIED, 2); }, {"own::OnLanguageApplied"}},
-        {"3330", [&] { window_->SendMessage(3330); }, {"own::NoEffect"}},
         {"timer 1055", [&] { window_->SendMessage(WM_TIMER, 1055); }, {"profile::ApplySelectedProfile"}},
         {"timer 1066", [&] { window_->SendMessage(WM_TIMER, 1066); }, {"sync::EndGameEventOverride"}},
         {"unknown timer", [&] { window_->SendMessage(WM_TIMER, 4242); }, {}},
-        {"menu macro item", [&] { MenuClick("left_click"); }, {"pending::MacroMenuCommand"}},
         {"menu unknown", [&] { MenuClick("nothing_menu"); }, {}},
     };
     for (const Case& c : cases) {
