@@ -79,7 +79,6 @@ public:
     void OnWindowSize(ui::TNotifyUI& msg);
     void OnDisplayChange();
     void OnDpiChanged(ui::WPARAM wParam, ui::LPARAM lParam);
-    void StartProfileComboTimer() { SetTimer(1055, 400); }
     // Hides the window where a tray can bring it back, else minimises it.
     void HideToTray();
     // Runs without showing the window (--background): the devices are set

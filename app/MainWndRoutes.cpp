@@ -59,7 +59,6 @@ void ToggleLightControl(CMainWnd& w, TNotifyUI&, int) { w.ToggleLightControl(); 
 void Minimize(CMainWnd& w, TNotifyUI&, int) { w.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0); }
 void Maximize(CMainWnd& w, TNotifyUI&, int) { w.SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0); }
 void Restore(CMainWnd& w, TNotifyUI&, int) { w.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0); }
-void StartProfileComboTimer(CMainWnd& w, TNotifyUI&, int) { w.StartProfileComboTimer(); }
 
 void OnCopyData(CMainWnd& w, WPARAM, LPARAM l) {
     w.OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(l));
@@ -106,8 +105,8 @@ void ShowTrayMenu(CMainWnd& w) { w.ShowTrayMenu(); }
 //
 // The panels of the device pages are heard by their controllers (made with
 // each page, app/PanelControllers.cpp); what is left here are the window's
-// own controls: the title bar, the device list, the profile control and the
-// lighting's same-mode button.
+// own controls: the title bar, the device list and the lighting's same-mode
+// button.
 
 // How a row's name is compared with the sender's.
 enum class Match : uint8_t {
@@ -132,21 +131,11 @@ const NotifyRoute kNotifyRoutes[] = {
     {"click", "menubtn", Match::kExactly, H(own::ShowWindowMenu)},
     {"click", "nodevice_ok_btn", Match::kExactly, H(own::OnNoDeviceOk)},
     {"click", "control_light_status", Match::kExactly, H(own::ToggleLightControl)},
-    {"click", "default_btn", Match::kName, H(profile::RestoreDefaults)},
-    {"click", "device_add_btn", Match::kName, H(profile::ProfileCommand)},
-    {"click", "device_sub_btn", Match::kName, H(profile::ProfileCommand)},
-    {"click", "device_copy_btn", Match::kName, H(profile::ProfileCommand)},
-    {"click", "device_export_btn", Match::kName, H(profile::ProfileCommand)},
-    {"click", "device_import_btn", Match::kName, H(profile::ProfileCommand)},
-    {"click", "device_reset_btn", Match::kName, H(profile::ProfileCommand)},
-    {"click", "device_profile_edit_save_btn", Match::kName, H(profile::ProfileCommand)},
-    {"click", "profile_fun_spread_btn", Match::kExactly, H(profile::ProfileListFold)},
     {"click", "deng_same_mode", Match::kName, H(sync::ApplyLightingToAllDevices)},
     {"click", "device_select_prev", Match::kName, H(pending::DeviceSelectPrevious)},
     {"click", "device_select_next", Match::kName, H(pending::DeviceSelectNext)},
     {"selectchanged", "synchro_device_select", Match::kName, H(pending::DeviceSelectionChanged)},
     {"selectchanged", "device_select", Match::kName, H(pending::DeviceSelectionChanged)},
-    {"itemselect", "device_profile_combo", Match::kName, H(own::StartProfileComboTimer)},
 };
 
 // Consumed: the toolkit's own notification handling is skipped.
@@ -182,7 +171,6 @@ const MessageRoute kMessageRoutes[] = {
 const TimerRoute kTimerRoutes[] = {
     {1011, H(own::FitAndConnectAudio)},
     {1032, H(own::ShowTrayMenu)},
-    {1055, H(profile::ApplySelectedProfile)},
     {1066, H(sync::EndGameEventOverride)},
 };
 

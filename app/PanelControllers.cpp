@@ -11,6 +11,7 @@
 #include "app/MainWnd.h"
 #include "app/MsgWnd.h"
 #include "app/PointerSettings.h"
+#include "app/ProfileCommands.h"
 #include "devices/NadrelUSBDevice.h"
 #include "devices/ui/DevicePageUI.h"
 #include "devices/ui/KeyboardDevicePageUI.h"
@@ -108,6 +109,7 @@ void AttachPanelControllers(CMainWnd& window, pages::CDevicePageUI& page) {
     }
     AttachRecoil(page, host);
     keymacro::AttachKeyMacroControllers(window, page);
+    profile::AttachProfileController(window, page);
     AttachPerformance(window, page, host);
     ConnectFunctionTabs(page);
 }

@@ -1,10 +1,13 @@
 #include "app/ProfileCommands.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 #include <algorithm>
 
 #include "app/DeviceList.h"
@@ -13,8 +16,9 @@
 #include "app/AudioLighting.h"
 #include "app/MainWnd.h"
 #include "app/MsgWnd.h"
-#include "devices/NadrelKeyboardDevice.h"
-#include "devices/NadrelMouseDevice.h"
+#include "app/PanelControllers.h"
+#include "app/WindowMessages.h"
+#include "devices/NadrelUSBDevice.h"
 #include "devices/ui/DevicePageUI.h"
 #include "devices/ui/DeviceProfileUI.h"
 #include "panels/KeyAssignmentWrite.h"
@@ -38,18 +42,16 @@ QString ChooseWithDialog(CMainWnd& window, bool save, const QString& suggested) 
 
 FileChooser g_chooser = ChooseWithDialog;
 
+// A page's device and its profile control.
 struct Current {
     devices::CNadrelUSBDevice* device = nullptr;
     CDeviceProfileUI* panel = nullptr;
     explicit operator bool() const { return device && panel; }
 };
 
-Current FindCurrent(CMainWnd& window) {
-    Current out;
-    out.device = CurrentDevice(window);
-    if (auto* page = qobject_cast<pages::CDevicePageUI*>(FindDevicePage(window, out.device)))
-        out.panel = page->ProfilePanel();
-    return out;
+Current Of(pages::CDevicePageUI* page) {
+    if (!page) return {};
+    return {page->Device(), page->ProfilePanel()};
 }
 
 int Notice(CMainWnd& window, QWidget* owner, const QString& textId) {
@@ -65,9 +67,7 @@ bool Ask(CMainWnd& window, const QString& textId) {
 // settings, then the macros and the key table (panels::PrepareKeysAndMacros),
 // whose failure is told once they ran.
 void WriteLoadedProfile(CMainWnd& window, devices::CNadrelUSBDevice& device) {
-    if (!dynamic_cast<devices::CNadrelMouseDevice*>(&device) &&
-        !dynamic_cast<devices::CNadrelKeyboardDevice*>(&device))
-        return;
+    if (!device.Has(Capability::kKeys)) return;
     writes::QueueSettings(window, device, writes::Failure::kTraceOnly);
     writes::QueueKeyWrite(window, device, panels::PrepareKeysAndMacros(device));
 }
@@ -138,63 +138,84 @@ QString SuggestedExportPath(const QString& profileName) {
     return QDir(folder).filePath(file + QStringLiteral(".json"));
 }
 
-CDeviceProfileUI* CurrentProfilePanel(CMainWnd& window) { return FindCurrent(window).panel; }
-
 void ReloadDevice(CMainWnd& window, devices::CNadrelUSBDevice& device, CDeviceProfileUI& panel) {
     const QString id = panel.GetCurrentProfileId();
     // The store gives every current entry an identifier; without one the
     // device keeps what it has rather than save under no name.
     if (id.isEmpty()) return;
+    // A change still owed to the profile being left is saved under its name.
+    FlushPanelSaves(window);
     device.SetProfileName(id.toStdString());
     static_cast<void>(device.LoadProfile());
     device.RefreshPanels();
     WriteLoadedProfile(window, device);
 }
 
-void ProfileCommand(CMainWnd& window, ui::TNotifyUI& msg, int) {
-    const Current current = FindCurrent(window);
-    if (!current) return;
-    CDeviceProfileUI& panel = *current.panel;
-    const QString& name = msg.senderName;
-    auto is = [&name](const char* n) { return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
-    if (is("device_add_btn")) {
-        if (panel.AddProfile()) SwitchToNewest(window, current);
-    } else if (is("device_sub_btn")) {
-        // The last profile is never deleted: nothing to ask then.
-        if (panel.GetProfileCount() < 2 || !ConfirmDelete(window, panel)) return;
-        if (panel.DeleteProfile()) {
-            panel.SelectProfile(panel.GetCurrentIndex());
-            ReloadDevice(window, *current.device, panel);
-        }
-    } else if (is("device_copy_btn")) {
-        if (panel.CopyProfile()) SwitchToNewest(window, current);
-    } else if (is("device_import_btn")) {
-        Import(window, panel);
-    } else if (is("device_export_btn")) {
-        Export(window, panel);
-    } else if (is("device_reset_btn")) {
-        Reset(window, current);
-    } else if (is("device_profile_edit_save_btn")) {
-        Rename(window, panel);
+namespace {
+
+// The profile control's buttons, its fold button and its list, made with
+// each page.
+class ProfileController : public QObject {
+  public:
+    static constexpr int kListSettleMs = 400;
+
+    ProfileController(CMainWnd& window, pages::CDevicePageUI& page, CDeviceProfileUI& panel)
+        : QObject(&panel), window_(window), page_(&page) {
+        auto clicked = [this, &panel](const char* name, auto action) {
+            if (auto* b = panel.findChild<QAbstractButton*>(QLatin1String(name)))
+                connect(b, &QAbstractButton::clicked, this, [this, action] {
+                    if (const Current c = Of(page_)) action(c);
+                });
+        };
+        clicked("device_add_btn", [this](const Current& c) {
+            if (c.panel->AddProfile()) SwitchToNewest(window_, c);
+        });
+        clicked("device_sub_btn", [this](const Current& c) {
+            // The last profile is never deleted: nothing to ask then.
+            if (c.panel->GetProfileCount() < 2 || !ConfirmDelete(window_, *c.panel)) return;
+            if (c.panel->DeleteProfile()) {
+                c.panel->SelectProfile(c.panel->GetCurrentIndex());
+                ReloadDevice(window_, *c.device, *c.panel);
+            }
+        });
+        clicked("device_copy_btn", [this](const Current& c) {
+            if (c.panel->CopyProfile()) SwitchToNewest(window_, c);
+        });
+        clicked("device_import_btn", [this](const Current& c) { Import(window_, *c.panel); });
+        clicked("device_export_btn", [this](const Current& c) { Export(window_, *c.panel); });
+        clicked("device_reset_btn", [this](const Current& c) { Reset(window_, c); });
+        clicked("device_profile_edit_save_btn", [this](const Current& c) { Rename(window_, *c.panel); });
+        clicked("profile_fun_spread_btn", [](const Current& c) { c.panel->ToggleProfileMenu(); });
+        // A choice in the list is taken once the list settled (the arrow
+        // keys pass many); nothing is taken while the system sleeps.
+        settle_.setSingleShot(true);
+        settle_.setInterval(kListSettleMs);
+        connect(&settle_, &QTimer::timeout, this, [this] {
+            if (g_systemAwake.load()) ApplySelected();
+        });
+        if (QComboBox* list = panel.Combo())
+            connect(list, &QComboBox::currentIndexChanged, this, [this] { settle_.start(); });
     }
-}
 
-void RestoreDefaults(CMainWnd& window, ui::TNotifyUI&, int) {
-    const Current current = FindCurrent(window);
-    if (current) Reset(window, current);
-}
+  private:
+    void ApplySelected() {
+        const Current c = Of(page_);
+        if (!c) return;
+        const int index = c.panel->GetCurrentIndex();
+        if (index < 0) return;
+        c.panel->SelectProfile(index);
+        ReloadDevice(window_, *c.device, *c.panel);
+    }
 
-void ProfileListFold(CMainWnd& window, ui::TNotifyUI&, int) {
-    if (CDeviceProfileUI* panel = CurrentProfilePanel(window)) panel->ToggleProfileMenu();
-}
+    CMainWnd& window_;
+    QPointer<pages::CDevicePageUI> page_;
+    QTimer settle_;
+};
 
-void ApplySelectedProfile(CMainWnd& window) {
-    const Current current = FindCurrent(window);
-    if (!current) return;
-    const int index = current.panel->GetCurrentIndex();
-    if (index < 0) return;
-    current.panel->SelectProfile(index);
-    ReloadDevice(window, *current.device, *current.panel);
+}  // namespace
+
+void AttachProfileController(CMainWnd& window, pages::CDevicePageUI& page) {
+    if (CDeviceProfileUI* panel = page.ProfilePanel()) new ProfileController(window, page, *panel);
 }
 
 }  // namespace nx::profile

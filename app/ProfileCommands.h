@@ -1,13 +1,11 @@
-// The main window's handlers of the profile control of the current device's
-// page: the profile buttons, the fold button, the restore of the defaults
-// and the profile chosen in the combo box, each followed by the reload of
+// The profile control of each device page: the profile buttons, the fold
+// button and the profile chosen in the list, each followed by the reload of
 // the device and the write of its settings where the current profile or its
 // contents changed.
 #pragma once
 
 #include <QString>
 
-#include "ui/UiTypes.h"
 
 namespace nx {
 class CMainWnd;
@@ -16,23 +14,14 @@ class CNadrelUSBDevice;
 }
 namespace pages {
 class CDeviceProfileUI;
+class CDevicePageUI;
 }
 
 namespace profile {
 
-// "device_add_btn", "device_sub_btn", "device_copy_btn", "device_import_btn",
-// "device_export_btn", "device_reset_btn", "device_profile_edit_save_btn".
-void ProfileCommand(CMainWnd& window, ui::TNotifyUI& msg, int index);
-// "default_btn": the current profile back to the kind's defaults, after the
-// user agreed.
-void RestoreDefaults(CMainWnd& window, ui::TNotifyUI& msg, int index);
-// "profile_fun_spread_btn".
-void ProfileListFold(CMainWnd& window, ui::TNotifyUI& msg, int index);
-// Timer 1055 after a choice in "device_profile_combo".
-void ApplySelectedProfile(CMainWnd& window);
-
-// The profile control of the current device's page, or null.
-pages::CDeviceProfileUI* CurrentProfilePanel(CMainWnd& window);
+// The controller of a page's profile control: its buttons (new, delete,
+// copy, import, export, reset, rename), its fold button and its list.
+void AttachProfileController(CMainWnd& window, pages::CDevicePageUI& page);
 // The device takes the panel's current profile, loads it and writes it;
 // a failed macro write is told in the message box.
 void ReloadDevice(CMainWnd& window, devices::CNadrelUSBDevice& device, pages::CDeviceProfileUI& panel);

@@ -4,6 +4,7 @@
 // the buttons ask and tell through the message box.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -98,11 +99,9 @@ protected:
     devices::CNadrelMouseDevice* Mouse() { return dynamic_cast<devices::CNadrelMouseDevice*>(CurrentDevice(*window_)); }
 
     void Click(const char* name) {
-        ui::TNotifyUI msg;
-        msg.sType = QStringLiteral("click");
-        msg.pSender = panel_->findChild<QWidget*>(QString::fromLatin1(name));
-        msg.senderName = QString::fromLatin1(name);
-        window_->Notify(msg);
+        auto* button = panel_->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
     }
 
     Json::Value List() const { return JsonFileStore().ParseJsonFile((folder_ / "ProfileList.ini").string()); }
@@ -130,7 +129,7 @@ TEST_F(ProfilesInWindow, AChosenProfileReachesTheMouse) {
     Click("device_add_btn");
     ASSERT_EQ(panel_->Combo()->count(), 2);
     const std::string second = List()["profilelist"][1]["profileUUID"].asString();
-    panel_->Combo()->setCurrentIndex(1);  // "itemselect", then timer 1055
+    panel_->Combo()->setCurrentIndex(1);  // taken once the list settled
     EXPECT_TRUE(WaitFor([&] { return Mouse()->GetProfileName() == second; }));
     EXPECT_EQ(List()["profileselect"].asInt(), 1);
     EXPECT_EQ(panel_->GetNameEditText(), QStringLiteral("profile2"));

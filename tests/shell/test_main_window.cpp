@@ -127,14 +127,13 @@ TEST_F(MainWindowTest, NotificationsReachTheHandlerOfTheirTypeAndName) {
         std::vector<std::string> handlers;
     };
     const Case cases[] = {
-        {"click", "DEFAULT_BTN", {"profile::RestoreDefaults"}},  // names ignore case
-        {"click", "profile_fun_spread_btn", {"profile::ProfileListFold"}},
-        {"click", "Profile_fun_spread_btn", {}},  // this one is case-sensitive
+        {"click", "DEVICE_SELECT_NEXT", {"pending::DeviceSelectNext"}},  // names ignore case
+        {"click", "MENUBTN", {}},  // this one is case-sensitive
         {"click", "device_select_next", {"pending::DeviceSelectNext"}},
         {"click", "skinbtn", {"pending::OpenSkinChooser"}},
         {"click", "no_such_button", {}},
         {"selectchanged", "device_select", {"pending::DeviceSelectionChanged"}},
-        {"itemselect", "device_profile_combo", {"own::StartProfileComboTimer"}},
+        {"itemselect", "device_profile_combo", {}},
         {"click", "key_12", {}},
         {"click", "key_butt_keysave", {}},
         {"click", "macro_inset_movedownkey_btn", {}},
@@ -170,7 +169,6 @@ TEST_F(MainWindowTest, MessagesTimersAndMenuItemsReachTheirHandlers) {
         {"entry state", [&] { window_->SendMessage(UM_DEVICE_ENTRY_STATE, 0, 1); }, {"pending::DeviceEntryState"}},
         {"hook on", [&] { window_->SendMessage(UM_HOOK_SWITCH, 1); }, {"own::OnHookSwitch", "keymacro::SwitchKeyCapture"}},
         {"language", [&] { window_->SendMessage(UM_LANGUAGE_APPLIED, 2); }, {"own::OnLanguageApplied"}},
-        {"timer 1055", [&] { window_->SendMessage(WM_TIMER, 1055); }, {"profile::ApplySelectedProfile"}},
         {"timer 1066", [&] { window_->SendMessage(WM_TIMER, 1066); }, {"sync::EndGameEventOverride"}},
         {"unknown timer", [&] { window_->SendMessage(WM_TIMER, 4242); }, {}},
         {"menu unknown", [&] { MenuClick("nothing_menu"); }, {}},
@@ -225,7 +223,7 @@ TEST_F(MainWindowTest, AfterSuspendTimersTrayAndMenuAreIgnoredUntilResume) {
     window_->SendMessage(WM_POWERBROADCAST, PBT_APMSUSPEND);
     EXPECT_FALSE(g_systemAwake.load());
     routes_.clear();
-    window_->SendMessage(WM_TIMER, 1055);
+    window_->SendMessage(WM_TIMER, 1066);
     window_->SendMessage(UM_TRAY_NOTIFY, 0, WM_LBUTTONUP);
     MenuClick("about_menu");
     window_->SendMessage(Messages().lightControlRequest, 1, 0);  // handled before the check
@@ -236,9 +234,9 @@ TEST_F(MainWindowTest, AfterSuspendTimersTrayAndMenuAreIgnoredUntilResume) {
     window_->SendMessage(WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC);
     EXPECT_TRUE(g_systemAwake.load());
     routes_.clear();
-    window_->SendMessage(WM_TIMER, 1055);
+    window_->SendMessage(WM_TIMER, 1066);
     window_->SendMessage(UM_TRAY_NOTIFY, 0, WM_LBUTTONUP);
-    EXPECT_EQ(routes_, (std::vector<std::string>{"profile::ApplySelectedProfile",
+    EXPECT_EQ(routes_, (std::vector<std::string>{"sync::EndGameEventOverride",
                                                  "own::OnTrayNotify", "CMainWnd::ToggleFromTray"}));
     EXPECT_FALSE(window_->isVisible());  // the tray click hid it
 }
