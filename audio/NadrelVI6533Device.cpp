@@ -181,8 +181,6 @@ link::LinkResult CNadrelVI6533Device::WriteFrameTo(link::HidChannel& channel, st
 
 // --- Profile -----------------------------------------------------------------------
 
-void CNadrelVI6533Device::OpenProfileFiles() { OpenProfileFilesOf(profile_); }
-
 DeviceResult CNadrelVI6533Device::LoadProfile() {
     // A kept level belongs to the profile that was open.
     SaveKeptLevel();
@@ -208,16 +206,9 @@ void CNadrelVI6533Device::SetHeadsetSettings(const HeadsetSettings& settings) {
     SaveProfile();
 }
 
-std::string CNadrelVI6533Device::GetProfileName() const { return ProfileNameField(); }
-
 void CNadrelVI6533Device::SaveProfile() {
     levelSavePending_ = false;
     profile_.Save();
-}
-
-void CNadrelVI6533Device::SetDefaultLightIndex(int n) {
-    CNadrelUSBDevice::SetDefaultLightIndex(n);
-    LoadModeCodes();
 }
 
 void CNadrelVI6533Device::SetLightInfo(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) {
@@ -225,16 +216,9 @@ void CNadrelVI6533Device::SetLightInfo(uint32_t word0, uint32_t word1, uint32_t 
     profile_.SetLightInfo(Engine().GetLightInfo());
 }
 
-void CNadrelVI6533Device::FillPanelLists() { LoadModeCodes(); }
-
 void CNadrelVI6533Device::LoadModeCodes() {
     std::vector<uint8_t> codes = DefaultModeCodeList();
     if (!codes.empty()) modeCodes_ = devices::MouseModeCodes(std::move(codes));
-}
-
-void CNadrelVI6533Device::RefreshPanels() {
-    FillPanelLists();
-    if (devices::DevicePage* page = Page()) page->RefreshPanels();
 }
 
 HeadsetHead CNadrelVI6533Device::GetSettingsHead() const {

@@ -83,13 +83,8 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
     devices::DeviceJobs::Send PrepareDeviceSettings(int profile, uint8_t, uint8_t, uint16_t, uint16_t) override;
     devices::DeviceResult ApplyLightSettings() override;
     devices::DeviceResult LoadProfile() override;
-    void RefreshPanels() override;
     void LoadDefaultProfile() override;
-    void FillPanelLists() override;
-    void OpenProfileFiles() override;
-    std::string GetProfileName() const override;
     void SaveProfile() override;
-    void SetDefaultLightIndex(int n) override;
     void SetLightInfo(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) override;
 
     // --- Sound settings ---------------------------------------------------------------
@@ -136,7 +131,8 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
     link::LinkResult WriteFrameTo(link::HidChannel& channel, std::span<const uint8_t> frame) override;
 
   private:
-    void LoadModeCodes();
+    CBasicProfiledata* ProfileData() override { return &profile_; }
+    void LoadModeCodes() override;
     int32_t WritePlayback(const std::string& name, int32_t value);
     int32_t WriteRecording(const std::string& name, int32_t value);
     void WriteBands();
