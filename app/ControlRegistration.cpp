@@ -1,13 +1,8 @@
 #include "app/ControlRegistration.h"
 
-#include "app/MainWnd.h"
-#include "app/MsgWnd.h"
 #include "app/PendingHandlers.h"
 #include "audio/CAudioRecordUI.h"
-#include "app/ProgramFolder.h"
-#include "app/WindowMessages.h"
-#include "audio/ui/HeadsetDevicePageUI.h"
-#include "audio/ui/SoundPanels.h"
+#include "devices/ui/SoundPanels.h"
 #include "controls/DeviceKeyButton.h"
 #include "controls/SelectPanel.h"
 #include "devices/ui/DeviceProfileUI.h"
@@ -31,13 +26,6 @@ void RegisterCustomControls() {
     factory.RegistControl(QStringLiteral("CLightControlUI"), [] { return new panels::CLightControlUI; });
     factory.RegistControl(QStringLiteral("CVoice6533ControlUI"), [] { return new audio::CVoice6533ControlUI; });
     factory.RegistControl(QStringLiteral("CMagicControlUI"), [] { return new audio::CMagicControlUI; });
-    // The headset's page with its sound side; the library lies in the
-    // program folder's SDK/, and its messages show over the main window.
-    pages::CHeadsetDevicePageUI::Configure(ProgramFolder(), [](const QString& text, bool textIsId) {
-        CMainWnd* window = g_mainWindow.load();
-        ShowMessageBox(window, QString(), text, window ? window->DisplayScale() : 96, textIsId, kMessageNotice);
-    });
-    pages::CHeadsetDevicePageUI::Register();
     factory.RegistControl(QStringLiteral("CUpdateInfoListItemUI"), [] {
         auto* row = new update::CUpdateInfoListItemUI;
         row->Build(nullptr);

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/NadrelVI6533Device.h"
+#include "devices/headset/NadrelVI6533Device.h"
 #include "devices/NadrelKeyboardDevice.h"
 #include "devices/NadrelMousePadDevice.h"
 #include "devices/NadrelMouseDevice.h"
