@@ -202,8 +202,8 @@ bool CreateDeviceEntry(CMainWnd& window, size_t s, uint16_t subKind) {
     const uint16_t kind = ModelKindOf(deviceSlots[s].row.kind);
     const DeviceInterfaceRow& cable = deviceSlots[DeviceRowOf(s)].row;
     std::optional<size_t> r;
-    for (size_t i = 0; i < kDeviceModels.size(); ++i) {
-        const DeviceModelRow& row = kDeviceModels[i];
+    for (size_t i = 0; i < Kinds().models.size(); ++i) {
+        const DeviceModelRow& row = Kinds().models[i];
         if (row.cableProduct == UsbId{cable.vendorId, cable.productId} && row.kind == kind &&
             row.subKind == subKind) {
             r = i;
@@ -211,7 +211,7 @@ bool CreateDeviceEntry(CMainWnd& window, size_t s, uint16_t subKind) {
         }
     }
     if (!r) return false;
-    const DeviceModelRow& row = kDeviceModels[*r];
+    const DeviceModelRow& row = Kinds().models[*r];
 
     auto* powerSwitch = pm.FindControl<QStackedWidget>(QString::fromLatin1(kPowerSwitch));
     auto* deviceSwitch = pm.FindControl<QStackedWidget>(QString::fromLatin1(kDeviceSwitch));
@@ -310,7 +310,7 @@ bool CreateDeviceEntry(CMainWnd& window, size_t s, uint16_t subKind) {
 void CreateInitialDeviceEntries(CMainWnd& window) {
     auto& deviceSlots = window.DeviceSlots();
     // The devices that may also come through a receiver.
-    for (const DeviceModelRow& row : kDeviceModels) {
+    for (const DeviceModelRow& row : Kinds().models) {
         if (!HasReceiver(row.kind)) continue;
         for (size_t s = 0; s < deviceSlots.size(); ++s) {
             const DeviceInterfaceRow& i = deviceSlots[s].row;

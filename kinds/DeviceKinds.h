@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace nx {
@@ -260,36 +261,31 @@ struct DeviceInterfaceRow {
     uint16_t partnerRow;
 };
 
-namespace kinds_detail {
-
-constexpr size_t CountInterfaceRows() {
+// The number of interface rows of some products: the command collection of
+// each, and its notification collection when it has one.
+constexpr size_t CountInterfaceRows(std::span<const ProductRow> products) {
     size_t n = 0;
-    for (const ProductRow& p : kProducts) n += p.hasNotification ? 2 : 1;
+    for (const ProductRow& p : products) n += p.hasNotification ? 2 : 1;
     return n;
 }
 
-}  // namespace kinds_detail
-
-inline constexpr size_t kInterfaceRowCount = kinds_detail::CountInterfaceRows();
-
-namespace kinds_detail {
-
-constexpr DeviceInterfaceRow MakeRow(const ProductRow& p, const HidCollectionId& c, uint16_t secondary) {
-    return {p.id.vendorId, p.id.productId, c.interfaceNumber, c.collection, p.kind, secondary,
-            c.usagePage,   c.usage,        0,                 0};
-}
-
-constexpr std::array<DeviceInterfaceRow, kInterfaceRowCount> BuildInterfaceTable() {
-    std::array<DeviceInterfaceRow, kInterfaceRowCount> rows{};
+// The interface rows of some products into rows (CountInterfaceRows long):
+// per product its command collection, then its notification collection; a
+// row of a product with a partner is pairable, its partner row the same
+// collection of the partner product.
+constexpr void DeriveInterfaceRows(std::span<const ProductRow> products, std::span<DeviceInterfaceRow> rows) {
+    auto make = [](const ProductRow& p, const HidCollectionId& c, uint16_t secondary) {
+        return DeviceInterfaceRow{p.id.vendorId, p.id.productId, c.interfaceNumber, c.collection, p.kind,
+                                  secondary,     c.usagePage,    c.usage,           0,                 0};
+    };
     size_t n = 0;
-    for (const ProductRow& p : kProducts) {
-        rows[n++] = MakeRow(p, p.command, kSecondaryCommand);
-        if (p.hasNotification) rows[n++] = MakeRow(p, p.notification, kSecondaryNotification);
+    for (const ProductRow& p : products) {
+        rows[n++] = make(p, p.command, kSecondaryCommand);
+        if (p.hasNotification) rows[n++] = make(p, p.notification, kSecondaryNotification);
     }
-    // The partner row: the same collection of the partner product.
     for (DeviceInterfaceRow& r : rows) {
         UsbId partner{};
-        for (const ProductRow& p : kProducts)
+        for (const ProductRow& p : products)
             if (p.id == UsbId{r.vendorId, r.productId}) partner = p.partner;
         if (partner.IsNone()) continue;
         for (size_t j = 0; j < rows.size(); ++j)
@@ -299,13 +295,38 @@ constexpr std::array<DeviceInterfaceRow, kInterfaceRowCount> BuildInterfaceTable
                 r.partnerRow = uint16_t(j);
             }
     }
-    return rows;
 }
 
-}  // namespace kinds_detail
+inline constexpr size_t kInterfaceRowCount = CountInterfaceRows(kProducts);
 
-inline constexpr std::array<DeviceInterfaceRow, kInterfaceRowCount> kDeviceInterfaceTable =
-    kinds_detail::BuildInterfaceTable();
+inline constexpr std::array<DeviceInterfaceRow, kInterfaceRowCount> kDeviceInterfaceTable = [] {
+    std::array<DeviceInterfaceRow, kInterfaceRowCount> rows{};
+    DeriveInterfaceRows(kProducts, rows);
+    return rows;
+}();
+
+// The tables in force. Every lookup below, discovery, the device list, the
+// simulator and the links read them here: the program's own tables above.
+struct KindTables {
+    std::span<const ProductRow> products;
+    std::span<const DeviceModelRow> models;
+    std::span<const DeviceInterfaceRow> interfaces;
+};
+const KindTables& Kinds();
+
+// For tests that add a kind: other tables (the program's rows and the new
+// ones, interfaces from DeriveInterfaceRows) are in force while one lives.
+// Nothing in the program makes one.
+class ScopedKindTables {
+  public:
+    explicit ScopedKindTables(const KindTables& tables);
+    ~ScopedKindTables();
+    ScopedKindTables(const ScopedKindTables&) = delete;
+    ScopedKindTables& operator=(const ScopedKindTables&) = delete;
+
+  private:
+    const KindTables* previous_;
+};
 
 // A row of the interface table plus what discovery learns at run time.
 // Device objects keep a copy as their device record.
