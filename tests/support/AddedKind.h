@@ -20,20 +20,17 @@ inline constexpr ProductRow kAddedProductRow{
     "pad-2", kAddedProduct, kAddedKind, kAddedKind, ProductLink::kCable, {},
     kVendorCommandCollection, true, kConsumerNotificationCollection};
 
-inline constexpr DeviceModelRow kAddedModelRow{
-    .kind = kAddedKind,
-    .modelName = "MousePad2",
-    .cableProduct = kAddedProduct,
-    .defaultLightIndex = 2,
-    .ledCount = 15,
-    .pageLayout = "XML/DeviceXml/mousepaddevice.xml",
-    .deviceClass = "CNadrelMousePadDevice",
-    .notifications = kLightingDeviceNotifications,
-    .hostLighting = {.flagWhenTaken = true},
-    .power = {.showsPhone = true},
-    .arrivalTrace = "添加一个第二鼠标垫设备",
-    .capabilities = Capability::kLighting | Capability::kSettingsBlock,
-};
+// The pad's model row under the new kind and product.
+inline constexpr DeviceModelRow kAddedModelRow = [] {
+    DeviceModelRow row{};
+    for (const DeviceModelRow& model : kDeviceModels)
+        if (model.kind == kKindMousePad) row = model;
+    row.kind = kAddedKind;
+    row.modelName = "MousePad2";
+    row.cableProduct = kAddedProduct;
+    row.arrivalTrace = "添加一个第二鼠标垫设备";
+    return row;
+}();
 
 // The program's tables with the added kind's rows after them.
 inline const KindTables& TablesWithAddedKind() {
