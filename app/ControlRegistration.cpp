@@ -3,12 +3,8 @@
 #include "app/DeviceOptionUI.h"
 #include "app/MainWnd.h"
 #include "app/MpDevicePowerUI.h"
-#include "app/MsgWnd.h"
-#include "app/ProgramFolder.h"
-#include "app/WindowMessages.h"
 #include "audio/CAudioRecordUI.h"
-#include "audio/ui/HeadsetDevicePageUI.h"
-#include "audio/ui/SoundPanels.h"
+#include "devices/ui/SoundPanels.h"
 #include "controls/DeviceKeyButton.h"
 #include "controls/SelectPanel.h"
 #include "devices/ui/DevicePageUI.h"
@@ -75,13 +71,6 @@ const std::array<ControlClass, 24> kControlClasses = {{
 }};
 
 void RegisterCustomControls() {
-    // The headset's page with its sound side; the library lies in the
-    // program folder's SDK/, and its messages show over the main window.
-    pages::CHeadsetDevicePageUI::Configure(ProgramFolder(), [](const QString& text, bool textIsId) {
-        CMainWnd* window = g_mainWindow.load();
-        ShowMessageBox(window, QString(), text, window ? window->DisplayScale() : 96, textIsId, kMessageNotice);
-    });
-    pages::CHeadsetDevicePageUI::Register();
     ui::CControlFactory& factory = ui::CControlFactory::GetInstance();
     for (const ControlClass& c : kControlClasses)
         if (c.make) factory.RegistControl(QString::fromLatin1(c.name), c.make);

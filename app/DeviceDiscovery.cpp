@@ -330,7 +330,7 @@ bool NotificationOf(const DeviceEntry& d, const DeviceSlot& slot, size_t a) {
     };
     if (same(slot.row)) return true;
     const size_t device = DeviceRowOf(a);
-    return device != a && same(kDeviceInterfaceTable[device]);
+    return device != a && same(Kinds().interfaces[device]);
 }
 
 // The entry whose notification interface on the slot's link is open (or, with

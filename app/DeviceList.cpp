@@ -207,8 +207,8 @@ bool CreateDeviceEntry(CMainWnd& window, size_t s, uint16_t subKind) {
     const uint16_t kind = ModelKindOf(deviceSlots[s].row.kind);
     const DeviceInterfaceRow& cable = deviceSlots[DeviceRowOf(s)].row;
     std::optional<size_t> r;
-    for (size_t i = 0; i < kDeviceModels.size(); ++i) {
-        const DeviceModelRow& row = kDeviceModels[i];
+    for (size_t i = 0; i < Kinds().models.size(); ++i) {
+        const DeviceModelRow& row = Kinds().models[i];
         if (row.cableProduct == UsbId{cable.vendorId, cable.productId} && row.kind == kind &&
             row.subKind == subKind) {
             r = i;
@@ -216,7 +216,7 @@ bool CreateDeviceEntry(CMainWnd& window, size_t s, uint16_t subKind) {
         }
     }
     if (!r) return false;
-    const DeviceModelRow& row = kDeviceModels[*r];
+    const DeviceModelRow& row = Kinds().models[*r];
 
     auto* powerSwitch = pm.FindControl<QStackedWidget>(QString::fromLatin1(kPowerSwitch));
     auto* deviceSwitch = pm.FindControl<QStackedWidget>(QString::fromLatin1(kDeviceSwitch));
@@ -225,7 +225,7 @@ bool CreateDeviceEntry(CMainWnd& window, size_t s, uint16_t subKind) {
 
     auto power = std::make_unique<CMpDevicePowerUI>();
     auto entry = std::make_unique<CDeviceOptionUI>();
-    if (!power->Build(pm, QString::fromLatin1(kPowerLayout)) || !entry->Build(pm, LayoutPath(row.entryLayout)))
+    if (!power->Build(pm, QString::fromLatin1(kPowerLayout)) || !entry->Build(pm, LayoutPath(row.entry.layout)))
         return false;
     // Existing objects of this row are reused, so a failure above leaves
     // nothing behind.
@@ -235,7 +235,7 @@ bool CreateDeviceEntry(CMainWnd& window, size_t s, uint16_t subKind) {
     // Power indicator.
     powerSwitch->addWidget(power.get());
     power->SetKind(kind, subKind);
-    power->SetPowerDisplay(row.powerSupported != 0);
+    power->SetPowerDisplay(row.power.supported != 0);
 
     // Device object: the page shows the power status on the indicator too,
     // and the device gets its links.
@@ -269,10 +269,10 @@ bool CreateDeviceEntry(CMainWnd& window, size_t s, uint16_t subKind) {
     ui::CResourceManager::GetInstance().ReloadText(e);
     ui::CResourceManager::GetInstance().ReloadText(p);
     e->SetSynchroVisible(false);
-    e->SetGroup(QString::fromLatin1(row.group));
+    e->SetGroup(QString::fromLatin1(row.entry.group));
     const int pageIndex = deviceSwitch->indexOf(object.page);
     e->BindPage(QString::fromLatin1(kDeviceSwitch), pageIndex);
-    e->SetPageSwitch(QString::fromLatin1(row.powerSwitch), powerSwitch->indexOf(p));
+    e->SetPageSwitch(QString::fromLatin1(row.entry.powerSwitch), powerSwitch->indexOf(p));
     e->SetDeviceKind(row.kind, row.subKind);
     e->SetVisible(false);
     e->SetName(QString::fromLatin1(row.modelName));
@@ -318,7 +318,7 @@ bool CreateDeviceEntry(CMainWnd& window, size_t s, uint16_t subKind) {
 void CreateInitialDeviceEntries(CMainWnd& window) {
     auto& deviceSlots = window.DeviceSlots();
     // The devices that may also come through a receiver.
-    for (const DeviceModelRow& row : kDeviceModels) {
+    for (const DeviceModelRow& row : Kinds().models) {
         if (!HasReceiver(row.kind)) continue;
         for (size_t s = 0; s < deviceSlots.size(); ++s) {
             const DeviceInterfaceRow& i = deviceSlots[s].row;
@@ -505,12 +505,12 @@ devices::CNadrelUSBDevice* CurrentDevice(CMainWnd& window) {
 
 void GiveHostLighting(CMainWnd& window, int flag) {
     for (const DeviceEntry& d : DeviceList::Of(window).Entries())
-        if (d.model->takesHostLightingFlag) d.session->SetHostLighting(flag != 0);
+        if (d.model->hostLighting.flagWhenTaken) d.session->SetHostLighting(flag != 0);
 }
 
 void SuspendPowerQueries(CMainWnd& window, int suspended) {
     for (const DeviceEntry& d : DeviceList::Of(window).Entries())
-        if (d.model->powerQueriesSuspendable) d.device->SetPowerQuerySuspended(suspended);
+        if (d.model->power.queriesSuspendable) d.device->SetPowerQuerySuspended(suspended);
 }
 
 }  // namespace nx

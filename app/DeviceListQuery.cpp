@@ -12,8 +12,8 @@ std::array<uint8_t, kDeviceListBlockSize> BuildDeviceListBlock() {
         for (int i = 0; i < 4; ++i) block[at++] = static_cast<uint8_t>(v >> (8 * i));
     };
     for (uint32_t digit : kProgramVersionDigits) put(digit);
-    put(static_cast<uint32_t>(kDeviceModels.size()));
-    for (const DeviceModelRow& row : kDeviceModels) {
+    put(static_cast<uint32_t>(Kinds().models.size()));
+    for (const DeviceModelRow& row : Kinds().models) {
         put(row.cableProduct.vendorId);
         put(row.cableProduct.productId);
         put(row.kind);

@@ -28,7 +28,7 @@ std::vector<ListedInterface> ListSupportedInterfaces(link::HidBackend* backend,
         const auto row = FindInterfaceRow(vid, pid, mi, col, caps.usagePage, caps.usage);
         if (!row) continue;
         found.push_back({*path, vid, pid, mi, col, caps.usagePage, caps.usage,
-                         kDeviceInterfaceTable[*row].kind, *row, probe.Attributes().versionNumber});
+                         Kinds().interfaces[*row].kind, *row, probe.Attributes().versionNumber});
     }
     return found;
 }

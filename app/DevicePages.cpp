@@ -8,6 +8,7 @@
 #include "app/DeviceList.h"
 #include "app/KeyMacroControllers.h"
 #include "app/MainWnd.h"
+#include "app/MsgWnd.h"
 #include "devices/NadrelUSBDevice.h"
 #include "devices/ui/DevicePageUI.h"
 #include "panels/KeyPanels.h"
@@ -73,6 +74,11 @@ DeviceObject GetDeviceObject(CMainWnd& window, size_t entryRow) {
     if (!switcher) return {};
     pages::CDevicePageUI* page = BuildPage(window, *model);
     if (!page) return {};
+    // What a page has to tell the user shows over the main window.
+    QObject::connect(page, &pages::CDevicePageUI::MessageRequested, &window,
+                     [&window](const QString& text, bool textIsId) {
+                         ShowMessageBox(&window, QString(), text, window.DisplayScale(), textIsId, kMessageNotice);
+                     });
 
     devices::CNadrelUSBDevice* device = page->Device();
     device->SetUp(*model, int(entryRow));

@@ -13,8 +13,8 @@ namespace devices {
 class CNadrelUSBDevice;
 }
 
-// The device object and page of a device entry row (0 mouse, 1 keyboard,
-// 2 mouse pad, 3 headset; see kDeviceModels in kinds/DeviceKinds.h), built
+// The device object and page of a device entry row (see kDeviceModels in
+// kinds/DeviceKinds.h), built
 // from the row's page layout the first time it is asked for, inserted in the
 // main window's device page switch, and owned by the window from then on.
 struct DeviceObject {

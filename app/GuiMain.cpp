@@ -18,7 +18,7 @@
 #include "app/ControlRegistration.h"
 #include "app/MainWnd.h"
 #include "app/PrivateFont.h"
-#include "app/ProgramFolder.h"
+#include "platform/qt/ProgramFolder.h"
 #include "app/SimulatorBus.h"
 #include "app/WindowMessages.h"
 #include "devices/LightFrame.h"

@@ -222,10 +222,8 @@ void CMainWnd::MainPageInit() {
     // there is no per-message admission to set up here.
     if (bus_) bus_->Broadcast(QString::fromLatin1(kLightControlBroadcastName), 1, 1);
     pending::ApplySavedLanguage(*this);
-    for (size_t i = 0; i < slots_.size(); ++i) {
-        slots_[i] = DeviceSlot{};
-        slots_[i].row = kDeviceInterfaceTable[i];
-    }
+    slots_.assign(Kinds().interfaces.size(), DeviceSlot{});
+    for (size_t i = 0; i < slots_.size(); ++i) slots_[i].row = Kinds().interfaces[i];
     pending::CreateInitialDeviceEntries(*this);
     if (QScreen* primary = QGuiApplication::primaryScreen()) screenSize_ = primary->geometry().size();
     hide();

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSize>
 #include <array>
+#include <vector>
 #include <functional>
 #include <string_view>
 
@@ -108,7 +109,7 @@ public:
     const std::array<uint8_t, kAudioBufferSize>& AudioBuffer() const { return audioBuffer_; }
     const std::array<uint8_t, kLevelBufferSize>& LevelBuffer() const { return levelBuffer_; }
     WorkerSlots& Workers() { return workers_; }
-    std::array<DeviceSlot, kInterfaceRowCount>& DeviceSlots() { return slots_; }
+    std::vector<DeviceSlot>& DeviceSlots() { return slots_; }
     // The device list, made on first use (DeviceList::Of). It goes after the
     // window's controls and device objects (the links their threads run on).
     DeviceList* DeviceListIfMade() const { return deviceList_; }
@@ -155,7 +156,8 @@ private:
     QWidget* smartEyesBtn_ = nullptr;
     QWidget* setBtn_ = nullptr;
     int lightControl_ = 1;
-    std::array<DeviceSlot, kInterfaceRowCount> slots_{};
+    // One per row of the interface table in force.
+    std::vector<DeviceSlot> slots_ = std::vector<DeviceSlot>(Kinds().interfaces.size());
     std::array<QPointer<ui::WindowImplBase>, kAuxCount> aux_{};
     std::array<uint8_t, kAudioBufferSize> audioBuffer_{};
     std::array<uint8_t, kLevelBufferSize> levelBuffer_{};

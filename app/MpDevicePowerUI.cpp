@@ -74,7 +74,7 @@ void CMpDevicePowerUI::UpdatePowerStatus(const uint8_t* bytes, size_t length) {
     }
     SetText(value_, QStringLiteral("%1%2").arg(int(battery)).arg(QStringLiteral("%")));
     const DeviceModelRow* model = ModelOfKind(uint16_t(kind_));
-    if (model && model->showsWirelessLogo) ui::SetVisible(wirelessLogo_, wireless);
+    if (model && model->power.showsWirelessLogo) ui::SetVisible(wirelessLogo_, wireless);
 
     switch (charge) {
         case kCharged:
@@ -95,7 +95,7 @@ void CMpDevicePowerUI::UpdatePowerStatus(const uint8_t* bytes, size_t length) {
             break;
     }
 
-    if (model && model->showsPhone) {
+    if (model && model->power.showsPhone) {
         const PhoneType* phone = &kNoPhone;
         for (const PhoneType& p : kPhoneTypes)
             if (p.code == status[5]) phone = &p;

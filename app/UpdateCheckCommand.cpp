@@ -24,7 +24,7 @@ public:
 
 int FirmwareVersionOfKind(const std::vector<ListedInterface>& listed, uint16_t kind) {
     for (const ListedInterface& entry : listed) {
-        const DeviceInterfaceRow& row = kDeviceInterfaceTable[entry.row];
+        const DeviceInterfaceRow& row = Kinds().interfaces[entry.row];
         if (row.kind == kind && row.secondary == kSecondaryCommand) return entry.versionNumber;
     }
     return 0;

@@ -13,20 +13,21 @@
 
 #include "devices/MouseKeyTable.h"
 #include "profiles/ProfileRecords.h"
+#include "protocol/DefaultKeyCodes.h"
 #include "protocol/KeyboardMemoryLayout.h"
 
 namespace nx::devices {
 
-inline constexpr size_t kKeyboardLogicalKeys = 170;
+inline constexpr size_t kKeyboardLogicalKeys = protocol::kKeyboardLogicalKeys;
 // The keys that have a default code of their own; keys from here on have the
 // code 00 00 00 (no key) and match only a slot that holds that code.
-inline constexpr size_t kKeyboardCodedKeys = 126;
+inline constexpr size_t kKeyboardCodedKeys = protocol::kKeyboardCodedKeys;
 // A logical key without a slot, or without an LED position.
 inline constexpr uint8_t kKeyboardNone = 255;
 inline constexpr size_t kKeyboardMirrorSize = protocol::KeyboardKeyTableLayout::kMirrorSize;
 
 // Default codes of logical keys 0..169.
-extern const std::array<KeyCode, kKeyboardLogicalKeys> kKeyboardDefaultKeyCodes;
+using protocol::kKeyboardDefaultKeyCodes;
 
 // Logical key -> key slot (or LED position); kKeyboardNone when there is none.
 using KeyboardKeyMap = std::array<uint8_t, kKeyboardLogicalKeys>;

@@ -12,28 +12,14 @@
 #include <vector>
 
 #include "profiles/ProfileRecords.h"
+#include "protocol/DefaultKeyCodes.h"
 
 namespace nx::devices {
 
-struct KeyCode {
-    uint8_t type = 0, param1 = 0, param2 = 0;
-    constexpr bool operator==(const KeyCode&) const = default;
-};
+using protocol::KeyCode;
 
 // Default codes of logical buttons 0..10.
-inline constexpr std::array<KeyCode, 11> kMouseDefaultKeyCodes = {{
-    {0x10, 0x01, 0x00},
-    {0x10, 0x02, 0x00},
-    {0x10, 0x04, 0x00},
-    {0x10, 0x10, 0x00},
-    {0x10, 0x08, 0x00},
-    {0x13, 0x01, 0x00},
-    {0x13, 0x02, 0x00},
-    {0x13, 0x03, 0x00},
-    {0xA0, 0x1B, 0x00},
-    {0x16, 0x90, 0x01},
-    {0x14, 0x78, 0x02},
-}};
+using protocol::kMouseDefaultKeyCodes;
 
 // The key-slot value of a logical key that has no slot.
 inline constexpr int kNoKeySlot = 170;

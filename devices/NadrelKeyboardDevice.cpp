@@ -8,7 +8,6 @@
 #include "devices/MouseNotifications.h"
 #include "platform/Diagnostics.h"
 #include "profiles/MacroLibrary.h"
-#include "profiles/SmallStores.h"
 #include "protocol/KeyboardMemoryLayout.h"
 
 namespace nx::devices {
@@ -194,8 +193,6 @@ bool CNadrelKeyboardDevice::IsWirelessOnline() {
 
 // --- Profile -----------------------------------------------------------------
 
-void CNadrelKeyboardDevice::OpenProfileFiles() { OpenProfileFilesOf(profile_); }
-
 DeviceResult CNadrelKeyboardDevice::LoadProfile() {
     OpenProfileFiles();
     keyList_ = profile_.GetKeyList();
@@ -212,14 +209,9 @@ void CNadrelKeyboardDevice::LoadDefaultProfile() {
     RefreshPanels();
 }
 
-std::string CNadrelKeyboardDevice::GetProfileName() const { return ProfileNameField(); }
-
-void CNadrelKeyboardDevice::SaveProfile() { profile_.Save(); }
-
 void CNadrelKeyboardDevice::SetDefaultLightIndex(int n) {
     CNadrelUSBDevice::SetDefaultLightIndex(n);
     profile_.SetDeviceIndex(n);
-    LoadModeCodes();
 }
 
 void CNadrelKeyboardDevice::SetLightSetting(const LightSetting& light) {
@@ -280,19 +272,9 @@ DeviceResult CNadrelKeyboardDevice::ApplyLightSettings() {
     return DeviceResult::kOk;
 }
 
-void CNadrelKeyboardDevice::FillPanelLists() {
-    LoadModeCodes();
-    macroNames_ = ReadMacroNames(MacroConfigPath());
-}
-
 void CNadrelKeyboardDevice::LoadModeCodes() {
     std::vector<uint8_t> codes = DefaultModeCodeList();
     if (!codes.empty()) modeCodes_ = KeyboardModeCodes(std::move(codes));
-}
-
-void CNadrelKeyboardDevice::RefreshPanels() {
-    FillPanelLists();
-    if (DevicePage* page = Page()) page->RefreshPanels();
 }
 
 void CNadrelKeyboardDevice::SetKeyList(const std::vector<KeyAssignment>& keys) {

@@ -46,7 +46,6 @@ class CNadrelKeyboardDevice : public CNadrelUSBDevice, public link::DeviceLinkOw
     void QueryPowerStatus() override;
     bool IsWirelessOnline() override;
     DeviceResult LoadProfile() override;
-    void RefreshPanels() override;
     void OnMacroListChanged(size_t macroCount) override;
     void LoadDefaultProfile() override;
     std::vector<int> GetUsedMacroIndexes() override;
@@ -54,10 +53,6 @@ class CNadrelKeyboardDevice : public CNadrelUSBDevice, public link::DeviceLinkOw
     DeviceJobs::Send PrepareCurrentKeyAssignments(int profile) override;
     DeviceJobs::Send PrepareMacros(const std::vector<int>& macroIndexes,
                                    std::shared_ptr<int> tooMany = nullptr) override;
-    void FillPanelLists() override;
-    void OpenProfileFiles() override;
-    std::string GetProfileName() const override;
-    void SaveProfile() override;
     void SetDefaultLightIndex(int n) override;
     void SetLightSetting(const LightSetting& light) override;
 
@@ -147,7 +142,8 @@ class CNadrelKeyboardDevice : public CNadrelUSBDevice, public link::DeviceLinkOw
   private:
     // The mode's start action, and in mode 20 the custom group.
     void StartMode(uint8_t modeIndex);
-    void LoadModeCodes();
+    CBasicProfiledata* ProfileData() override { return &profile_; }
+    void LoadModeCodes() override;
     uint8_t HeadMode() const;
     size_t KeySlots() const;
 
@@ -168,7 +164,6 @@ class CNadrelKeyboardDevice : public CNadrelUSBDevice, public link::DeviceLinkOw
     std::mutex audioObserverMutex_;
     std::function<void(bool)> audioModeObserver_;
     std::atomic<bool> inAudioMode_{false};
-    std::vector<std::string> macroNames_;
     CKeyboardProfiledata profile_;
     KeyboardLighting lighting_;
     std::atomic<bool> customTableOnWriter_{false};

@@ -10,7 +10,6 @@
 #include "platform/Diagnostics.h"
 #include "profiles/DataFolders.h"
 #include "profiles/MacroLibrary.h"
-#include "profiles/SmallStores.h"
 
 namespace nx::devices {
 
@@ -142,8 +141,6 @@ bool CNadrelMouseDevice::IsWirelessOnline() {
 
 // --- Profile -----------------------------------------------------------------
 
-void CNadrelMouseDevice::OpenProfileFiles() { OpenProfileFilesOf(profile_); }
-
 DeviceResult CNadrelMouseDevice::LoadProfile() {
     OpenProfileFiles();
     keyList_ = profile_.GetKeyList();
@@ -161,15 +158,6 @@ void CNadrelMouseDevice::LoadDefaultProfile() {
     systemWords_ = profile_.GetSystemSettings().ToWords();
     SaveProfile();
     RefreshPanels();
-}
-
-std::string CNadrelMouseDevice::GetProfileName() const { return ProfileNameField(); }
-
-void CNadrelMouseDevice::SaveProfile() { profile_.Save(); }
-
-void CNadrelMouseDevice::SetDefaultLightIndex(int n) {
-    CNadrelUSBDevice::SetDefaultLightIndex(n);
-    LoadModeCodes();
 }
 
 void CNadrelMouseDevice::SetLightSetting(const LightSetting& light) {
@@ -202,19 +190,9 @@ DeviceResult CNadrelMouseDevice::ApplyLightSettings() {
     return DeviceResult::kOk;
 }
 
-void CNadrelMouseDevice::FillPanelLists() {
-    LoadModeCodes();
-    macroNames_ = ReadMacroNames(MacroConfigPath());
-}
-
 void CNadrelMouseDevice::LoadModeCodes() {
     std::vector<uint8_t> codes = DefaultModeCodeList();
     if (!codes.empty()) modeCodes_ = MouseModeCodes(std::move(codes));
-}
-
-void CNadrelMouseDevice::RefreshPanels() {
-    FillPanelLists();
-    if (DevicePage* page = Page()) page->RefreshPanels();
 }
 
 void CNadrelMouseDevice::SetDpiStages(const std::vector<DpiStage>& stages) {

@@ -48,7 +48,6 @@ class CNadrelMouseDevice : public CNadrelUSBDevice, public link::DeviceLinkOwner
     void QueryPowerStatus() override;
     bool IsWirelessOnline() override;
     DeviceResult LoadProfile() override;
-    void RefreshPanels() override;
     void OnMacroListChanged(size_t macroCount) override;
     void LoadDefaultProfile() override;
     std::vector<int> GetUsedMacroIndexes() override;
@@ -56,11 +55,6 @@ class CNadrelMouseDevice : public CNadrelUSBDevice, public link::DeviceLinkOwner
     DeviceJobs::Send PrepareCurrentKeyAssignments(int profile) override;
     DeviceJobs::Send PrepareMacros(const std::vector<int>& macroIndexes,
                                    std::shared_ptr<int> tooMany = nullptr) override;
-    void FillPanelLists() override;
-    void OpenProfileFiles() override;
-    std::string GetProfileName() const override;
-    void SaveProfile() override;
-    void SetDefaultLightIndex(int n) override;
     void SetLightSetting(const LightSetting& light) override;
 
     // The device information and the key table, read at connection.
@@ -113,7 +107,8 @@ class CNadrelMouseDevice : public CNadrelUSBDevice, public link::DeviceLinkOwner
     // link query; on the cable this is always true.
     bool LinkReady();
     // The mode list of default_light.json for the model's light index.
-    void LoadModeCodes();
+    CBasicProfiledata* ProfileData() override { return &profile_; }
+    void LoadModeCodes() override;
 
     MouseDeviceInfo deviceInfo_;
     std::array<uint8_t, kKeyTableMirrorSize> keyTable_{};
@@ -126,7 +121,6 @@ class CNadrelMouseDevice : public CNadrelUSBDevice, public link::DeviceLinkOwner
     std::vector<DpiStage> dpiStages_;
     SystemWords systemWords_{};
     MouseModeCodes modeCodes_;
-    std::vector<std::string> macroNames_;
     CMouseProfiledata profile_;
     MouseLighting lighting_;
 };

@@ -120,8 +120,6 @@ DeviceJobs::Send CNadrelMousePadDevice::PrepareDeviceSettings(int profile, uint8
 
 // --- Profile -----------------------------------------------------------------
 
-void CNadrelMousePadDevice::OpenProfileFiles() { OpenProfileFilesOf(profile_); }
-
 DeviceResult CNadrelMousePadDevice::LoadProfile() {
     OpenProfileFiles();
     return ApplyLightSettings();
@@ -134,31 +132,15 @@ void CNadrelMousePadDevice::LoadDefaultProfile() {
     RefreshPanels();
 }
 
-std::string CNadrelMousePadDevice::GetProfileName() const { return ProfileNameField(); }
-
-void CNadrelMousePadDevice::SaveProfile() { profile_.Save(); }
-
-void CNadrelMousePadDevice::SetDefaultLightIndex(int n) {
-    CNadrelUSBDevice::SetDefaultLightIndex(n);
-    LoadModeCodes();
-}
-
 void CNadrelMousePadDevice::SetLightSetting(const LightSetting& light) {
     CNadrelUSBDevice::SetLightSetting(light);
     profile_.SetLightInfo(Engine().GetLightInfo());
 }
 
-void CNadrelMousePadDevice::FillPanelLists() { LoadModeCodes(); }
-
 void CNadrelMousePadDevice::LoadModeCodes() {
     std::vector<uint8_t> codes = DefaultModeCodeList();
     if (!codes.empty()) modeCodes_ = LightingModeCodes(std::move(codes), kPadModeCount);
     else if (modeCodes_.Codes().empty()) modeCodes_ = LightingModeCodes({}, kPadModeCount);
-}
-
-void CNadrelMousePadDevice::RefreshPanels() {
-    FillPanelLists();
-    if (DevicePage* page = Page()) page->RefreshPanels();
 }
 
 DeviceResult CNadrelMousePadDevice::ApplyLightSettings() {

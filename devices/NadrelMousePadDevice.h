@@ -43,13 +43,7 @@ class CNadrelMousePadDevice : public CNadrelUSBDevice, public link::DeviceLinkOw
     // The power status, for the phone lying on the pad.
     void QueryPowerStatus() override;
     DeviceResult LoadProfile() override;
-    void RefreshPanels() override;
     void LoadDefaultProfile() override;
-    void FillPanelLists() override;
-    void OpenProfileFiles() override;
-    std::string GetProfileName() const override;
-    void SaveProfile() override;
-    void SetDefaultLightIndex(int n) override;
     void SetLightSetting(const LightSetting& light) override;
 
     // The head as a 21-byte record of profile p (every caller passes 0).
@@ -77,7 +71,8 @@ class CNadrelMousePadDevice : public CNadrelUSBDevice, public link::DeviceLinkOw
     void AdvanceLightingTo(uint32_t nowMs) override;
 
   private:
-    void LoadModeCodes();
+    CBasicProfiledata* ProfileData() override { return &profile_; }
+    void LoadModeCodes() override;
 
     std::array<uint8_t, link::kDeviceInfoSize> deviceInfo_{};
     mutable std::mutex headMutex_;

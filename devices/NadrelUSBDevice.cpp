@@ -42,7 +42,7 @@ void CNadrelUSBDevice::SetUp(const DeviceModelRow& model, int entryRow) {
     SetKeyCount(model.keyCount);
     SetLedCount(model.ledCount);
     SetDeviceRow(entryRow);
-    SetPowerSupported(model.powerSupported);
+    SetPowerSupported(model.power.supported);
     SetFolderName(model.modelName);
     SetDeviceRecord(model.kind, model.subKind);
     SetDefaultLightIndex(model.defaultLightIndex);
@@ -118,7 +118,7 @@ bool CNadrelUSBDevice::SetPowerQuerySuspended(int flag) {
 
 bool CNadrelUSBDevice::TakesHostLightingCommand() const {
     const DeviceModelRow* model = model_ ? model_ : ModelOfKind(uint16_t(kind_));
-    return model && model->hostLightingCommand;
+    return model && model->hostLighting.commandWhenGiven;
 }
 
 void CNadrelUSBDevice::SetHostLighting(int flag) {
@@ -239,7 +239,23 @@ void CNadrelUSBDevice::KickStream() {
     if (link_) link_->KickStream();
 }
 
-void CNadrelUSBDevice::RefreshPanels() {}
+void CNadrelUSBDevice::RefreshPanels() {
+    FillPanelLists();
+    if (DevicePage* page = Page()) page->RefreshPanels();
+}
+
+void CNadrelUSBDevice::SetDefaultLightIndex(int n) {
+    defaultLightIndex_ = n;
+    LoadModeCodes();
+}
+
+void CNadrelUSBDevice::OpenProfileFiles() {
+    if (CBasicProfiledata* profile = ProfileData()) OpenProfileFilesOf(*profile);
+}
+
+void CNadrelUSBDevice::SaveProfile() {
+    if (CBasicProfiledata* profile = ProfileData()) profile->Save();
+}
 
 void CNadrelUSBDevice::SetLightSetting(const LightSetting& light) { engine_.SetLightInfo(light); }
 

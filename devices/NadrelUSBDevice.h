@@ -63,7 +63,8 @@ class CNadrelUSBDevice {
     void SetFolderName(const std::string& name) { folderName_ = name; }
     // kind and variant: the two numbers of the device-table record.
     void SetDeviceRecord(int kind, int variant);
-    virtual void SetDefaultLightIndex(int n) { defaultLightIndex_ = n; }
+    // The light index in default_light.json; the kind's mode codes follow it.
+    virtual void SetDefaultLightIndex(int n);
     void SetConfigName(const std::string& name) { configName_ = name; }
     void SetPage(DevicePage* page) { page_.store(page); }
     void SetDeviceLink(link::DeviceLink* link) { link_ = link; }
@@ -191,7 +192,8 @@ class CNadrelUSBDevice {
     // A query: whether the device answers (always on the cable).
     virtual bool IsWirelessOnline() { return true; }
     virtual DeviceResult LoadProfile() { return DeviceResult::kNotSupported; }
-    virtual void RefreshPanels();
+    // The panel lists filled again, then the page's panels refreshed.
+    void RefreshPanels();
     virtual void OnMacroListChanged(size_t macroCount) {}
     virtual void LoadDefaultProfile() {}
     virtual std::vector<int> GetUsedMacroIndexes() { return {}; }
@@ -222,7 +224,8 @@ class CNadrelUSBDevice {
                                            std::shared_ptr<int> tooMany = nullptr) {
         return [] { return DeviceResult::kNotSupported; };
     }
-    virtual void FillPanelLists() {}
+    // The lists the panels offer: the kind's light-mode codes.
+    void FillPanelLists() { LoadModeCodes(); }
     void SetLightKeyMap(const std::map<int, int>& map) { thirdIndexMap_ = map; }
     void FadeLedStep(int index, int mode) { WithFrame([&] { engine_.FadeLedStep(index, mode); }); }
     void LightMarkedLeds() { WithFrame([&] { engine_.LightMarkedLeds(); }); }
@@ -230,9 +233,11 @@ class CNadrelUSBDevice {
     void ResetEffectState() { WithFrame([&] { engine_.ResetEffectState(); }); }
     virtual void ShowFunctionSwitch(int page) { functionPage_ = page; }
     virtual int GetFunctionSwitch() const { return functionPage_; }
-    virtual void OpenProfileFiles() {}
-    virtual std::string GetProfileName() const { return {}; }
-    virtual void SaveProfile() {}
+    // The kind's profile data: opened on the model's files, saved, named.
+    // A device without a profile data of its own opens and saves nothing.
+    void OpenProfileFiles();
+    std::string GetProfileName() const { return ProfileNameField(); }
+    virtual void SaveProfile();
     int GetDefaultLightIndex() const { return defaultLightIndex_; }
     // The light settings (effect, brightness, speed, colour, ...); a kind
     // that keeps them in its profile keeps them there as well.
@@ -283,6 +288,10 @@ class CNadrelUSBDevice {
     // file's settings are used and nothing is saved) and the light
     // configuration.
     void OpenProfileFilesOf(CBasicProfiledata& profile);
+    // The kind's profile data; null for a device without one.
+    virtual CBasicProfiledata* ProfileData() { return nullptr; }
+    // The kind's light-mode codes from DefaultModeCodeList.
+    virtual void LoadModeCodes() {}
     // The macro list file of the model's user folder, and how many macros it holds.
     std::string MacroConfigPath() const;
     size_t MacroCount() const;

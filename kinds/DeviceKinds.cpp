@@ -1,5 +1,7 @@
 #include "kinds/DeviceKinds.h"
 
+#include <atomic>
+
 namespace nx {
 
 namespace {
@@ -10,7 +12,19 @@ bool SameFour(const DeviceInterfaceRow& r, uint16_t vendorId, uint16_t productId
            r.collection == collection;
 }
 
+std::atomic<const KindTables*> g_tables{nullptr};
+
 }  // namespace
+
+const KindTables& Kinds() {
+    static const KindTables program{kProducts, kDeviceModels, kDeviceInterfaceTable};
+    const KindTables* tables = g_tables.load(std::memory_order_acquire);
+    return tables ? *tables : program;
+}
+
+ScopedKindTables::ScopedKindTables(const KindTables& tables) : previous_(g_tables.exchange(&tables)) {}
+
+ScopedKindTables::~ScopedKindTables() { g_tables.store(previous_); }
 
 // The derived table keeps the numbering discovery, the device-list block and
 // stored slots rely on.
@@ -29,15 +43,15 @@ bool RecordsEqual(const DeviceSlot& a, const DeviceSlot& b) { return RecordsEqua
 
 std::optional<size_t> FindInterfaceRow(uint16_t vendorId, uint16_t productId, uint16_t interfaceNumber,
                                        uint16_t collection) {
-    for (size_t i = 0; i < kDeviceInterfaceTable.size(); ++i)
-        if (SameFour(kDeviceInterfaceTable[i], vendorId, productId, interfaceNumber, collection)) return i;
+    for (size_t i = 0; i < Kinds().interfaces.size(); ++i)
+        if (SameFour(Kinds().interfaces[i], vendorId, productId, interfaceNumber, collection)) return i;
     return std::nullopt;
 }
 
 std::optional<size_t> FindInterfaceRow(uint16_t vendorId, uint16_t productId, uint16_t interfaceNumber,
                                        uint16_t collection, uint16_t usagePage, uint16_t usage) {
-    for (size_t i = 0; i < kDeviceInterfaceTable.size(); ++i) {
-        const DeviceInterfaceRow& r = kDeviceInterfaceTable[i];
+    for (size_t i = 0; i < Kinds().interfaces.size(); ++i) {
+        const DeviceInterfaceRow& r = Kinds().interfaces[i];
         if (SameFour(r, vendorId, productId, interfaceNumber, collection) && r.usagePage == usagePage &&
             r.usage == usage)
             return i;
@@ -46,17 +60,17 @@ std::optional<size_t> FindInterfaceRow(uint16_t vendorId, uint16_t productId, ui
 }
 
 std::optional<size_t> FindPartnerRow(size_t row) {
-    if (row >= kDeviceInterfaceTable.size() || !kDeviceInterfaceTable[row].pairable) return std::nullopt;
-    return kDeviceInterfaceTable[row].partnerRow;
+    if (row >= Kinds().interfaces.size() || !Kinds().interfaces[row].pairable) return std::nullopt;
+    return Kinds().interfaces[row].partnerRow;
 }
 
 size_t DeviceRowOf(size_t row) {
-    if (row >= kDeviceInterfaceTable.size() || !IsReceiverKind(kDeviceInterfaceTable[row].kind)) return row;
+    if (row >= Kinds().interfaces.size() || !IsReceiverKind(Kinds().interfaces[row].kind)) return row;
     return FindPartnerRow(row).value_or(row);
 }
 
 const ProductRow* ProductOf(UsbId id) {
-    for (const ProductRow& p : kProducts)
+    for (const ProductRow& p : Kinds().products)
         if (p.id == id) return &p;
     return nullptr;
 }
@@ -64,38 +78,38 @@ const ProductRow* ProductOf(UsbId id) {
 const ProductRow* ProductOf(const DeviceInterfaceRow& row) { return ProductOf(UsbId{row.vendorId, row.productId}); }
 
 bool IsReceiverKind(uint16_t kind) {
-    for (const ProductRow& p : kProducts)
+    for (const ProductRow& p : Kinds().products)
         if (p.kind == kind) return p.link == ProductLink::kReceiver;
     return false;
 }
 
 uint16_t ModelKindOf(uint16_t kind) {
-    for (const ProductRow& p : kProducts)
+    for (const ProductRow& p : Kinds().products)
         if (p.kind == kind) return p.modelKind;
     return kind;
 }
 
 bool HasReceiver(uint16_t kind) {
     const uint16_t model = ModelKindOf(kind);
-    for (const ProductRow& p : kProducts)
+    for (const ProductRow& p : Kinds().products)
         if (p.modelKind == model && p.link == ProductLink::kReceiver) return true;
     return false;
 }
 
 std::optional<size_t> FindEntryRow(uint16_t kind) {
     const uint16_t model = ModelKindOf(kind);
-    for (size_t i = 0; i < kDeviceModels.size(); ++i)
-        if (kDeviceModels[i].kind == model) return i;
+    for (size_t i = 0; i < Kinds().models.size(); ++i)
+        if (Kinds().models[i].kind == model) return i;
     return std::nullopt;
 }
 
 const DeviceModelRow* ModelOfKind(uint16_t kind) {
     const auto row = FindEntryRow(kind);
-    return row ? &kDeviceModels[*row] : nullptr;
+    return row ? &Kinds().models[*row] : nullptr;
 }
 
 const DeviceModelRow* ModelAt(size_t entryRow) {
-    return entryRow < kDeviceModels.size() ? &kDeviceModels[entryRow] : nullptr;
+    return entryRow < Kinds().models.size() ? &Kinds().models[entryRow] : nullptr;
 }
 
 }  // namespace nx

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace nx {
@@ -100,11 +101,13 @@ inline constexpr std::array<ProductRow, 6> kProducts = {{
 
 // What a device's notification reports ask for; the reader threads apply it.
 struct NotificationPolicy {
-    uint32_t rereadDelayMs;         // timer 1002 after a re-read code
-    bool rereadOnKeyboardCode;      // 0x0402 is a re-read code too
-    bool reactiveTriggerOnCable;    // 0x0403 on the cable link: reactive lighting
-    bool passesStateChanges;        // other codes (0x10nn, 0x11nn ...) go to the model
+    uint32_t rereadDelayMs = 500;           // timer 1002 after a re-read code
+    bool rereadOnKeyboardCode = false;      // 0x0402 is a re-read code too
+    bool reactiveTriggerOnCable = false;    // 0x0403 on the cable link: reactive lighting
+    bool passesStateChanges = false;        // other codes (0x10nn, 0x11nn ...) go to the model
 };
+
+inline constexpr NotificationPolicy kLightingDeviceNotifications{};
 
 // What a device model can do; the window, the command line and the bus ask
 // these instead of telling kinds apart.
@@ -126,65 +129,120 @@ enum class Capability : uint32_t {
 constexpr uint32_t operator|(Capability a, Capability b) { return uint32_t(a) | uint32_t(b); }
 constexpr uint32_t operator|(uint32_t a, Capability b) { return a | uint32_t(b); }
 
+// A model's entry in the device list: the layout it is built from, the
+// button group it joins and the page of the power switch it sits on.
+struct EntryLayout {
+    const char* layout = "XML/CustomControlXML/DeviceOption.xml";
+    const char* group = "tab_header_device";
+    const char* powerSwitch = "device_power_switch";
+};
+
+// How the device learns that the lighting is taken from it or given back.
+struct HostLightingNotice {
+    bool flagWhenTaken = false;     // told when another program takes the lighting
+    bool commandWhenGiven = false;  // told with CMD_HOST_LIGHTING when it is given back
+};
+
+// The power side of a model and what the indicator beside its entry shows.
+struct PowerRow {
+    int supported = 0;                // answers the power status query
+    bool queriesSuspendable = false;  // the window may pause those queries
+    bool showsWirelessLogo = false;   // indicator: reached through a receiver
+    bool showsPhone = false;          // indicator: the phone lying on it
+};
+
 struct DeviceModelRow {
-    uint16_t kind;
-    uint16_t subKind;
-    const char* modelName;          // names the device folder and default profile
-    UsbId cableProduct;             // the product of the device itself
-    int defaultLightIndex;
-    int ledCount;
-    int keyCount;
-    int powerSupported;
-    int logoLed;                    // -1: none
-    const char* pageLayout;
-    const char* lightConfiguration;
-    const char* entryLayout;
-    const char* group;
-    const char* powerSwitch;
-    const char* deviceClass;        // the page class a layout's root names; the
+    uint16_t kind = 0;
+    uint16_t subKind = 0;
+    const char* modelName = "";     // names the device folder and default profile
+    UsbId cableProduct{};           // the product of the device itself
+    int defaultLightIndex = 0;
+    int ledCount = 0;
+    int keyCount = 0;
+    int logoLed = -1;               // -1: none
+    const char* pageLayout = "";
+    const char* lightConfiguration = "zorat_light";
+    const char* deviceClass = "";   // the page class a layout's root names; the
                                     // fallback when the layout cannot be built
-    NotificationPolicy notifications;
-    bool takesHostLightingFlag;     // told when another program takes the lighting
-    bool hostLightingCommand;       // told with CMD_HOST_LIGHTING when it is given back
-    bool powerQueriesSuspendable;
-    bool showsWirelessLogo;         // power indicator: reached through a receiver
-    bool showsPhone;                // power indicator: the phone lying on it
-    uint32_t readerStopTimeoutMs;
-    const char* arrivalTrace;
-    const char* lossTrace;          // empty: none
-    uint32_t capabilities;          // Capability bits
+    EntryLayout entry{};
+    NotificationPolicy notifications{};
+    HostLightingNotice hostLighting{};
+    PowerRow power{};
+    uint32_t readerStopTimeoutMs = 1000;
+    const char* arrivalTrace = "";  // debug line when the device arrives
+    const char* lossTrace = "";     // debug line when it is lost; empty: none
+    uint32_t capabilities = 0;      // Capability bits
 
     constexpr bool Has(Capability c) const { return (capabilities & uint32_t(c)) != 0; }
 };
 
-inline constexpr NotificationPolicy kInputDeviceNotifications{50, false, false, true};
-inline constexpr NotificationPolicy kLightingDeviceNotifications{500, false, false, false};
-
-#define NX_ENTRY_LAYOUT "XML/CustomControlXML/DeviceOption.xml", "tab_header_device", "device_power_switch"
 // One row per device list entry; the row index is the device's entry row.
 inline constexpr std::array<DeviceModelRow, 4> kDeviceModels = {{
-    {kKindMouse, 0, "mouse", {0x320F, 0x221C}, 1, 15, 11, 1, -1, "XML/DeviceXml/mousedevice.xml", "zorat_light",
-     NX_ENTRY_LAYOUT, "CNadrelMouseDevice",
-     {50, false, true, true}, true, false, true, true, false, 500, "添加一个鼠标设备", "鼠标设备丢失",
-     Capability::kLighting | Capability::kSettingsBlock | Capability::kKeys | Capability::kMacros |
-         Capability::kDpi | Capability::kPolling | Capability::kRecoil | Capability::kPowerStatus |
-         Capability::kReceiver},
-    {kKindKeyboard, 0, "keyboard", {0x320F, 0x5078}, 0, 170, 170, 0, -1, "XML/DeviceXml/keyboarddevice.xml",
-     "zorat_light", NX_ENTRY_LAYOUT, "CNadrelKeyboardDevice",
-     {50, true, false, true}, true, true, true, false, false, 500, "添加一个键盘设备", "键盘设备丢失",
-     Capability::kLighting | Capability::kSettingsBlock | Capability::kKeys | Capability::kMacros |
-         Capability::kPolling | Capability::kReceiver | Capability::kAudioLighting |
-         Capability::kCustomLightTable},
-    {kKindMousePad, 0, "MousePad", {0x320F, 0x1004}, 2, 15, 0, 0, -1, "XML/DeviceXml/mousepaddevice.xml",
-     "zorat_light", NX_ENTRY_LAYOUT, "CNadrelMousePadDevice",
-     kLightingDeviceNotifications, true, false, false, false, true, 1000, "添加一个鼠标垫设备", "",
-     Capability::kLighting | Capability::kSettingsBlock},
-    {kKindHeadset, 0, "HD", {0x0C76, 0x1630}, 3, 13, 0, 0, -1, "XML/DeviceXml/vi6533device.xml", "zorat_light",
-     NX_ENTRY_LAYOUT, "CNadrelVI6533Device",
-     kLightingDeviceNotifications, false, false, false, false, false, 1000, "添加一个鼠标垫设备", "",
-     Capability::kLighting | Capability::kSound},
+    {
+        .kind = kKindMouse,
+        .modelName = "mouse",
+        .cableProduct = {0x320F, 0x221C},
+        .defaultLightIndex = 1,
+        .ledCount = 15,
+        .keyCount = 11,
+        .pageLayout = "XML/DeviceXml/mousedevice.xml",
+        .deviceClass = "CNadrelMouseDevice",
+        .notifications = {.rereadDelayMs = 50, .reactiveTriggerOnCable = true, .passesStateChanges = true},
+        .hostLighting = {.flagWhenTaken = true},
+        .power = {.supported = 1, .queriesSuspendable = true, .showsWirelessLogo = true},
+        .readerStopTimeoutMs = 500,
+        .arrivalTrace = "添加一个鼠标设备",
+        .lossTrace = "鼠标设备丢失",
+        .capabilities = Capability::kLighting | Capability::kSettingsBlock | Capability::kKeys |
+                        Capability::kMacros | Capability::kDpi | Capability::kPolling | Capability::kRecoil |
+                        Capability::kPowerStatus | Capability::kReceiver,
+    },
+    {
+        .kind = kKindKeyboard,
+        .modelName = "keyboard",
+        .cableProduct = {0x320F, 0x5078},
+        .defaultLightIndex = 0,
+        .ledCount = 170,
+        .keyCount = 170,
+        .pageLayout = "XML/DeviceXml/keyboarddevice.xml",
+        .deviceClass = "CNadrelKeyboardDevice",
+        .notifications = {.rereadDelayMs = 50, .rereadOnKeyboardCode = true, .passesStateChanges = true},
+        .hostLighting = {.flagWhenTaken = true, .commandWhenGiven = true},
+        .power = {.queriesSuspendable = true},
+        .readerStopTimeoutMs = 500,
+        .arrivalTrace = "添加一个键盘设备",
+        .lossTrace = "键盘设备丢失",
+        .capabilities = Capability::kLighting | Capability::kSettingsBlock | Capability::kKeys |
+                        Capability::kMacros | Capability::kPolling | Capability::kReceiver |
+                        Capability::kAudioLighting | Capability::kCustomLightTable,
+    },
+    {
+        .kind = kKindMousePad,
+        .modelName = "MousePad",
+        .cableProduct = {0x320F, 0x1004},
+        .defaultLightIndex = 2,
+        .ledCount = 15,
+        .pageLayout = "XML/DeviceXml/mousepaddevice.xml",
+        .deviceClass = "CNadrelMousePadDevice",
+        .notifications = kLightingDeviceNotifications,
+        .hostLighting = {.flagWhenTaken = true},
+        .power = {.showsPhone = true},
+        .arrivalTrace = "添加一个鼠标垫设备",
+        .capabilities = Capability::kLighting | Capability::kSettingsBlock,
+    },
+    {
+        .kind = kKindHeadset,
+        .modelName = "HD",
+        .cableProduct = {0x0C76, 0x1630},
+        .defaultLightIndex = 3,
+        .ledCount = 13,
+        .pageLayout = "XML/DeviceXml/vi6533device.xml",
+        .deviceClass = "CNadrelVI6533Device",
+        .notifications = kLightingDeviceNotifications,
+        .arrivalTrace = "添加一个耳机设备",
+        .capabilities = Capability::kLighting | Capability::kSound,
+    },
 }};
-#undef NX_ENTRY_LAYOUT
 
 // --- the device interface table --------------------------------------------------
 
@@ -203,36 +261,31 @@ struct DeviceInterfaceRow {
     uint16_t partnerRow;
 };
 
-namespace kinds_detail {
-
-constexpr size_t CountInterfaceRows() {
+// The number of interface rows of some products: the command collection of
+// each, and its notification collection when it has one.
+constexpr size_t CountInterfaceRows(std::span<const ProductRow> products) {
     size_t n = 0;
-    for (const ProductRow& p : kProducts) n += p.hasNotification ? 2 : 1;
+    for (const ProductRow& p : products) n += p.hasNotification ? 2 : 1;
     return n;
 }
 
-}  // namespace kinds_detail
-
-inline constexpr size_t kInterfaceRowCount = kinds_detail::CountInterfaceRows();
-
-namespace kinds_detail {
-
-constexpr DeviceInterfaceRow MakeRow(const ProductRow& p, const HidCollectionId& c, uint16_t secondary) {
-    return {p.id.vendorId, p.id.productId, c.interfaceNumber, c.collection, p.kind, secondary,
-            c.usagePage,   c.usage,        0,                 0};
-}
-
-constexpr std::array<DeviceInterfaceRow, kInterfaceRowCount> BuildInterfaceTable() {
-    std::array<DeviceInterfaceRow, kInterfaceRowCount> rows{};
+// The interface rows of some products into rows (CountInterfaceRows long):
+// per product its command collection, then its notification collection; a
+// row of a product with a partner is pairable, its partner row the same
+// collection of the partner product.
+constexpr void DeriveInterfaceRows(std::span<const ProductRow> products, std::span<DeviceInterfaceRow> rows) {
+    auto make = [](const ProductRow& p, const HidCollectionId& c, uint16_t secondary) {
+        return DeviceInterfaceRow{p.id.vendorId, p.id.productId, c.interfaceNumber, c.collection, p.kind,
+                                  secondary,     c.usagePage,    c.usage,           0,                 0};
+    };
     size_t n = 0;
-    for (const ProductRow& p : kProducts) {
-        rows[n++] = MakeRow(p, p.command, kSecondaryCommand);
-        if (p.hasNotification) rows[n++] = MakeRow(p, p.notification, kSecondaryNotification);
+    for (const ProductRow& p : products) {
+        rows[n++] = make(p, p.command, kSecondaryCommand);
+        if (p.hasNotification) rows[n++] = make(p, p.notification, kSecondaryNotification);
     }
-    // The partner row: the same collection of the partner product.
     for (DeviceInterfaceRow& r : rows) {
         UsbId partner{};
-        for (const ProductRow& p : kProducts)
+        for (const ProductRow& p : products)
             if (p.id == UsbId{r.vendorId, r.productId}) partner = p.partner;
         if (partner.IsNone()) continue;
         for (size_t j = 0; j < rows.size(); ++j)
@@ -242,13 +295,38 @@ constexpr std::array<DeviceInterfaceRow, kInterfaceRowCount> BuildInterfaceTable
                 r.partnerRow = uint16_t(j);
             }
     }
-    return rows;
 }
 
-}  // namespace kinds_detail
+inline constexpr size_t kInterfaceRowCount = CountInterfaceRows(kProducts);
 
-inline constexpr std::array<DeviceInterfaceRow, kInterfaceRowCount> kDeviceInterfaceTable =
-    kinds_detail::BuildInterfaceTable();
+inline constexpr std::array<DeviceInterfaceRow, kInterfaceRowCount> kDeviceInterfaceTable = [] {
+    std::array<DeviceInterfaceRow, kInterfaceRowCount> rows{};
+    DeriveInterfaceRows(kProducts, rows);
+    return rows;
+}();
+
+// The tables in force. Every lookup below, discovery, the device list, the
+// simulator and the links read them here: the program's own tables above.
+struct KindTables {
+    std::span<const ProductRow> products;
+    std::span<const DeviceModelRow> models;
+    std::span<const DeviceInterfaceRow> interfaces;
+};
+const KindTables& Kinds();
+
+// For tests that add a kind: other tables (the program's rows and the new
+// ones, interfaces from DeriveInterfaceRows) are in force while one lives.
+// Nothing in the program makes one.
+class ScopedKindTables {
+  public:
+    explicit ScopedKindTables(const KindTables& tables);
+    ~ScopedKindTables();
+    ScopedKindTables(const ScopedKindTables&) = delete;
+    ScopedKindTables& operator=(const ScopedKindTables&) = delete;
+
+  private:
+    const KindTables* previous_;
+};
 
 // A row of the interface table plus what discovery learns at run time.
 // Device objects keep a copy as their device record.

@@ -41,8 +41,8 @@ bool OpenShared(HidEndpoint& endpoint, const std::string& path) {
 }
 
 // A kind without a model row (a test's) is a plain lighting device.
-constexpr DeviceModelRow kUnknownModel{0, 0, "", {}, 0, 0, 0, 0, -1, "", "", "", "", "", "", kLightingDeviceNotifications,
-                                      false, false, false, false, false, kWorkerStopTimeoutMs, "", ""};
+constexpr DeviceModelRow kUnknownModel{.notifications = kLightingDeviceNotifications,
+                                       .readerStopTimeoutMs = kWorkerStopTimeoutMs};
 
 const DeviceModelRow& ModelRowOf(uint16_t kind) {
     const DeviceModelRow* model = ModelOfKind(kind);

@@ -49,9 +49,9 @@ struct ProductSpec {
 };
 
 // The simulated device behind a product: the firmware model of its device kind.
-bool DeviceOfProduct(const ProductRow& product, SimDevice* device) {
-    for (size_t d = 0; d < kSimDeviceCount; ++d)
-        if (ModelOf(SimDevice(d)).kind == product.modelKind) {
+bool DeviceOfProduct(const std::vector<SimModel>& models, const ProductRow& product, SimDevice* device) {
+    for (size_t d = 0; d < models.size(); ++d)
+        if (models[d].kind == product.modelKind) {
             *device = SimDevice(d);
             return true;
         }
@@ -59,19 +59,20 @@ bool DeviceOfProduct(const ProductRow& product, SimDevice* device) {
 }
 
 // The products, in the order of the product table.
-std::vector<ProductSpec> BuildProductSpecs() {
+std::vector<ProductSpec> BuildProductSpecs(const std::vector<SimModel>& models) {
     std::vector<ProductSpec> specs;
-    for (const ProductRow& product : kProducts) {
+    for (const ProductRow& product : Kinds().products) {
         ProductSpec spec;
-        if (!DeviceOfProduct(product, &spec.device)) continue;
+        if (!DeviceOfProduct(models, product, &spec.device)) continue;
+        const SimDevice family = models[size_t(spec.device)].device;
         spec.link = product.link == ProductLink::kReceiver ? SimLink::kReceiver : SimLink::kCable;
         spec.vendorId = product.id.vendorId;
         spec.productId = product.id.productId;
-        spec.node = std::string("sim:") + ModelOf(spec.device).name +
+        spec.node = std::string("sim:") + models[size_t(spec.device)].name +
                     (spec.link == SimLink::kReceiver ? "-receiver" : "");
         // The boot interface in front of the vendor one.
-        if (spec.device == SimDevice::kMouse) spec.interfaces.push_back({0, &BootMouseDescriptor(), 1, false});
-        if (spec.device == SimDevice::kKeyboard)
+        if (family == SimDevice::kMouse) spec.interfaces.push_back({0, &BootMouseDescriptor(), 1, false});
+        if (family == SimDevice::kKeyboard)
             spec.interfaces.push_back({0, &BootKeyboardDescriptor(), 1, false});
         // One vendor interface carries commands and notifications: four
         // top-level collections, or the headset's single one.
@@ -277,7 +278,7 @@ class DeviceSimulator::Product {
 
     // "sim-mouse", "sim-mouse-rx", ...
     std::string ThreadName() const {
-        return std::string("sim-") + ModelOf(spec_.device).name + (spec_.link == SimLink::kReceiver ? "-rx" : "");
+        return std::string("sim-") + firmware_->Model().name + (spec_.link == SimLink::kReceiver ? "-rx" : "");
     }
 
     void Run() {
@@ -444,13 +445,23 @@ DeviceSimulator::DeviceSimulator(Options options)
     : usbTiming_(options.usbTiming), changeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     // A write on a path whose product was unplugged must fail, not end the process.
     ::signal(SIGPIPE, SIG_IGN);
+    for (size_t i = 0; i < kSimDeviceCount; ++i) models_.push_back(ModelOf(SimDevice(i)));
     std::vector<SimDevice> devices = options.devices;
-    if (devices.empty())
+    const bool every = devices.empty();
+    if (every)
         for (size_t i = 0; i < kSimDeviceCount; ++i) devices.push_back(SimDevice(i));
-    for (auto& on : wirelessOn_) on.store(true);
+    // The added models take the numbers after the built-in ones.
+    for (const SimModel& model : options.extraModels) {
+        if (every) devices.push_back(SimDevice(models_.size()));
+        models_.push_back(model);
+    }
+    firmware_.resize(models_.size());
+    wirelessOn_ = std::make_unique<std::atomic<bool>[]>(models_.size());
+    for (size_t i = 0; i < models_.size(); ++i) wirelessOn_[i].store(true);
     for (SimDevice d : devices)
-        if (!firmware_[size_t(d)]) firmware_[size_t(d)] = std::make_unique<SimFirmware>(ModelOf(d));
-    for (ProductSpec& spec : BuildProductSpecs()) {
+        if (size_t(d) < models_.size() && !firmware_[size_t(d)])
+            firmware_[size_t(d)] = std::make_unique<SimFirmware>(models_[size_t(d)]);
+    for (ProductSpec& spec : BuildProductSpecs(models_)) {
         SimFirmware* fw = firmware_[size_t(spec.device)].get();
         if (!fw) continue;
         products_.push_back(std::make_unique<Product>(*this, std::move(spec), fw));
@@ -583,13 +594,15 @@ bool DeviceSimulator::Describe(int, const std::string& path, link::HidInterfaceD
     return true;
 }
 
-bool DeviceSimulator::Simulates(SimDevice device) const { return firmware_[size_t(device)] != nullptr; }
+bool DeviceSimulator::Simulates(SimDevice device) const { return Firmware(device) != nullptr; }
 
 bool DeviceSimulator::HasLink(SimDevice device, SimLink link) const {
     return FindProduct(device, link) != nullptr;
 }
 
-SimFirmware* DeviceSimulator::Firmware(SimDevice device) const { return firmware_[size_t(device)].get(); }
+SimFirmware* DeviceSimulator::Firmware(SimDevice device) const {
+    return size_t(device) < firmware_.size() ? firmware_[size_t(device)].get() : nullptr;
+}
 
 DeviceSimulator::Product* DeviceSimulator::FindProduct(SimDevice device, SimLink link) const {
     for (const auto& p : products_)
@@ -652,10 +665,12 @@ void DeviceSimulator::SwitchDpiStage(SimDevice device, uint8_t stage) {
 }
 
 void DeviceSimulator::SetWirelessOn(SimDevice device, bool on) {
-    if (wirelessOn_[size_t(device)].exchange(on) != on) SignalChange();
+    if (size_t(device) < models_.size() && wirelessOn_[size_t(device)].exchange(on) != on) SignalChange();
 }
 
-bool DeviceSimulator::WirelessOn(SimDevice device) const { return wirelessOn_[size_t(device)].load(); }
+bool DeviceSimulator::WirelessOn(SimDevice device) const {
+    return size_t(device) < models_.size() && wirelessOn_[size_t(device)].load();
+}
 
 void DeviceSimulator::SetPlugged(SimDevice device, SimLink link, bool plugged) {
     Product* p = FindProduct(device, link);

@@ -65,6 +65,10 @@ class DeviceSimulator : public link::HidBackend {
     struct Options {
         std::vector<SimDevice> devices;  // empty: every device
         bool usbTiming = true;
+        // Further models (a test's new kind): model i is the device
+        // SimDevice(kSimDeviceCount + i), with the firmware of its model's
+        // device; its products are those of its kind in the kind tables.
+        std::vector<SimModel> extraModels = {};
     };
 
     DeviceSimulator();
@@ -135,8 +139,9 @@ class DeviceSimulator : public link::HidBackend {
     Product* ProductOfDescriptor(int fd) const;
 
     std::atomic<bool> usbTiming_{true};
-    std::array<std::unique_ptr<SimFirmware>, kSimDeviceCount> firmware_;
-    std::array<std::atomic<bool>, kSimDeviceCount> wirelessOn_;
+    std::vector<SimModel> models_;  // by SimDevice number
+    std::vector<std::unique_ptr<SimFirmware>> firmware_;
+    std::unique_ptr<std::atomic<bool>[]> wirelessOn_;
     std::vector<std::unique_ptr<Product>> products_;
     const int changeFd_;
     std::atomic<uint64_t> enumerations_{0};

@@ -42,10 +42,6 @@ const SimModel& ModelOf(SimDevice device);
 // "mouse", "keyboard", "pad", "headset"; false for any other name.
 bool DeviceFromName(const std::string& name, SimDevice* device);
 
-// The firmware's default key codes (type, parameter 1, parameter 2) per slot.
-extern const std::array<std::array<uint8_t, 3>, 11> kMouseDefaultKeyCodes;
-extern const std::array<std::array<uint8_t, 3>, kMaxKeySlots> kKeyboardDefaultKeyCodes;
-
 class SimFirmware {
   public:
     explicit SimFirmware(const SimModel& model);

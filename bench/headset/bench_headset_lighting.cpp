@@ -3,8 +3,8 @@
 // the frame.
 #include <benchmark/benchmark.h>
 
-#include "audio/HeadsetLightReports.h"
-#include "audio/HeadsetLighting.h"
+#include "devices/headset/HeadsetLightReports.h"
+#include "devices/headset/HeadsetLighting.h"
 #include "devices/LightFrame.h"
 
 namespace {

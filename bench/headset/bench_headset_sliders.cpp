@@ -40,8 +40,8 @@
 #include "app/MainWnd.h"
 #include "app/MsgWnd.h"
 #include "app/WindowMessages.h"
-#include "audio/NadrelVI6533Device.h"
-#include "audio/ui/HeadsetDevicePageUI.h"
+#include "devices/headset/NadrelVI6533Device.h"
+#include "devices/ui/HeadsetDevicePageUI.h"
 #include "profiles/DataFolders.h"
 #include "sim/DeviceSimulator.h"
 #include "ui/PaintManager.h"
@@ -113,7 +113,7 @@ struct Program {
         RegisterInstanceShowMessage();
         RegisterGuidMessages();
         RegisterCustomControls();
-        pages::CHeadsetDevicePageUI::Configure(QStringLiteral(NXRB31_BINARY_DIR "/"), [](const QString&, bool) {});
+        qputenv("NXRB31_DATA_DIR", NXRB31_BINARY_DIR);  // the library in the build tree's SDK/
         SetMessageBoxResponder([](const QString&, const QString&, int) { return 1; });
         g_systemAwake = true;
         simulator = sim::InstallSimulator({{SimDevice::kHeadset}, true});

@@ -16,7 +16,7 @@
 #include <memory>
 #include <thread>
 
-#include "audio/NadrelVI6533Device.h"
+#include "devices/headset/NadrelVI6533Device.h"
 #include "link/DeviceLink.h"
 #include "profiles/DataFolders.h"
 #include "sim/DeviceSimulator.h"

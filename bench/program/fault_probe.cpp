@@ -140,7 +140,7 @@ bool HasPhase(const Target& t, Phase phase) {
     switch (phase) {
         case Phase::kPower: {
             const nx::DeviceModelRow* row = ModelRow(t.device);
-            return row && row->powerSupported;
+            return row && row->power.supported;
         }
         case Phase::kOnline: return t.link == SimLink::kReceiver;
         default: return true;

@@ -20,7 +20,9 @@
 #include "devices/NadrelMousePadDevice.h"
 #include "devices/NadrelMouseDevice.h"
 #include "devices/NadrelUSBDevice.h"
+#include "devices/headset/NadrelVI6533Device.h"
 #include "devices/ui/DeviceProfileUI.h"
+#include "devices/ui/HeadsetDevicePageUI.h"
 #include "devices/ui/KeyboardDevicePageUI.h"
 #include "devices/ui/LightPanelView.h"
 #include "devices/ui/MouseDevicePageUI.h"
@@ -474,28 +476,12 @@ constexpr PageFactory kPageFactories[] = {
     {"CNadrelUSBDevice", MakePage<CDevicePageUI, devices::CNadrelUSBDevice>},
     {"CNadrelKeyboardDevice", MakePage<CKeyboardDevicePageUI, devices::CNadrelKeyboardDevice>},
     {"CNadrelMousePadDevice", MakePage<CMousePadDevicePageUI, devices::CNadrelMousePadDevice>},
-    {"CNadrelVI6533Device", MakePage<CDevicePageUI, devices::CNadrelUSBDevice>},
+    {"CNadrelVI6533Device", MakePage<CHeadsetDevicePageUI, audio::CNadrelVI6533Device>},
 };
-
-std::vector<std::pair<QString, DevicePageMaker>>& RegisteredPages() {
-    static std::vector<std::pair<QString, DevicePageMaker>> pages;
-    return pages;
-}
 
 }  // namespace
 
-void RegisterDevicePage(const QString& className, DevicePageMaker make) {
-    for (auto& [name, maker] : RegisteredPages())
-        if (name.compare(className, Qt::CaseInsensitive) == 0) {
-            maker = make;
-            return;
-        }
-    RegisteredPages().emplace_back(className, make);
-}
-
 CDevicePageUI* CreateDevicePage(const QString& className) {
-    for (const auto& [name, make] : RegisteredPages())
-        if (name.compare(className, Qt::CaseInsensitive) == 0 && make) return make();
     for (const PageFactory& factory : kPageFactories)
         if (className.compare(QLatin1String(factory.className), Qt::CaseInsensitive) == 0)
             return factory.make(factory.className);

@@ -95,6 +95,12 @@ public:
     void PostRefreshPanels() override;
     void ShowPowerStatus(const uint8_t* status, size_t length) override;
 
+signals:
+    // A message for the user, shown by the window over the page: a language
+    // text id (textIsId) or a text as it stands.
+    void MessageRequested(const QString& text, bool textIsId);
+
+public:
     // How many refreshes ran (tests see coalescing and the thread hand-over).
     int RefreshCount() const { return refreshCount_; }
     // UI thread: shows the device's last frame when a newer one came, and
@@ -172,11 +178,6 @@ FunctionSwitchPages FunctionSwitchFor(int page, int kind);
 
 // A page for a device class named in a page layout; null for other names.
 CDevicePageUI* CreateDevicePage(const QString& className);
-// A page class that lives above this folder (the headset's, with its sound
-// side) is registered at start-up; it takes the place of the table's entry
-// for the same device class.
-using DevicePageMaker = CDevicePageUI* (*)();
-void RegisterDevicePage(const QString& className, DevicePageMaker make);
 
 // The style of the device pages, scaled for a display scale (96 = 100 %).
 QString DevicePageStyleSheet(int dpi);

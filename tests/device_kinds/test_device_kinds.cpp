@@ -3,7 +3,9 @@
 // bytes they must leave in the device's memory (addresses and values worked
 // out by hand from the memory maps, never taken from the code's own layout
 // declarations), and what its notification codes must reach. A new kind is
-// a new row and one more name in the instantiation at the end.
+// a new row and one more name in the instantiation at the end; the last row
+// is a kind the program does not have (tests/support/AddedKind.h), added the
+// way a new kind is.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -20,13 +22,14 @@
 #include <thread>
 #include <vector>
 
-#include "audio/NadrelVI6533Device.h"
+#include "devices/headset/NadrelVI6533Device.h"
 #include "devices/NadrelKeyboardDevice.h"
 #include "devices/NadrelMousePadDevice.h"
 #include "devices/NadrelMouseDevice.h"
 #include "profiles/DataFolders.h"
 #include "profiles/MacroLibrary.h"
 #include "sim/DeviceSimulator.h"
+#include "tests/support/AddedKind.h"
 
 namespace nx::devices {
 namespace {
@@ -366,6 +369,30 @@ const KindRow kPad{
     },
 };
 
+// --- A kind the program does not have: a second pad model -------------------------
+
+// Its rows are in force for the whole suite; the other kinds' rows stay as
+// they are.
+const ScopedKindTables kAddedKindInForce{test::TablesWithAddedKind()};
+
+std::unique_ptr<CNadrelUSBDevice> MakeAddedPad() {
+    auto pad = std::make_unique<CNadrelMousePadDevice>();
+    const auto row = FindEntryRow(test::kAddedKind);
+    pad->SetUp(*ModelAt(*row), int(*row));
+    pad->SetProfileName("Profile1");
+    return pad;
+}
+
+const KindRow kAddedPad{
+    "added_pad",
+    test::kAddedSimDevice,
+    test::kAddedKind,
+    MakeAddedPad,
+    kPad.writes,
+    kPad.notices,
+    false,
+};
+
 // --- Fixture ------------------------------------------------------------------
 
 class Host : public link::DeviceLinkHost {
@@ -458,7 +485,8 @@ class DeviceKind : public ::testing::TestWithParam<const KindRow*> {
         return counts;
     }
 
-    sim::DeviceSimulator simulator{sim::DeviceSimulator::Options{{GetParam()->device}, false}};
+    sim::DeviceSimulator simulator{
+        sim::DeviceSimulator::Options{{GetParam()->device}, false, {test::AddedSimModel()}}};
     Host host;
     std::unique_ptr<WatchedOwner> owner;
     std::unique_ptr<link::DeviceLink> link;
@@ -549,7 +577,7 @@ TEST_P(DeviceKind, NotificationsReachWhatTheKindDoesWithThem) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DeviceKind, ::testing::Values(&kMouse, &kKeyboard, &kPad, &kHeadset),
+INSTANTIATE_TEST_SUITE_P(Kinds, DeviceKind, ::testing::Values(&kMouse, &kKeyboard, &kPad, &kHeadset, &kAddedPad),
                          [](const ::testing::TestParamInfo<const KindRow*>& info) { return std::string(info.param->name); });
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/HeadsetAudio.h"
+#include "devices/headset/HeadsetAudio.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <mutex>
 #include <vector>
 
-#include "audio/HeadsetLightReports.h"
-#include "audio/NadrelVI6533Device.h"
+#include "devices/headset/HeadsetLightReports.h"
+#include "devices/headset/NadrelVI6533Device.h"
 #include "devices/LightFrame.h"
 #include "devices/LightTables.h"
 #include "profiles/DataFolders.h"

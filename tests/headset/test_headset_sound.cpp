@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/NadrelVI6533Device.h"
+#include "devices/headset/NadrelVI6533Device.h"
 #include "profiles/DataFolders.h"
 
 namespace nx::audio {

@@ -68,6 +68,16 @@ TEST(DeviceTables, PartnersAreMutualAndEntriesCoverReceiverKinds) {
     }
 }
 
+// The debug log tells arrivals apart by their line: each model has its own.
+TEST(DeviceTables, EveryModelHasItsOwnArrivalLine) {
+    for (size_t i = 0; i < kDeviceModels.size(); ++i) {
+        EXPECT_STRNE(kDeviceModels[i].arrivalTrace, "") << kDeviceModels[i].modelName;
+        for (size_t j = i + 1; j < kDeviceModels.size(); ++j)
+            EXPECT_STRNE(kDeviceModels[i].arrivalTrace, kDeviceModels[j].arrivalTrace)
+                << kDeviceModels[i].modelName << " and " << kDeviceModels[j].modelName;
+    }
+}
+
 // The interface table is derived from the product rows; slots, the device-list
 // block and the arrival messages number its rows, so the derived table must be
 // the documented one, row for row.

@@ -29,8 +29,8 @@
 #include "app/DevicePages.h"
 #include "app/MainWnd.h"
 #include "app/MsgWnd.h"
-#include "audio/NadrelVI6533Device.h"
-#include "audio/ui/HeadsetDevicePageUI.h"
+#include "devices/headset/NadrelVI6533Device.h"
+#include "devices/ui/HeadsetDevicePageUI.h"
 #include "controls/DeviceKeyButton.h"
 #include "panels/LightControlUI.h"
 #include "profiles/DataFolders.h"
@@ -66,8 +66,7 @@ protected:
         SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
         test::PrepareShellResources();
         // The library lies in the build tree's SDK/, as beside the program.
-        pages::CHeadsetDevicePageUI::Configure(QStringLiteral(NXRB31_BINARY_DIR "/"),
-                                               [](const QString& text, bool) { g_messages.push_back(text); });
+        qputenv("NXRB31_DATA_DIR", NXRB31_BINARY_DIR);
         SetMessageBoxResponder(Answer);
     }
 
@@ -299,7 +298,7 @@ TEST_F(HeadsetPage, CustomEqualisersAreNamedSavedChosenAndDeleted) {
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_EQ(combo->count(), before + 1);
     ASSERT_FALSE(g_messages.empty());
-    EXPECT_EQ(g_messages.back(), QStringLiteral("message_text_5"));
+    EXPECT_EQ(g_messages.back(), QStringLiteral("That name is already taken."));
 
     // Choosing the saved equaliser sends its bands.
     QTest::mouseClick(Control<QPushButton>("6533_eq_option_2"), Qt::LeftButton);

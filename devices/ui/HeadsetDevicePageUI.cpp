@@ -1,49 +1,21 @@
-#include "audio/ui/HeadsetDevicePageUI.h"
+#include "devices/ui/HeadsetDevicePageUI.h"
 
 #include <QCoreApplication>
 #include <QResizeEvent>
 #include <QTimer>
 
 #include "audio/AudioConfLibrary.h"
-#include "audio/NadrelVI6533Device.h"
-#include "audio/ui/HeadsetPicture.h"
+#include "devices/headset/NadrelVI6533Device.h"
+#include "devices/ui/HeadsetPicture.h"
 #include "controls/DeviceKeyButton.h"
 #include "controls/SelectPanel.h"
+#include "platform/qt/ProgramFolder.h"
 #include "ui/Controls.h"
 
 namespace nx::pages {
 
 using controls::CDeviceKeyButtonUI;
 using controls::CSelectPanelUI;
-
-namespace {
-
-struct HeadsetPageSetup {
-    QString programFolder;
-    CHeadsetDevicePageUI::MessageFn showMessage;
-};
-
-HeadsetPageSetup& Setup() {
-    static HeadsetPageSetup setup;
-    return setup;
-}
-
-void ShowMessage(const QString& text, bool textIsId) {
-    if (Setup().showMessage) Setup().showMessage(text, textIsId);
-}
-
-}  // namespace
-
-void CHeadsetDevicePageUI::Configure(const QString& programFolder, MessageFn showMessage) {
-    Setup().programFolder = programFolder;
-    Setup().showMessage = std::move(showMessage);
-}
-
-void CHeadsetDevicePageUI::Register() {
-    RegisterDevicePage(QStringLiteral("CNadrelVI6533Device"), []() -> CDevicePageUI* {
-        return new CHeadsetDevicePageUI(std::make_unique<audio::CNadrelVI6533Device>());
-    });
-}
 
 CHeadsetDevicePageUI::CHeadsetDevicePageUI(std::unique_ptr<audio::CNadrelVI6533Device> headset)
     : CDevicePageUI(std::move(headset), QStringLiteral("CNadrelVI6533Device")) {}
@@ -96,9 +68,11 @@ void CHeadsetDevicePageUI::BuildDevicePage() {
 void CHeadsetDevicePageUI::StartAudio() {
     // A page not set up from a model row (no folder) has no sound side.
     if (device_->GetFolderName().empty()) return;
-    const std::string path = audio::AudioConfLibrary::PathIn(Setup().programFolder.toStdString());
+    // The library lies in the program folder's SDK/.
+    const std::string path = audio::AudioConfLibrary::PathIn(ProgramFolder().toStdString());
     // The start-up's messages come as language text ids.
-    static_cast<void>(Headset()->StartAudio(path, [](const std::string& id) { ShowMessage(QString::fromStdString(id), true); }));
+    static_cast<void>(Headset()->StartAudio(
+        path, [this](const std::string& id) { emit MessageRequested(QString::fromStdString(id), true); }));
     // Controls whose settings the sound card cannot carry out say so.
     const audio::HeadsetAudio* sound = Headset()->Audio();
     const bool started = sound && sound->Started();
@@ -114,8 +88,8 @@ void CHeadsetDevicePageUI::ConnectSoundPanels() {
     connect(voice_, &CVoice6533ControlUI::EqPresetChosen, this, [h, &v](int n) { h->SelectEqPreset(n, v); });
     connect(voice_, &CVoice6533ControlUI::EqBandMoved, this, [h, &v](int band) { h->SetEqBand(band, v); });
     connect(voice_, &CVoice6533ControlUI::CustomEqChosen, this, [h, &v] { h->ApplyCustomEq(v); });
-    connect(voice_, &CVoice6533ControlUI::SaveCustomEqClicked, this, [h, &v] {
-        if (h->SaveCustomEq(v) == 0) ShowMessage(QStringLiteral("message_text_5"), true);
+    connect(voice_, &CVoice6533ControlUI::SaveCustomEqClicked, this, [this, h, &v] {
+        if (h->SaveCustomEq(v) == 0) emit MessageRequested(QStringLiteral("message_text_5"), true);
     });
     connect(voice_, &CVoice6533ControlUI::DeleteCustomEqClicked, this, [h, &v] { h->DeleteCustomEq(v); });
     connect(voice_, &CVoice6533ControlUI::MicInToggled, this, [h, &v] { h->ToggleMicIn(v); });

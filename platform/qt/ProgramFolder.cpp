@@ -1,4 +1,4 @@
-#include "app/ProgramFolder.h"
+#include "platform/qt/ProgramFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

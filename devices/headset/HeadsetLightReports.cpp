@@ -1,4 +1,4 @@
-#include "audio/HeadsetLightReports.h"
+#include "devices/headset/HeadsetLightReports.h"
 
 #include <algorithm>
 

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "audio/AudioConfLibrary.h"
-#include "audio/HeadsetAudio.h"
-#include "audio/HeadsetLighting.h"
-#include "audio/SoundPanelView.h"
-#include "devices/MouseModeCodes.h"
+#include "devices/headset/HeadsetAudio.h"
+#include "devices/headset/HeadsetLighting.h"
+#include "devices/headset/SoundPanelView.h"
+#include "devices/LightingSettingsHead.h"
 #include "devices/NadrelUSBDevice.h"
 #include "link/DeviceLinkHost.h"
 #include "profiles/Vi6533ProfileData.h"
@@ -32,20 +32,15 @@ namespace nx::audio {
 inline constexpr uint32_t kHeadsetProfileMessage = 0x0D00;
 inline constexpr uint32_t kHeadsetPowerMessage = 0x0D01;
 
-// The headset's record in the settings block.
-inline constexpr size_t kHeadsetHeadSize = 21;
-using HeadsetHead = std::array<uint8_t, kHeadsetHeadSize>;
-enum HeadsetHeadByte : size_t {
-    kHeadProfile = 0,
-    kHeadMode = 1,
-    kHeadBrightness = 2,
-    kHeadSpeed = 3,
-    kHeadDirection = 4,
-    kHeadMultiColor = 5,
-    kHeadRed = 6,
-    kHeadGreen = 7,
-    kHeadBlue = 8,
-};
+// The headset's record in the settings block: the lighting record of the
+// devices that have lighting only.
+using HeadsetHead = devices::LightingHead;
+using devices::kHeadBrightness;
+using devices::kHeadMode;
+using devices::kHeadMultiColor;
+using devices::kHeadProfile;
+using devices::kHeadRed;
+using devices::kHeadSpeed;
 
 // The library the program loads once; every headset object uses it.
 AudioConfLibrary& SharedAudioConfLibrary();
@@ -83,13 +78,8 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
     devices::DeviceJobs::Send PrepareDeviceSettings(int profile, uint8_t, uint8_t, uint16_t, uint16_t) override;
     devices::DeviceResult ApplyLightSettings() override;
     devices::DeviceResult LoadProfile() override;
-    void RefreshPanels() override;
     void LoadDefaultProfile() override;
-    void FillPanelLists() override;
-    void OpenProfileFiles() override;
-    std::string GetProfileName() const override;
     void SaveProfile() override;
-    void SetDefaultLightIndex(int n) override;
     void SetLightSetting(const LightSetting& light) override;
 
     // --- Sound settings ---------------------------------------------------------------
@@ -136,7 +126,8 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
     link::LinkResult WriteFrameTo(link::HidChannel& channel, std::span<const uint8_t> frame) override;
 
   private:
-    void LoadModeCodes();
+    CBasicProfiledata* ProfileData() override { return &profile_; }
+    void LoadModeCodes() override;
     int32_t WritePlayback(const std::string& name, int32_t value);
     int32_t WriteRecording(const std::string& name, int32_t value);
     void WriteBands();
@@ -151,7 +142,7 @@ class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::Devic
     std::unique_ptr<HeadsetAudio> audio_;
     CVi6533Profiledata profile_;
     HeadsetLighting lighting_;
-    devices::MouseModeCodes modeCodes_;
+    devices::LightingModeCodes modeCodes_{{}, kHeadsetModeCount};
     mutable std::mutex headMutex_;
     HeadsetHead head_{};
     HeadsetHead previousHead_{};

@@ -1,4 +1,4 @@
-#include "audio/HeadsetLighting.h"
+#include "devices/headset/HeadsetLighting.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "audio/HeadsetAudio.h"
+#include "devices/headset/HeadsetAudio.h"
 
 #include <cmath>
 #include <vector>

@@ -24,6 +24,8 @@ enum HeadsetLightMode : uint8_t {
     kHeadsetMarquee = 7,
     kHeadsetAllOff = 8,
 };
+// The built-in modes; the settings record takes no index past them.
+inline constexpr uint8_t kHeadsetModeCount = kHeadsetAllOff + 1;
 
 // Loop passes between two frames per speed 0..4, the same for every mode.
 inline constexpr std::array<uint8_t, 5> kHeadsetFrameIntervals = {28, 23, 18, 13, 7};

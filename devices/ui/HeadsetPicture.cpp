@@ -1,4 +1,4 @@
-#include "audio/ui/HeadsetPicture.h"
+#include "devices/ui/HeadsetPicture.h"
 
 #include <QLinearGradient>
 #include <QPainter>

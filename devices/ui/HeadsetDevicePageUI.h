@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "audio/ui/SoundPanels.h"
+#include "devices/ui/SoundPanels.h"
 #include "devices/ui/DevicePageUI.h"
 
 class QTimer;
@@ -23,14 +23,6 @@ namespace nx::pages {
 class CHeadsetDevicePageUI : public CDevicePageUI {
     Q_OBJECT
 public:
-    // A message box with a language text id, or with a text as it stands.
-    using MessageFn = std::function<void(const QString& text, bool textIsId)>;
-    // Set once at start-up by the program: the folder the library's SDK/
-    // lies in (ends in "/") and how messages are shown.
-    static void Configure(const QString& programFolder, MessageFn showMessage);
-    // Makes the page class the one for "CNadrelVI6533Device".
-    static void Register();
-
     explicit CHeadsetDevicePageUI(std::unique_ptr<audio::CNadrelVI6533Device> headset);
     ~CHeadsetDevicePageUI() override;
 

@@ -1,4 +1,4 @@
-#include "audio/ui/SoundPanels.h"
+#include "devices/ui/SoundPanels.h"
 
 #include <QCheckBox>
 #include <QComboBox>

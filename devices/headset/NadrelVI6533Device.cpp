@@ -1,9 +1,9 @@
-#include "audio/NadrelVI6533Device.h"
+#include "devices/headset/NadrelVI6533Device.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "audio/HeadsetLightReports.h"
+#include "devices/headset/HeadsetLightReports.h"
 #include "platform/Diagnostics.h"
 #include "protocol/LightingSettingsLayout.h"
 
@@ -72,7 +72,7 @@ devices::CNadrelUSBDevice::Fetched CNadrelVI6533Device::FetchSettings() {
         previousHead_ = head_;
     };
     uint8_t profile = 0;
-    std::array<uint8_t, LightingSettingsLayout::kReadLength> block{};
+    devices::LightingRecord block{};
     link::LinkResult r = channel->ReadSettingsBlock(std::span(&profile, 1), 0);
     if (link::Ok(r)) {
         r = channel->ReadSettingsBlock(block, uint16_t(LightingSettingsLayout::ReadOffset(profile)));
@@ -82,15 +82,11 @@ devices::CNadrelUSBDevice::Fetched CNadrelVI6533Device::FetchSettings() {
         DebugLine(std::string("headset: settings not read: ") + link::LinkResultText(r));
         return {devices::FromLink(r), keepHead};
     }
-    block[kHeadProfile] = profile;
     return {DeviceResult::kOk, [this, keepHead, block, profile] {
                 keepHead();
                 {
                     std::lock_guard lock(headMutex_);
-                    std::copy_n(block.begin(), kHeadsetHeadSize, head_.begin());
-                    head_[kHeadMode] =
-                        modeCodes_.Codes().empty() ? head_[kHeadMode] : modeCodes_.IndexOfCode(head_[kHeadMode]);
-                    head_[kHeadSpeed] = uint8_t(4 - head_[kHeadSpeed]);
+                    head_ = devices::DecodeLightingRecord(block, profile, modeCodes_);
                 }
                 if (link::DeviceLinkHost* host = Host())
                     host->SendMainWindowMessage(kHeadsetProfileMessage, profile, 0);
@@ -125,15 +121,9 @@ devices::DeviceJobs::Send CNadrelVI6533Device::PrepareDeviceSettings(int profile
                                                                      uint16_t) {
     if (profile < 0 || LightingSettingsLayout::WriteOffset(size_t(profile)) > 0xFFFF)
         return [] { return DeviceResult::kDoesNotFit; };
-    std::vector<uint8_t> block(LightingSettingsLayout::kWriteLength);
-    {
-        std::lock_guard lock(headMutex_);
-        std::copy(head_.begin(), head_.end(), block.begin());
-    }
-    const uint8_t index = block[kHeadMode] > kHeadsetAllOff ? 0 : block[kHeadMode];
-    block[kHeadMode] = modeCodes_.Codes().empty() ? index : modeCodes_.CodeOfIndex(index);
-    block[kHeadSpeed] = uint8_t(4 - block[kHeadSpeed]);
-    return SettingsBlockSend(std::move(block), uint16_t(LightingSettingsLayout::WriteOffset(size_t(profile))),
+    // A mode past the headset's last (all off) is written as the first.
+    const devices::LightingHead head = devices::EncodeLightingHead(GetSettingsHead(), modeCodes_);
+    return SettingsBlockSend(std::vector<uint8_t>(head.begin(), head.end()), uint16_t(LightingSettingsLayout::WriteOffset(size_t(profile))),
                              devices::ConfigSession::kQueryEachCommand);
 }
 
@@ -149,8 +139,8 @@ DeviceResult CNadrelVI6533Device::ApplyLightSettings() {
         head_[kHeadSpeed] = light.speed;
         head_[kHeadMultiColor] = light.multiColor;
         head_[kHeadRed] = light.red;
-        head_[kHeadGreen] = light.green;
-        head_[kHeadBlue] = light.blue;
+        head_[kHeadRed + 1] = light.green;
+        head_[kHeadRed + 2] = light.blue;
     }
     Engine().SetLedRecords(profile_.GetLightList());
     Engine().SetEffectSteps(profile_.LoadCustomEffect());
@@ -181,8 +171,6 @@ link::LinkResult CNadrelVI6533Device::WriteFrameTo(link::HidChannel& channel, st
 
 // --- Profile -----------------------------------------------------------------------
 
-void CNadrelVI6533Device::OpenProfileFiles() { OpenProfileFilesOf(profile_); }
-
 DeviceResult CNadrelVI6533Device::LoadProfile() {
     // A kept level belongs to the profile that was open.
     SaveKeptLevel();
@@ -208,16 +196,9 @@ void CNadrelVI6533Device::SetHeadsetSettings(const HeadsetSettings& settings) {
     SaveProfile();
 }
 
-std::string CNadrelVI6533Device::GetProfileName() const { return ProfileNameField(); }
-
 void CNadrelVI6533Device::SaveProfile() {
     levelSavePending_ = false;
     profile_.Save();
-}
-
-void CNadrelVI6533Device::SetDefaultLightIndex(int n) {
-    CNadrelUSBDevice::SetDefaultLightIndex(n);
-    LoadModeCodes();
 }
 
 void CNadrelVI6533Device::SetLightSetting(const LightSetting& light) {
@@ -225,16 +206,9 @@ void CNadrelVI6533Device::SetLightSetting(const LightSetting& light) {
     profile_.SetLightInfo(Engine().GetLightInfo());
 }
 
-void CNadrelVI6533Device::FillPanelLists() { LoadModeCodes(); }
-
 void CNadrelVI6533Device::LoadModeCodes() {
     std::vector<uint8_t> codes = DefaultModeCodeList();
-    if (!codes.empty()) modeCodes_ = devices::MouseModeCodes(std::move(codes));
-}
-
-void CNadrelVI6533Device::RefreshPanels() {
-    FillPanelLists();
-    if (devices::DevicePage* page = Page()) page->RefreshPanels();
+    if (!codes.empty()) modeCodes_ = devices::LightingModeCodes(std::move(codes), kHeadsetModeCount);
 }
 
 HeadsetHead CNadrelVI6533Device::GetSettingsHead() const {

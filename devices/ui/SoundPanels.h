@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <array>
 
-#include "audio/SoundPanelView.h"
+#include "devices/headset/SoundPanelView.h"
 
 class QAbstractButton;
 class QComboBox;
