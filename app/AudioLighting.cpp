@@ -11,7 +11,8 @@
 #include "app/PendingHandlers.h"
 #include "audio/MusicWnd.h"
 #include "platform/qt/MessageBus.h"
-#include "devices/NadrelKeyboardDevice.h"
+#include "devices/AudioLitDevice.h"
+#include "devices/NadrelUSBDevice.h"
 #include "profiles/DataFolders.h"
 #include "ui/Controls.h"
 
@@ -63,11 +64,11 @@ void CAudioLighting::ConnectAudioCapture() {
 
 void CAudioLighting::DisconnectAudioCapture() { link_.DisconnectAudioCapture(); }
 
-devices::CNadrelKeyboardDevice* CAudioLighting::FirstKeyboard() {
+devices::AudioLitDevice* CAudioLighting::FirstKeyboard() {
     DeviceList& list = DeviceList::Of(window_);
     for (int e : list.Family(1))
         if (DeviceEntry* d = list.Entry(e))
-            if (auto* keyboard = dynamic_cast<devices::CNadrelKeyboardDevice*>(d->device)) return keyboard;
+            if (devices::AudioLitDevice* keyboard = d->device ? d->device->AudioLighting() : nullptr) return keyboard;
     return nullptr;
 }
 
@@ -111,26 +112,21 @@ void CAudioLighting::OnCaptureSlider(int component, int value) {
                 QString::fromLatin1(kFormats[component]).arg(value));
 }
 
-void CAudioLighting::ApplyAudioLight(devices::CNadrelKeyboardDevice& keyboard, const AudioLightSetting& info) {
-    keyboard.SetAudioLightInfo(info);
-    // Into the profile as well: applying takes the record from there, and
-    // the saved file keeps it.
-    keyboard.Profile().SetAudioLightInfo(info);
-    keyboard.SaveProfile();
-    static_cast<void>(keyboard.ApplyLightSettings());
+void CAudioLighting::ApplyAudioLight(devices::AudioLitDevice& keyboard, const AudioLightSetting& info) {
+    keyboard.StoreAudioLight(info);
 }
 
 void CAudioLighting::WatchKeyboards() {
     DeviceList& list = DeviceList::Of(window_);
     for (int e : list.Family(1)) {
         DeviceEntry* d = list.Entry(e);
-        if (auto* keyboard = d ? dynamic_cast<devices::CNadrelKeyboardDevice*>(d->device) : nullptr)
+        if (devices::AudioLitDevice* keyboard = d && d->device ? d->device->AudioLighting() : nullptr)
             WatchKeyboard(*keyboard);
     }
     UpdateCaptureWanted();
 }
 
-void CAudioLighting::WatchKeyboard(devices::CNadrelKeyboardDevice& keyboard) {
+void CAudioLighting::WatchKeyboard(devices::AudioLitDevice& keyboard) {
     // The mode may change on any thread: the wish is worked out on the UI thread.
     QPointer<CAudioLighting> self(this);
     keyboard.SetAudioModeObserver([self](bool) {
@@ -144,7 +140,7 @@ void CAudioLighting::UpdateCaptureWanted() {
     DeviceList& list = DeviceList::Of(window_);
     for (int e : list.Family(1))
         if (DeviceEntry* d = list.Entry(e))
-            if (auto* keyboard = dynamic_cast<devices::CNadrelKeyboardDevice*>(d->device))
+            if (devices::AudioLitDevice* keyboard = d->device ? d->device->AudioLighting() : nullptr)
                 wanted = wanted || (d->entry && d->entry->IsVisibleFlag() && keyboard->InAudioMode());
     link_.SetCaptureWanted(wanted);
 }

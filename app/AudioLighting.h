@@ -3,7 +3,7 @@
 // and their hand-over to the first keyboard, the capture colour sliders.
 //
 // For the lighting panel's audio handlers: ApplyAudioLight writes an edited
-// audio lighting record to a keyboard (SetAudioLightInfo, SaveProfile,
+// audio lighting record to a keyboard (the record, the profile saved,
 // ApplyLightSettings); the record edits themselves are audio/AudioLightEdit.h.
 // A keyboard that starts or leaves its audio mode tells this object (its
 // audio mode observer), which starts or stops the capture.
@@ -24,7 +24,7 @@ namespace nx {
 
 class CMainWnd;
 namespace devices {
-class CNadrelKeyboardDevice;
+class AudioLitDevice;
 }
 
 class CAudioLighting : public QObject {
@@ -62,12 +62,12 @@ public:
     void OnCaptureSlider(int component, int value);
 
     // The lighting panel's audio handlers end here.
-    static void ApplyAudioLight(devices::CNadrelKeyboardDevice& keyboard, const AudioLightSetting& info);
+    static void ApplyAudioLight(devices::AudioLitDevice& keyboard, const AudioLightSetting& info);
 
     // Watches every keyboard's audio mode and sets the capture wish from them.
     void WatchKeyboards();
     // One keyboard, also one made after the first look-up.
-    void WatchKeyboard(devices::CNadrelKeyboardDevice& keyboard);
+    void WatchKeyboard(devices::AudioLitDevice& keyboard);
     // Capture is wanted while a shown (attached and answering) keyboard is
     // in its audio mode: a keyboard unplugged in that mode stops it.
     void UpdateCaptureWanted();
@@ -78,7 +78,7 @@ public:
 
 private:
     explicit CAudioLighting(CMainWnd& window);
-    devices::CNadrelKeyboardDevice* FirstKeyboard();
+    devices::AudioLitDevice* FirstKeyboard();
     void ShowNoAudioServer();
 
     CMainWnd& window_;

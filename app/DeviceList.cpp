@@ -19,8 +19,8 @@
 #include "app/DeviceOptionUI.h"
 #include "app/MpDevicePowerUI.h"
 #include "devices/DevicePage.h"
+#include "devices/ui/DevicePageUI.h"
 #include "devices/DeviceSession.h"
-#include "devices/NadrelKeyboardDevice.h"
 #include "devices/NadrelUSBDevice.h"
 #include "link/DeviceLink.h"
 #include "platform/Diagnostics.h"
@@ -240,12 +240,12 @@ bool CreateDeviceEntry(CMainWnd& window, size_t s, uint16_t subKind) {
     // Device object: the page shows the power status on the indicator too,
     // and the device gets its links.
     devices::CNadrelUSBDevice* device = object.device;
-    link::DeviceLinkOwner* owner = dynamic_cast<link::DeviceLinkOwner*>(device);
+    link::DeviceLinkOwner* owner = device->LinkOwner();
     if (!owner) {
         list.owners_.push_back(std::make_unique<DeviceList::LinkOwner>(device));
         owner = list.owners_.back().get();
     }
-    if (auto* page = dynamic_cast<devices::DevicePage*>(object.page)) {
+    if (auto* page = qobject_cast<pages::CDevicePageUI*>(object.page)) {
         QPointer<CMainWnd> target(&window);
         QPointer<CDeviceOptionUI> named(entry.get());
         auto lowRaised = [target, named](int percent) {
@@ -307,11 +307,8 @@ bool CreateDeviceEntry(CMainWnd& window, size_t s, uint16_t subKind) {
     record.record = deviceSlots[s];
     list.entries_.push_back(record);
     // A keyboard made after the audio side looked for keyboards is watched too.
-    if (auto* keyboard = dynamic_cast<devices::CNadrelKeyboardDevice*>(device)) {
+    if (devices::AudioLitDevice* keyboard = device->AudioLighting())
         if (CAudioLighting* audio = CAudioLighting::Find(window)) audio->WatchKeyboard(*keyboard);
-        // The UI thread does not wait for the custom mode's table.
-        keyboard->SendCustomTableOnWriter(true);
-    }
     return true;
 }
 

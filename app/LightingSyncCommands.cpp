@@ -10,9 +10,6 @@
 #include "app/DeviceWrites.h"
 #include "app/MainWnd.h"
 #include "devices/LightingSync.h"
-#include "devices/NadrelKeyboardDevice.h"
-#include "devices/NadrelMouseDevice.h"
-#include "devices/NadrelMousePadDevice.h"
 #include "link/DeviceLink.h"
 #include "platform/Diagnostics.h"
 
@@ -71,10 +68,7 @@ void SetLight(devices::CNadrelUSBDevice& device, const LightSetting& light) {
 // that keep them, queued on the device's writer. A failure goes to the trace
 // only: nobody asked for it on this page.
 void WriteLight(CMainWnd& window, devices::CNadrelUSBDevice& device) {
-    if (!dynamic_cast<devices::CNadrelMouseDevice*>(&device) &&
-        !dynamic_cast<devices::CNadrelKeyboardDevice*>(&device) &&
-        !dynamic_cast<devices::CNadrelMousePadDevice*>(&device))
-        return;
+    if (!device.Has(Capability::kSettingsBlock)) return;
     writes::QueueSettings(window, device, writes::Failure::kTraceOnly);
 }
 

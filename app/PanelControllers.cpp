@@ -12,6 +12,7 @@
 #include "app/MsgWnd.h"
 #include "app/PointerSettings.h"
 #include "app/ProfileCommands.h"
+#include "devices/NadrelKeyboardDevice.h"
 #include "devices/NadrelUSBDevice.h"
 #include "devices/ui/DevicePageUI.h"
 #include "devices/ui/KeyboardDevicePageUI.h"
@@ -87,6 +88,8 @@ void AttachPerformance(CMainWnd& window, pages::CDevicePageUI& page, const panel
             });
     } else if (auto* keyboard = qobject_cast<pages::CKeyboardDevicePageUI*>(&page)) {
         new panels::KeyboardPerformanceController(*keyboard, host);
+        // The UI thread does not wait for the custom mode's table.
+        keyboard->Keyboard()->SendCustomTableOnWriter(true);
         audiopanel::AttachAudioPanelController(*keyboard);
     }
 }

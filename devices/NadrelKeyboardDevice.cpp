@@ -454,6 +454,15 @@ void CNadrelKeyboardDevice::OnAudioLevels(const int* values, size_t n) {
     lighting_.SetAudioLevels(values, std::min(n, kAudioLevels));
 }
 
+void CNadrelKeyboardDevice::StoreAudioLight(const AudioLightSetting& audio) {
+    SetAudioLightInfo(audio);
+    // Into the profile as well: applying takes the record from there, and
+    // the saved file keeps it.
+    profile_.SetAudioLightInfo(audio);
+    SaveProfile();
+    static_cast<void>(ApplyLightSettings());
+}
+
 void CNadrelKeyboardDevice::SetAudioLightInfo(const AudioLightSetting& audio) {
     {
         std::lock_guard lock(headMutex_);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/AudioLitDevice.h"
 #include "devices/KeyboardKeyTable.h"
 #include "devices/KeyboardLighting.h"
 #include "devices/KeyboardSettingsBlock.h"
@@ -29,8 +30,9 @@
 
 namespace nx::devices {
 
-class CNadrelKeyboardDevice : public CNadrelUSBDevice, public link::DeviceLinkOwner {
+class CNadrelKeyboardDevice : public CNadrelUSBDevice, public link::DeviceLinkOwner, public AudioLitDevice {
   public:
+    link::DeviceLinkOwner* LinkOwner() override { return this; }
     CNadrelKeyboardDevice();
     ~CNadrelKeyboardDevice() override;
 
@@ -97,15 +99,17 @@ class CNadrelKeyboardDevice : public CNadrelUSBDevice, public link::DeviceLinkOw
     void SendCustomTableOnWriter(bool on) { customTableOnWriter_.store(on); }
 
     // --- Audio inputs (audio path) ------------------------------------------------
-    void OnAudioSpectrum(const int* values, size_t n);
-    void OnAudioLevels(const int* values, size_t n);
+    AudioLitDevice* AudioLighting() override { return this; }
+    void OnAudioSpectrum(const int* values, size_t n) override;
+    void OnAudioLevels(const int* values, size_t n) override;
     void SetAudioLightInfo(const AudioLightSetting& audio);
-    AudioLightSetting GetAudioLightInfo() const;
+    AudioLightSetting GetAudioLightInfo() const override;
+    void StoreAudioLight(const AudioLightSetting& audio) override;
     // Told whenever the lighting mode starts, with whether it is the audio
     // mode (on the thread that changed the mode); the audio side starts and
     // stops the sound capture by it.
-    void SetAudioModeObserver(std::function<void(bool inAudioMode)> observer);
-    bool InAudioMode() const { return inAudioMode_.load(); }
+    void SetAudioModeObserver(std::function<void(bool inAudioMode)> observer) override;
+    bool InAudioMode() const override { return inAudioMode_.load(); }
 
     // A key went down or up (its device key slot).
     void KeyEvent(uint8_t keySlot, uint8_t action);

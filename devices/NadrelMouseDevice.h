@@ -33,6 +33,7 @@ inline constexpr uint32_t kPowerStatusMessage = 0x0D01;
 
 class CNadrelMouseDevice : public CNadrelUSBDevice, public link::DeviceLinkOwner {
   public:
+    link::DeviceLinkOwner* LinkOwner() override { return this; }
     CNadrelMouseDevice();
     ~CNadrelMouseDevice() override;
 

@@ -27,6 +27,7 @@ inline constexpr uint32_t kPadPowerStatusMessage = 0x0D01;
 
 class CNadrelMousePadDevice : public CNadrelUSBDevice, public link::DeviceLinkOwner {
   public:
+    link::DeviceLinkOwner* LinkOwner() override { return this; }
     CNadrelMousePadDevice();
     ~CNadrelMousePadDevice() override;
 

@@ -36,6 +36,8 @@
 
 namespace nx::devices {
 
+class AudioLitDevice;
+
 class CNadrelUSBDevice {
   public:
     CNadrelUSBDevice();
@@ -51,6 +53,11 @@ class CNadrelUSBDevice {
     const DeviceModelRow* Model() const { return model_; }
     // What the device's model can do (nothing before SetUp).
     bool Has(Capability c) const { return model_ && model_->Has(c); }
+    // Typed access to what a capability brings; null without it.
+    virtual AudioLitDevice* AudioLighting() { return nullptr; }
+    // The device as the owner of its links (its reader and I/O threads);
+    // null for a kind whose links the device list owns for it.
+    virtual link::DeviceLinkOwner* LinkOwner() { return nullptr; }
 
     // The single steps of SetUp, in this order.
     void SetDeviceName(const std::string& name) { deviceName_ = name; }

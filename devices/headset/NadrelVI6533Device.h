@@ -47,6 +47,7 @@ AudioConfLibrary& SharedAudioConfLibrary();
 
 class CNadrelVI6533Device : public devices::CNadrelUSBDevice, public link::DeviceLinkOwner {
   public:
+    link::DeviceLinkOwner* LinkOwner() override { return this; }
     using MessageFn = HeadsetAudio::MessageFn;
     // library: the loaded (or absent) configuration library; the program's
     // shared one unless a test gives its own.
