@@ -10,4 +10,6 @@ int RunGui(int, char**, const CommandLine&) {
     return 1;
 }
 
+int RunScriptCommandLine(int, char**) { return -1; }
+
 }  // namespace nx

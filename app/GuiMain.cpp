@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 #include <array>
 #include <chrono>
@@ -16,11 +19,16 @@
 
 #include "app/Autostart.h"
 #include "app/ControlRegistration.h"
+#include "app/DeviceList.h"
 #include "app/MainWnd.h"
 #include "app/PrivateFont.h"
 #include "app/ProgramFolder.h"
 #include "app/SimulatorBus.h"
 #include "app/WindowMessages.h"
+#include "control/CliMain.h"
+#include "control/DeviceBus.h"
+#include "control/DeviceControl.h"
+#include "devices/DeviceSession.h"
 #include "devices/LightFrame.h"
 #include "link/HidEndpoint.h"
 #include "platform/Diagnostics.h"
@@ -128,7 +136,99 @@ void ApplyLightingSettings() {
         DebugLine("lighting: an unchanged frame again after " + std::to_string(repeatMs) + " ms");
 }
 
+// The window's set-up that both the program and a command without it need.
+void SetUpProgram(const QString& folder) {
+    ApplyLightingSettings();
+    ui::CPaintManagerUI::SetInstancePath(folder);
+    SetUpUiResources(folder);
+    RegisterGuidMessages();
+}
+
+// A command without the program: the devices are taken as far as the first
+// scan finds them and their connection reads have run (and the battery of
+// those that report one has been read), up to kConnectLimitMs.
+constexpr int kSettledMs = 250;
+constexpr int kConnectLimitMs = 8000;
+
+bool DevicesBusy(CMainWnd& window, control::DeviceControl& control) {
+    for (const DeviceEntry& entry : DeviceList::Of(window).Entries()) {
+        if (!entry.session) continue;
+        const auto state = entry.session->GetState();
+        if (state == devices::DeviceSession::State::kConnecting) return true;
+    }
+    for (const QString& id : control.Ids()) {
+        const QVariantMap p = control.Properties(id);
+        if (p.value("Connected").toBool() && p.value("Capabilities").toStringList().contains(QStringLiteral("battery")) &&
+            p.value("BatteryPercent").toInt() < 0)
+            return true;
+    }
+    return false;
+}
+
+void WaitForDevices(CMainWnd& window, control::DeviceControl& control, const bool& scanned) {
+    QElapsedTimer total, quiet;
+    total.start();
+    quiet.start();
+    QStringList ids;
+    while (total.elapsed() < kConnectLimitMs) {
+        QEventLoop().processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+        // The command streams nothing to the devices.
+        GiveHostLighting(window, 0);
+        control.Sync();
+        const QStringList now = control.Ids();
+        if (now != ids || DevicesBusy(window, control)) {
+            ids = now;
+            quiet.restart();
+            continue;
+        }
+        if (scanned && quiet.elapsed() >= kSettledMs) break;
+    }
+}
+
+int RunWindowless(int, char**, const CommandLine&, const std::function<int(control::DeviceControl&)>& body) {
+    const QString folder = ProgramFolder();
+    const uint32_t instanceShow = RegisterInstanceShowMessage();
+    if (instanceShow < kFirstRegisteredMessage || instanceShow > kLastRegisteredMessage) return 1;
+    SetUpProgram(folder);
+    link::ForbidDeviceIoOn(std::this_thread::get_id());
+    // No bus: the command is nobody's window and broadcasts nothing.
+    auto* window = new CMainWnd(nullptr);
+    if (!window->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 800, 572))
+        std::fprintf(stderr, "nx-rb31: no layouts in %sskin/\n", qPrintable(folder));
+    // The scan's first pass ends with the instance message (0, 0); every
+    // device it found has its entry by then.
+    bool scanned = false;
+    window->SetRouteObserver([&scanned](std::string_view handler) {
+        if (handler == "CMainWnd::ShowFromInstanceMessage") scanned = true;
+    });
+    window->StartInBackground();
+    auto control = std::make_unique<control::DeviceControl>(*window);
+    WaitForDevices(*window, *control, scanned);
+    window->SetRouteObserver({});
+    const int code = body(*control);
+
+    bool closed = false;
+    QEventLoop closing;
+    window->SetQuitFunction([&] {
+        closed = true;
+        closing.quit();
+    });
+    window->Close(ui::IDOK);
+    if (!closed) closing.exec();
+    // The writes still queued go out before the links close.
+    delete window;
+    control.reset();
+    ui::CResourceManager::GetInstance().Release();
+    return code;
+}
+
 }  // namespace
+
+int RunScriptCommandLine(int argc, char** argv) {
+    if (!cli::IsScriptCommand(argc, argv)) return -1;
+    return cli::RunScriptCommand(argc, argv, RunWindowless);
+}
 
 int RunGui(int argc, char** argv, const CommandLine& commandLine) {
     const GuiOptions options = ParseGuiOptions(commandLine.rest);
@@ -173,10 +273,7 @@ int RunGui(int argc, char** argv, const CommandLine& commandLine) {
         return 0;
     }
 
-    ApplyLightingSettings();
-    ui::CPaintManagerUI::SetInstancePath(folder);
-    SetUpUiResources(folder);
-    RegisterGuidMessages();
+    SetUpProgram(folder);
 
     MessageBus bus(session);
     // The window never talks to a device itself: any exchange on this thread
@@ -194,6 +291,11 @@ int RunGui(int argc, char** argv, const CommandLine& commandLine) {
         if (!simulatorBus->Register(session))
             std::fprintf(stderr, "nx-rb31: the simulator is not on the session bus\n");
     }
+    // Scripts and other programs reach the devices here (docs/dbus.md).
+    control::DeviceControl deviceControl(*window);
+    auto deviceBus = std::make_unique<control::DeviceBus>(deviceControl, [window] { window->Quit(); });
+    if (!deviceBus->Register(session))
+        std::fprintf(stderr, "nx-rb31: the devices are not on the session bus\n");
     SleepWatcher sleepWatcher;
     sleepWatcher.Start(QDBusConnection::systemBus());
     window->WatchSleep(&sleepWatcher);
@@ -209,6 +311,7 @@ int RunGui(int argc, char** argv, const CommandLine& commandLine) {
     ui::CPaintManagerUI::MessageLoop();
 
     simulatorBus.reset();
+    deviceBus.reset();
     delete window;
     ui::CResourceManager::GetInstance().Release();
     bus.Close();

@@ -27,6 +27,7 @@ int ListDevices() {
 
 int main(int argc, char** argv) {
     nx::ConfigureDiagnosticsFromEnvironment();
+    if (const int code = nx::RunScriptCommandLine(argc, argv); code >= 0) return code;
     const nx::CommandLine cl = nx::ParseCommandLine(argc, argv);
     if (!cl.error.empty()) {
         std::fprintf(stderr, "nx-rb31: %s\n%s", cl.error.c_str(), nx::CommandLineUsage());
