@@ -59,20 +59,6 @@ QString DeviceInterfaceXml() {
     return xml + QStringLiteral("  </interface>\n");
 }
 
-QString PropertiesInterfaceXml() {
-    return QStringLiteral(
-        "  <interface name=\"org.freedesktop.DBus.Properties\">\n"
-        "    <method name=\"Get\"><arg type=\"s\" name=\"interface\" direction=\"in\"/>"
-        "<arg type=\"s\" name=\"name\" direction=\"in\"/><arg type=\"v\" name=\"value\" direction=\"out\"/></method>\n"
-        "    <method name=\"GetAll\"><arg type=\"s\" name=\"interface\" direction=\"in\"/>"
-        "<arg type=\"a{sv}\" name=\"properties\" direction=\"out\"/></method>\n"
-        "    <method name=\"Set\"><arg type=\"s\" name=\"interface\" direction=\"in\"/>"
-        "<arg type=\"s\" name=\"name\" direction=\"in\"/><arg type=\"v\" name=\"value\" direction=\"in\"/></method>\n"
-        "    <signal name=\"PropertiesChanged\"><arg type=\"s\" name=\"interface\"/>"
-        "<arg type=\"a{sv}\" name=\"changed\"/><arg type=\"as\" name=\"invalidated\"/></signal>\n"
-        "  </interface>\n");
-}
-
 QString RootInterfacesXml() {
     return QStringLiteral(
         "  <interface name=\"org.freedesktop.DBus.ObjectManager\">\n"
@@ -143,7 +129,8 @@ QString DeviceBus::introspect(const QString& path) const {
         for (const QString& device : control_.Ids()) xml += QStringLiteral("  <node name=\"%1\"/>\n").arg(device);
         return xml;
     }
-    if (control_.Ids().contains(id)) return DeviceInterfaceXml() + PropertiesInterfaceXml();
+    // Qt adds org.freedesktop.DBus.Properties and Introspectable itself.
+    if (control_.Ids().contains(id)) return DeviceInterfaceXml();
     return {};
 }
 

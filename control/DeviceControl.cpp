@@ -283,6 +283,8 @@ void DeviceControl::Tap(DeviceEntry& entry) {
     // The list gave the device a page of its own: wrap that one.
     tap = std::make_unique<PowerTap>(*this, entry.device, page);
     entry.device->SetPage(tap.get());
+    // What came before the tap was not heard: ask once more.
+    if (entry.device->Has(Capability::kPowerStatus) && entry.session) entry.session->QueryPowerStatus();
 }
 
 void DeviceControl::Sync() {
