@@ -186,6 +186,11 @@ private:
 
 DeviceControl::DeviceControl(CMainWnd& window, QObject* parent) : QObject(parent), window_(&window) {
     qRegisterMetaType<QList<int>>();
+    // The entries are made there, once the window has started.
+    if (QWidget* list = window.PaintManager().FindControl(QStringLiteral("device_select_layout"))) {
+        watchedList_ = list;
+        list->installEventFilter(this);
+    }
     Sync();
 }
 
@@ -292,8 +297,6 @@ void DeviceControl::Sync() {
     DeviceList& list = DeviceList::Of(*window_);
     std::map<QString, QVariantMap> now;
     for (DeviceEntry& entry : list.Entries()) {
-        if (!entry.device || !entry.session) continue;
-        Tap(entry);
         if (entry.entry) {
             entry.entry->removeEventFilter(this);
             entry.entry->installEventFilter(this);
@@ -304,6 +307,9 @@ void DeviceControl::Sync() {
                 parent->installEventFilter(this);
             }
         }
+        // A device gets its session when it is first attached.
+        if (!entry.device || !entry.session) continue;
+        Tap(entry);
         const QString id = DeviceIdOf(entry.kind);
         if (EntryOf(id) == &entry) now[id] = PropertiesOf(entry);
     }
