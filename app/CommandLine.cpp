@@ -4,7 +4,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "control/CliOptions.h"
+#include "app/CommandOptions.h"
 
 namespace nx {
 

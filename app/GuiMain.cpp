@@ -5,10 +5,8 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 #include <array>
 #include <chrono>
@@ -19,16 +17,11 @@
 
 #include "app/Autostart.h"
 #include "app/ControlRegistration.h"
-#include "app/DeviceList.h"
 #include "app/MainWnd.h"
 #include "app/PrivateFont.h"
 #include "app/ProgramFolder.h"
 #include "app/SimulatorBus.h"
 #include "app/WindowMessages.h"
-#include "control/CliMain.h"
-#include "control/DeviceBus.h"
-#include "control/DeviceControl.h"
-#include "devices/DeviceSession.h"
 #include "devices/LightFrame.h"
 #include "link/HidEndpoint.h"
 #include "platform/Diagnostics.h"
@@ -144,55 +137,15 @@ void SetUpProgram(const QString& folder) {
     RegisterGuidMessages();
 }
 
-// A command without the program: the devices are taken as far as the first
-// scan finds them and their connection reads have run (and the battery of
-// those that report one has been read), up to kConnectLimitMs.
-constexpr int kSettledMs = 250;
-constexpr int kConnectLimitMs = 8000;
+}  // namespace
 
-bool DevicesBusy(CMainWnd& window, control::DeviceControl& control) {
-    for (const DeviceEntry& entry : DeviceList::Of(window).Entries()) {
-        if (!entry.session) continue;
-        const auto state = entry.session->GetState();
-        if (state == devices::DeviceSession::State::kConnecting) return true;
-    }
-    for (const QString& id : control.Ids()) {
-        const QVariantMap p = control.Properties(id);
-        if (p.value("Connected").toBool() && p.value("Capabilities").toStringList().contains(QStringLiteral("battery")) &&
-            p.value("BatteryPercent").toInt() < 0)
-            return true;
-    }
-    return false;
-}
-
-void WaitForDevices(CMainWnd& window, control::DeviceControl& control, const bool& scanned) {
-    QElapsedTimer total, quiet;
-    total.start();
-    quiet.start();
-    QStringList ids;
-    while (total.elapsed() < kConnectLimitMs) {
-        QEventLoop().processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-        // The command streams nothing to the devices.
-        GiveHostLighting(window, 0);
-        control.Sync();
-        const QStringList now = control.Ids();
-        if (now != ids || DevicesBusy(window, control)) {
-            ids = now;
-            quiet.restart();
-            continue;
-        }
-        if (scanned && quiet.elapsed() >= kSettledMs) break;
-    }
-}
-
-int RunWindowless(int, char**, const CommandLine&, const std::function<int(control::DeviceControl&)>& body) {
+int RunHidden(const std::function<int(CMainWnd& window, const bool& scanned)>& body) {
     const QString folder = ProgramFolder();
     const uint32_t instanceShow = RegisterInstanceShowMessage();
     if (instanceShow < kFirstRegisteredMessage || instanceShow > kLastRegisteredMessage) return 1;
     SetUpProgram(folder);
     link::ForbidDeviceIoOn(std::this_thread::get_id());
-    // No bus: the command is nobody's window and broadcasts nothing.
+    // No bus: nobody's window, and nothing broadcast.
     auto* window = new CMainWnd(nullptr);
     if (!window->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 800, 572))
         std::fprintf(stderr, "nx-rb31: no layouts in %sskin/\n", qPrintable(folder));
@@ -203,10 +156,8 @@ int RunWindowless(int, char**, const CommandLine&, const std::function<int(contr
         if (handler == "CMainWnd::ShowFromInstanceMessage") scanned = true;
     });
     window->StartInBackground();
-    auto control = std::make_unique<control::DeviceControl>(*window);
-    WaitForDevices(*window, *control, scanned);
+    const int code = body(*window, scanned);
     window->SetRouteObserver({});
-    const int code = body(*control);
 
     bool closed = false;
     QEventLoop closing;
@@ -218,19 +169,11 @@ int RunWindowless(int, char**, const CommandLine&, const std::function<int(contr
     if (!closed) closing.exec();
     // The writes still queued go out before the links close.
     delete window;
-    control.reset();
     ui::CResourceManager::GetInstance().Release();
     return code;
 }
 
-}  // namespace
-
-int RunScriptCommandLine(int argc, char** argv) {
-    if (!cli::IsScriptCommand(argc, argv)) return -1;
-    return cli::RunScriptCommand(argc, argv, RunWindowless);
-}
-
-int RunGui(int argc, char** argv, const CommandLine& commandLine) {
+int RunGui(int argc, char** argv, const CommandLine& commandLine, const WindowAddOn& addOn) {
     const GuiOptions options = ParseGuiOptions(commandLine.rest);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
@@ -291,11 +234,8 @@ int RunGui(int argc, char** argv, const CommandLine& commandLine) {
         if (!simulatorBus->Register(session))
             std::fprintf(stderr, "nx-rb31: the simulator is not on the session bus\n");
     }
-    // Scripts and other programs reach the devices here (docs/dbus.md).
-    control::DeviceControl deviceControl(*window);
-    auto deviceBus = std::make_unique<control::DeviceBus>(deviceControl, [window] { window->Quit(); });
-    if (!deviceBus->Register(session))
-        std::fprintf(stderr, "nx-rb31: the devices are not on the session bus\n");
+    // What the program hangs on the window (the devices' bus objects).
+    std::shared_ptr<void> added = addOn ? addOn(*window, session) : nullptr;
     SleepWatcher sleepWatcher;
     sleepWatcher.Start(QDBusConnection::systemBus());
     window->WatchSleep(&sleepWatcher);
@@ -311,8 +251,8 @@ int RunGui(int argc, char** argv, const CommandLine& commandLine) {
     ui::CPaintManagerUI::MessageLoop();
 
     simulatorBus.reset();
-    deviceBus.reset();
     delete window;
+    added.reset();
     ui::CResourceManager::GetInstance().Release();
     bus.Close();
     instance.Release();

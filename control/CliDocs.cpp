@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "control/CliOptions.h"
+#include "app/CommandOptions.h"
 
 namespace {
 

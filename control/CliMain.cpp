@@ -4,22 +4,29 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "app/BackendSelection.h"
 #include "app/CommandLine.h"
+#include "app/DeviceList.h"
 #include "app/DeviceListing.h"
+#include "app/GuiMain.h"
 #include "app/WindowMessages.h"
-#include "control/CliOptions.h"
+#include "app/CommandOptions.h"
 #include "control/CliTargets.h"
 #include "control/ControlErrors.h"
+#include "devices/DeviceSession.h"
 #include "link/HidTrace.h"
 #include "platform/qt/SingleInstance.h"
 
@@ -446,6 +453,45 @@ int Execute(const Request& request, Target& target) {
     return DeviceCommand(request, target, s.device);
 }
 
+// Without the program: the devices are taken as far as the first scan finds
+// them and their connection reads have run (and the battery of those that
+// report one has been read), for at most kConnectLimitMs.
+constexpr int kSettledMs = 250;
+constexpr int kConnectLimitMs = 8000;
+
+bool DevicesBusy(CMainWnd& window, control::DeviceControl& control) {
+    for (const DeviceEntry& entry : DeviceList::Of(window).Entries())
+        if (entry.session && entry.session->GetState() == devices::DeviceSession::State::kConnecting) return true;
+    for (const QString& id : control.Ids()) {
+        const QVariantMap p = control.Properties(id);
+        if (p.value("Connected").toBool() && p.value("Capabilities").toStringList().contains(QStringLiteral("battery")) &&
+            p.value("BatteryPercent").toInt() < 0)
+            return true;
+    }
+    return false;
+}
+
+void WaitForDevices(CMainWnd& window, control::DeviceControl& control, const bool& scanned) {
+    QElapsedTimer total, quiet;
+    total.start();
+    quiet.start();
+    QStringList ids;
+    while (total.elapsed() < kConnectLimitMs) {
+        QEventLoop().processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+        // The command streams nothing to the devices.
+        GiveHostLighting(window, 0);
+        control.Sync();
+        const QStringList now = control.Ids();
+        if (now != ids || DevicesBusy(window, control)) {
+            ids = now;
+            quiet.restart();
+            continue;
+        }
+        if (scanned && quiet.elapsed() >= kSettledMs) break;
+    }
+}
+
 }  // namespace
 
 bool IsScriptCommand(int argc, char** argv) {
@@ -510,7 +556,7 @@ Request ParseRequest(int argc, char** argv) {
     return r;
 }
 
-int RunScriptCommand(int argc, char** argv, const LocalRunner& local) {
+int RunScriptCommand(int argc, char** argv) {
     const Request request = ParseRequest(argc, argv);
     if (request.help) {
         std::fputs(HelpText().c_str(), stdout);
@@ -551,8 +597,13 @@ int RunScriptCommand(int argc, char** argv, const LocalRunner& local) {
     if (!InstallHidBackend(commandLine, error)) return Fail(request, Failure::kInvalid, QString::fromStdString(error));
     if (!commandLine.traceHidFile.empty() && !link::StartHidTrace(commandLine.traceHidFile))
         std::fprintf(stderr, "nx-rb31: cannot open trace file '%s'\n", commandLine.traceHidFile.c_str());
-    return local(argc, argv, commandLine, [&](control::DeviceControl& control) {
-        LocalTarget target(control);
+    // The control outlives the window: a device thread may still be on its
+    // way through its page when the window closes.
+    std::unique_ptr<control::DeviceControl> control;
+    return RunHidden([&](CMainWnd& window, const bool& scanned) {
+        control = std::make_unique<control::DeviceControl>(window);
+        WaitForDevices(window, *control, scanned);
+        LocalTarget target(*control);
         return Execute(request, target);
     });
 }

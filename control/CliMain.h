@@ -5,16 +5,8 @@
 // docs/cli.md describes the commands, their JSON and their exit codes.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
-
-namespace nx {
-struct CommandLine;
-namespace control {
-class DeviceControl;
-}
-}  // namespace nx
 
 namespace nx::cli {
 
@@ -37,13 +29,7 @@ struct Request {
 bool IsScriptCommand(int argc, char** argv);
 Request ParseRequest(int argc, char** argv);
 
-// What runs the devices in this process when no program runs: it sets up
-// the program's device list without showing anything, hands it to body once
-// the devices present have connected, and returns body's exit code.
-using LocalRunner = std::function<int(int argc, char** argv, const CommandLine& commandLine,
-                                      const std::function<int(control::DeviceControl&)>& body)>;
-
 // Runs the command; the exit code.
-int RunScriptCommand(int argc, char** argv, const LocalRunner& local);
+int RunScriptCommand(int argc, char** argv);
 
 }  // namespace nx::cli

@@ -1,4 +1,4 @@
-#include "control/CliOptions.h"
+#include "app/CommandOptions.h"
 
 #include <array>
 #include <sstream>
