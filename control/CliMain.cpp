@@ -39,7 +39,7 @@ namespace {
 constexpr int kSchema = 1;
 constexpr char kUdevHint[] =
     "the udev rule 70-nx-rb31.rules gives the user at the seat access to the devices "
-    "(see \"Device access\" in the README)";
+    "(see \"Access to the devices without root\" in the README)";
 
 // --- parsing --------------------------------------------------------------------
 
