@@ -338,8 +338,7 @@ int StatusCommand(const Request& request, Target& target) {
         print(id, d);
     };
     for (const QVariantMap& d : target.Devices()) report(d.value("Id").toString(), d);
-    target.Watch(report);
-    return control::kExitOk;
+    return target.Watch(report);
 }
 
 int DeviceCommand(const Request& request, Target& target, const QVariantMap& device) {

@@ -104,7 +104,7 @@ Reply BusTarget::Quit() {
     return FromBus(connection_.call(call, QDBus::Block, kCallTimeoutMs));
 }
 
-void BusTarget::Watch(Watcher watcher) {
+int BusTarget::Watch(Watcher watcher) {
     watcher_ = std::move(watcher);
     for (const QVariantMap& d : Devices()) known_[d.value("Id").toString()] = d;
     connection_.connect(service_, QString(), QStringLiteral("org.freedesktop.DBus.Properties"),
@@ -122,7 +122,7 @@ void BusTarget::Watch(Watcher watcher) {
         std::fputs("nx-rb31: the running program ended\n", stderr);
         QCoreApplication::exit(control::kExitOther);
     });
-    QCoreApplication::exec();
+    return QCoreApplication::exec();
 }
 
 void BusTarget::OnPropertiesChanged(const QString& iface, const QVariantMap& changed, const QStringList&,
@@ -168,14 +168,14 @@ Reply LocalTarget::Call(const QString& id, const QString& method, const QVariant
     return answer;
 }
 
-void LocalTarget::Watch(Watcher watcher) {
+int LocalTarget::Watch(Watcher watcher) {
     QObject::connect(&control_, &control::DeviceControl::DeviceAdded, &control_,
                      [this, watcher](const QString& id) { watcher(id, control_.Properties(id)); });
     QObject::connect(&control_, &control::DeviceControl::DeviceRemoved, &control_,
                      [watcher](const QString& id) { watcher(id, {}); });
     QObject::connect(&control_, &control::DeviceControl::PropertiesChanged, &control_,
                      [this, watcher](const QString& id, const QVariantMap&) { watcher(id, control_.Properties(id)); });
-    QCoreApplication::exec();
+    return QCoreApplication::exec();
 }
 
 }  // namespace nx::cli

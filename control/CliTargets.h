@@ -28,8 +28,9 @@ public:
     virtual std::vector<QVariantMap> Devices() = 0;
     // A method of org.nxrb31.Device1; waits for the device's answer.
     virtual Reply Call(const QString& id, const QString& method, const QVariantList& args) = 0;
-    // Runs until the process is ended, telling watcher every change.
-    virtual void Watch(Watcher watcher) = 0;
+    // Runs until the process is ended (or the program it watches), telling
+    // watcher every change; the exit code.
+    virtual int Watch(Watcher watcher) = 0;
 };
 
 class BusTarget : public QObject, public Target {
@@ -38,7 +39,7 @@ public:
     BusTarget(QDBusConnection connection, QString service);
     std::vector<QVariantMap> Devices() override;
     Reply Call(const QString& id, const QString& method, const QVariantList& args) override;
-    void Watch(Watcher watcher) override;
+    int Watch(Watcher watcher) override;
     // Program1.Quit.
     Reply Quit();
 
@@ -60,7 +61,7 @@ public:
     explicit LocalTarget(control::DeviceControl& control) : control_(control) {}
     std::vector<QVariantMap> Devices() override;
     Reply Call(const QString& id, const QString& method, const QVariantList& args) override;
-    void Watch(Watcher watcher) override;
+    int Watch(Watcher watcher) override;
 
 private:
     control::DeviceControl& control_;

@@ -220,9 +220,14 @@ DeviceEntry* DeviceControl::EntryOf(const QString& id) const {
     if (!list) return nullptr;
     for (DeviceEntry& entry : list->Entries())
         if (entry.device && entry.session && DeviceIdOf(entry.kind) == id) {
+            // There once its connection reads have run (what a script reads
+            // before is not the device's), and while it is switched off on
+            // its receiver.
+            using State = devices::DeviceSession::State;
+            const State state = entry.session->GetState();
             const bool shown = entry.entry && entry.entry->IsVisibleFlag();
-            const bool offline = entry.session->GetState() == devices::DeviceSession::State::kOffline;
-            return shown || offline ? &entry : nullptr;
+            const bool read = state == State::kConnected || state == State::kFailed;
+            return (shown && read) || state == State::kOffline ? &entry : nullptr;
         }
     return nullptr;
 }

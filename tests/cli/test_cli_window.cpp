@@ -137,5 +137,35 @@ TEST_F(CliWithTheWindow, ABatteryChangeIsAPropertiesChangedSignal) {
     monitor.waitForFinished(5000);
 }
 
+TEST_F(CliWithTheWindow, StatusWatchPrintsOneLinePerChange) {
+    QProcess watch;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    watch.setProcessEnvironment(env);
+    watch.start(QStringLiteral(NXRB31_BINARY), {"-o", "json", "status", "--watch"});
+    QList<QByteArray> lines;
+    auto lineFor = [&](const QByteArray& text) {
+        return WaitFor([&] {
+            while (watch.canReadLine()) lines.push_back(watch.readLine().trimmed());
+            return !lines.isEmpty() && lines.back().contains(text);
+        }, 15000);
+    };
+    const QByteArray mouse = "{\"device\":{\"battery\":{\"charging\":false,\"low\":false,\"percent\":";
+    ASSERT_TRUE(lineFor(mouse + "80}")) << lines.join('\n').toStdString();
+
+    simulator_->SetBattery(SimDevice::kMouse, 12, sim::ChargeState::kOnBattery);
+    EXPECT_TRUE(lineFor("{\"device\":{\"battery\":{\"charging\":false,\"low\":true,\"percent\":12},"
+                        "\"connected\":true,\"id\":\"mouse\",\"present\":true,\"profile\":\"profile1\"},\"schema\":1}"))
+        << lines.join('\n').toStdString();
+    simulator_->SetPlugged(SimDevice::kMouse, sim::SimLink::kCable, false);
+    EXPECT_TRUE(lineFor("{\"device\":{\"battery\":null,\"connected\":false,\"id\":\"mouse\",\"present\":false,"
+                        "\"profile\":null},\"schema\":1}"))
+        << lines.join('\n').toStdString();
+    // Nothing but the changes: the first line, the battery, the unplugging.
+    EXPECT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    watch.terminate();
+    WaitFor([&] { return watch.state() == QProcess::NotRunning; }, 5000);
+}
+
 }  // namespace
 }  // namespace nx
