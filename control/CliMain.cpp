@@ -28,6 +28,7 @@
 #include "control/ControlErrors.h"
 #include "devices/DeviceSession.h"
 #include "link/HidTrace.h"
+#include "platform/Diagnostics.h"
 #include "platform/qt/SingleInstance.h"
 
 namespace nx::cli {
@@ -290,8 +291,10 @@ bool PermissionProblem(const Request& request, QString& message) {
     std::vector<std::string> unopened;
     static_cast<void>(ListSupportedInterfaces(nullptr, &unopened));
     if (unopened.empty()) return false;
+    // The node, without the collection the path names after it.
+    const std::string node = unopened.front().substr(0, unopened.front().find('#'));
     message = QStringLiteral("cannot open %1: permission denied; %2")
-                  .arg(QString::fromStdString(unopened.front()), QLatin1String(kUdevHint));
+                  .arg(QString::fromStdString(node), QLatin1String(kUdevHint));
     return true;
 }
 
@@ -568,6 +571,11 @@ int RunScriptCommand(int argc, char** argv) {
     // Nothing of a command is shown: no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    // Standard error carries the command's errors only: Qt's own warnings
+    // (a runtime folder of another owner, ...) go to the debug output.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        DebugLine("qt: " + text.toStdString());
+    });
     int appArgc = 1;
     QApplication app(appArgc, argv);
     control::RegisterBusTypes();
