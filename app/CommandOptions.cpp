@@ -39,7 +39,7 @@ constexpr std::array<OptionSpec, 12> kOptions = {{
     {"help", 'h', "", "show this help and exit", ""},
 }};
 
-constexpr std::array<SettingSpec, 8> kSettings = {{
+constexpr std::array<SettingSpec, 11> kSettings = {{
     {"dpi", "DPI[,DPI]...", "the DPI of each stage (mouse)"},
     {"dpi-stage", "N", "the active DPI stage, from 0 (mouse)"},
     {"polling-rate", "HZ", "125, 250, 500, 1000 or (mouse) 2000 reports a second"},
@@ -48,6 +48,9 @@ constexpr std::array<SettingSpec, 8> kSettings = {{
     {"speed", "0-4", "the speed of the light effect"},
     {"direction", "0|1", "the direction of the light effect"},
     {"colour", "RRGGBB", "the colour of the light effect, in hex (a leading # is allowed)"},
+    {"equaliser", "1-13", "the equaliser preset (13: the custom one) (headset)"},
+    {"microphone", "on|off", "the microphone (headset)"},
+    {"microphone-level", "0-100", "the microphone's level (headset)"},
 }};
 
 struct ExitCode {

@@ -21,6 +21,7 @@
 #include "app/CommandLine.h"
 #include "app/DeviceList.h"
 #include "app/DeviceListing.h"
+#include "app/DeviceOptionUI.h"
 #include "app/GuiMain.h"
 #include "app/WindowMessages.h"
 #include "app/CommandOptions.h"
@@ -162,7 +163,8 @@ struct SettingKey {
 constexpr SettingKey kSettingKeys[] = {
     {"dpi", "DpiStages"},        {"dpi-stage", "DpiStage"}, {"polling-rate", "PollingRate"},
     {"lighting-mode", "LightMode"}, {"brightness", "Brightness"}, {"speed", "Speed"},
-    {"direction", "Direction"},  {"colour", "Colour"},
+    {"direction", "Direction"},  {"colour", "Colour"}, {"equaliser", "EqualiserPreset"},
+    {"microphone", "MicrophoneOn"}, {"microphone-level", "MicrophoneLevel"},
 };
 
 const char* SettingKeyOf(const std::string& name) {
@@ -225,8 +227,21 @@ QString BuildSet(const std::string& name, const std::string& value, QString& met
         args = {QVariantMap{{QStringLiteral("Colour"), text}}};
         return {};
     }
+    if (name == "microphone") {
+        const bool on = value == "on" || value == "true" || value == "1";
+        if (!on && value != "off" && value != "false" && value != "0")
+            return QStringLiteral("microphone takes on or off, not '%1'").arg(text);
+        method = QStringLiteral("SetMicrophoneOn");
+        args = {on};
+        return {};
+    }
     int n = 0;
     if (!ParseNumber(value, n)) return QStringLiteral("%1 takes a number, not '%2'").arg(QString::fromStdString(name), text);
+    if (name == "equaliser" || name == "microphone-level") {
+        method = name == "equaliser" ? QStringLiteral("SetEqualiserPreset") : QStringLiteral("SetMicrophoneLevel");
+        args = {n};
+        return {};
+    }
     if (name == "dpi-stage") {
         method = QStringLiteral("SelectDpiStage");
         args = {n};
@@ -462,8 +477,13 @@ constexpr int kSettledMs = 250;
 constexpr int kConnectLimitMs = 8000;
 
 bool DevicesBusy(CMainWnd& window, control::DeviceControl& control) {
-    for (const DeviceEntry& entry : DeviceList::Of(window).Entries())
-        if (entry.session && entry.session->GetState() == devices::DeviceSession::State::kConnecting) return true;
+    using State = devices::DeviceSession::State;
+    // An entry shown whose connection reads have not yet run.
+    for (const DeviceEntry& entry : DeviceList::Of(window).Entries()) {
+        if (!entry.session || !entry.entry || !entry.entry->IsVisibleFlag()) continue;
+        const State state = entry.session->GetState();
+        if (state != State::kConnected && state != State::kFailed && state != State::kOffline) return true;
+    }
     for (const QString& id : control.Ids()) {
         const QVariantMap p = control.Properties(id);
         if (p.value("Connected").toBool() && p.value("Capabilities").toStringList().contains(QStringLiteral("battery")) &&

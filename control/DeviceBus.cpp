@@ -38,6 +38,9 @@ constexpr MethodShape kMethodShapes[] = {
     {"SelectDpiStage", "i stage", ""},
     {"SetPollingRate", "i hz", ""},
     {"SetLighting", "a{sv} fields", ""},
+    {"SetEqualiserPreset", "i preset", ""},
+    {"SetMicrophoneOn", "b on", ""},
+    {"SetMicrophoneLevel", "i level", ""},
 };
 
 QString ArgXml(const char* shape, const char* direction) {

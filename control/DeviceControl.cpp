@@ -9,12 +9,16 @@
 #include "app/DeviceList.h"
 #include "app/DeviceOptionUI.h"
 #include "app/MainWnd.h"
+#include "audio/NadrelVI6533Device.h"
+#include "audio/ui/HeadsetDevicePageUI.h"
+#include "audio/ui/SoundPanels.h"
 #include "devices/DevicePage.h"
 #include "devices/DeviceSession.h"
 #include "devices/NadrelUSBDevice.h"
 #include "devices/ui/DevicePageUI.h"
 #include "devices/ui/DeviceProfileUI.h"
 #include "link/DeviceLink.h"
+#include "profiles/Vi6533ProfileData.h"
 #include "protocol/PowerStatusLayout.h"
 
 namespace nx::control {
@@ -209,7 +213,8 @@ const std::map<QString, QString>& DeviceControl::Methods() {
     static const std::map<QString, QString> methods = {
         {"GetSettings", ""},          {"SelectProfile", "s"},  {"ImportProfile", "s"},
         {"ExportProfile", "s"},       {"SetDpiStages", "ai"},  {"SelectDpiStage", "i"},
-        {"SetPollingRate", "i"},      {"SetLighting", "a{sv}"},
+        {"SetPollingRate", "i"},      {"SetLighting", "a{sv}"},  {"SetEqualiserPreset", "i"},
+        {"SetMicrophoneOn", "b"},     {"SetMicrophoneLevel", "i"},
     };
     return methods;
 }
@@ -407,6 +412,12 @@ void DeviceControl::Run(DeviceEntry& entry, const QString& method, const QVarian
             s[QStringLiteral("DpiRange")] = QVariant::fromValue(QList<int>{settings.lowestDpi, settings.highestDpi});
         }
         if (device.Has(Capability::kPolling)) s[QStringLiteral("PollingRate")] = settings.pollingHz;
+        if (auto* headset = device.Has(Capability::kSound) ? dynamic_cast<audio::CNadrelVI6533Device*>(&device) : nullptr) {
+            const HeadsetSettings sound = headset->GetHeadsetSettings();
+            s[QStringLiteral("EqualiserPreset")] = int(sound.eqType);
+            s[QStringLiteral("MicrophoneOn")] = sound.micInSelect != 0;
+            s[QStringLiteral("MicrophoneLevel")] = int(sound.micInValue);
+        }
         Reply r;
         r.value = s;
         return Answer(reply, r);
@@ -482,6 +493,36 @@ void DeviceControl::Run(DeviceEntry& entry, const QString& method, const QVarian
         return session.SetLighting(light, [done, record](DeviceResult r) {
             done(!record && r == DeviceResult::kNotSupported ? DeviceResult::kOk : r);
         });
+    }
+
+    if (method.startsWith(QLatin1String("SetEqualiser")) || method.startsWith(QLatin1String("SetMicrophone"))) {
+        if (!need(Capability::kSound, "sound settings")) return;
+        // The headset's own operations, on the page's sound panels, as the
+        // panels' controls call them: the page shows the change.
+        auto* page = qobject_cast<pages::CHeadsetDevicePageUI*>(entry.page);
+        audio::CNadrelVI6533Device* headset = page ? page->Headset() : nullptr;
+        if (!headset || !page->VoicePanel())
+            return Answer(reply, Fail(Failure::kNotSupported, QStringLiteral("%1 has no sound panels").arg(id)));
+        audio::HeadsetSoundView view(page->VoicePanel(), page->MagicPanel());
+        int value = 0;
+        if (method == QLatin1String("SetEqualiserPreset")) {
+            if (!ToInt(args[0], value) || value < 1 || value > kCustomEqPreset)
+                return invalid(QStringLiteral("equaliser preset %1 out of range (1..%2)").arg(args[0].toString()).arg(kCustomEqPreset));
+            headset->SelectEqPreset(value, view);
+        } else if (method == QLatin1String("SetMicrophoneOn")) {
+            if (args[0].metaType().id() != QMetaType::Bool) return invalid(QStringLiteral("SetMicrophoneOn takes 'b'"));
+            const bool on = args[0].toBool();
+            // A toggle, as the panel's switch: at most twice to land on it.
+            for (int i = 0; i < 2 && (headset->GetHeadsetSettings().micInSelect != 0) != on; ++i) headset->ToggleMicIn(view);
+        } else {
+            if (!ToInt(args[0], value) || value < 0 || value > 100)
+                return invalid(QStringLiteral("microphone level %1 out of range (0..100)").arg(args[0].toString()));
+            page->VoicePanel()->SetMicInSlider(value);
+            headset->SetMicInLevel(view);
+            headset->SaveKeptLevel();
+        }
+        ScheduleSync();
+        return Answer(reply, {});
     }
 
     pages::CDeviceProfileUI* panel = ProfilePanelOf(entry);

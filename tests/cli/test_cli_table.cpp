@@ -59,12 +59,12 @@ protected:
         program_ = new QProcess;
         program_->setProcessEnvironment(env);
         program_->start(QStringLiteral(NXRB31_BINARY),
-                        {"--simulate=mouse,keyboard,pad", "--background", "--trace-hid", Trace()});
+                        {"--simulate", "--background", "--trace-hid", Trace()});
         ASSERT_TRUE(program_->waitForStarted(5000));
-        // Up once the three devices are on the bus and the mouse's battery is known.
+        // Up once the four devices are on the bus and the mouse's battery is known.
         ASSERT_TRUE(test::PollUntil([] {
             const Ran r = Cli({"-o", "json", "list"});
-            return r.out.count("\"id\"") == 3 && r.out.contains("\"percent\":80");
+            return r.out.count("\"id\"") == 4 && r.out.contains("\"percent\":80");
         }, 30000)) << Cli({"-o", "json", "list"}).out.toStdString();
     }
 
@@ -134,6 +134,9 @@ TEST_F(CliAgainstTheProgram, EveryCaseAnswersItsExitCodeAndJsonAndWritesWhatItSa
         // settings and keys go to the device in one configuration each.
         {"select profile", {}, {"-o", "json", "profile", "-d", "mouse", "2"}, 0, -1, true},
         {"battery", {}, {"-o", "json", "battery", "-d", "mouse"}, 0, 0, false},
+        {"set equaliser", {}, {"-o", "json", "set", "-d", "headset", "equaliser", "3"}, 0, 0, false},
+        {"set microphone level", {}, {"-o", "json", "set", "-d", "headset", "microphone-level", "42"}, 0, 0, false},
+        {"get headset", {}, {"-o", "json", "get", "-d", "headset"}, 0, 0, false},
         {"unknown device", {}, {"-o", "json", "get", "-d", "toaster"}, 3, 0, false},
         {"ambiguous device", {}, {"-o", "json", "get", "-d", "nx-rb31"}, 3, 0, false},
         {"no device named", {}, {"-o", "json", "battery"}, 3, 0, false},
