@@ -39,7 +39,7 @@ constexpr std::array<OptionSpec, 12> kOptions = {{
     {"help", 'h', "", "show this help and exit", ""},
 }};
 
-constexpr std::array<SettingSpec, 11> kSettings = {{
+constexpr std::array<SettingSpec, 12> kSettings = {{
     {"dpi", "DPI[,DPI]...", "the DPI of each stage (mouse)"},
     {"dpi-stage", "N", "the active DPI stage, from 0 (mouse)"},
     {"polling-rate", "HZ", "125, 250, 500, 1000 or (mouse) 2000 reports a second"},
@@ -51,6 +51,7 @@ constexpr std::array<SettingSpec, 11> kSettings = {{
     {"equaliser", "1-13", "the equaliser preset (13: the custom one) (headset)"},
     {"microphone", "on|off", "the microphone (headset)"},
     {"microphone-level", "0-100", "the microphone's level (headset)"},
+    {"key", "KEY=CODE", "what key KEY (from 0) does: a 24-bit key code in hex, or default (mouse, keyboard)"},
 }};
 
 struct ExitCode {

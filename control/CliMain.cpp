@@ -164,7 +164,7 @@ constexpr SettingKey kSettingKeys[] = {
     {"dpi", "DpiStages"},        {"dpi-stage", "DpiStage"}, {"polling-rate", "PollingRate"},
     {"lighting-mode", "LightMode"}, {"brightness", "Brightness"}, {"speed", "Speed"},
     {"direction", "Direction"},  {"colour", "Colour"}, {"equaliser", "EqualiserPreset"},
-    {"microphone", "MicrophoneOn"}, {"microphone-level", "MicrophoneLevel"},
+    {"microphone", "MicrophoneOn"}, {"microphone-level", "MicrophoneLevel"}, {"key", "Keys"},
 };
 
 const char* SettingKeyOf(const std::string& name) {
@@ -183,6 +183,7 @@ QJsonValue SettingJson(const QVariant& v) {
 }
 
 QString SettingText(const QVariant& v) {
+    if (v.metaType().id() == QMetaType::QStringList) return v.toStringList().join(QLatin1Char(','));
     if (v.metaType() == QMetaType::fromType<QList<int>>()) {
         QStringList parts;
         for (int n : v.value<QList<int>>()) parts.push_back(QString::number(n));
@@ -225,6 +226,19 @@ QString BuildSet(const std::string& name, const std::string& value, QString& met
     if (name == "colour") {
         method = QStringLiteral("SetLighting");
         args = {QVariantMap{{QStringLiteral("Colour"), text}}};
+        return {};
+    }
+    if (name == "key") {
+        // KEY=CODE: the key's number, then a 24-bit code in hex or "default".
+        const QStringList parts = text.split(QLatin1Char('='));
+        int key = 0;
+        if (parts.size() != 2 || !ParseNumber(parts[0].toStdString(), key))
+            return QStringLiteral("key takes KEY=CODE (a key number, a hex code or default), not '%1'").arg(text);
+        bool ok = parts[1] == QLatin1String("default");
+        uint code = ok ? 0xFFFFFFFFu : parts[1].toUInt(&ok, 16);
+        if (!ok) return QStringLiteral("key code '%1' is not hex or default").arg(parts[1]);
+        method = QStringLiteral("AssignKey");
+        args = {uint(key), code};
         return {};
     }
     if (name == "microphone") {

@@ -26,7 +26,7 @@ constexpr PropertyType kProperties[] = {
 // Method arguments beyond their signature: names and what they return.
 struct MethodShape {
     const char* name;
-    const char* in;   // "type name" pairs
+    const char* in;   // "type name" pairs, separated by commas
     const char* out;
 };
 constexpr MethodShape kMethodShapes[] = {
@@ -41,14 +41,18 @@ constexpr MethodShape kMethodShapes[] = {
     {"SetEqualiserPreset", "i preset", ""},
     {"SetMicrophoneOn", "b on", ""},
     {"SetMicrophoneLevel", "i level", ""},
+    {"AssignKey", "u key,u code", ""},
 };
 
+// "type name" pairs, separated by commas.
 QString ArgXml(const char* shape, const char* direction) {
-    const QString s = QString::fromLatin1(shape);
-    if (s.isEmpty()) return {};
-    const QStringList parts = s.split(QLatin1Char(' '));
-    return QStringLiteral("      <arg type=\"%1\" name=\"%2\" direction=\"%3\"/>\n")
-        .arg(parts.value(0).toHtmlEscaped(), parts.value(1), QLatin1String(direction));
+    QString xml;
+    for (const QString& arg : QString::fromLatin1(shape).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList parts = arg.trimmed().split(QLatin1Char(' '));
+        xml += QStringLiteral("      <arg type=\"%1\" name=\"%2\" direction=\"%3\"/>\n")
+                   .arg(parts.value(0).toHtmlEscaped(), parts.value(1), QLatin1String(direction));
+    }
+    return xml;
 }
 
 QString DeviceInterfaceXml() {

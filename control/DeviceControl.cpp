@@ -14,6 +14,7 @@
 #include "audio/ui/SoundPanels.h"
 #include "devices/DevicePage.h"
 #include "devices/DeviceSession.h"
+#include "devices/KeyWriteJob.h"
 #include "devices/NadrelUSBDevice.h"
 #include "devices/ui/DevicePageUI.h"
 #include "devices/ui/DeviceProfileUI.h"
@@ -29,6 +30,8 @@ namespace {
 
 constexpr int kLightLevels = 4;  // brightness and speed: 0..4
 constexpr int kMaxStages = 8;
+// AssignKey's code for the key's own action.
+constexpr uint32_t kDefaultKeyCode = 0xFFFFFFFF;
 
 const char* KindWord(uint16_t kind) {
     switch (ModelKindOf(kind)) {
@@ -126,6 +129,23 @@ bool ToMap(const QVariant& v, QVariantMap& out) {
     return false;
 }
 
+// Where the complete D-Bus type that starts at i ends.
+int EndOfType(const QString& signature, int i) {
+    if (i >= signature.size()) return i;
+    const QChar c = signature[i];
+    if (c == QLatin1Char('a')) return EndOfType(signature, i + 1);
+    if (c == QLatin1Char('{') || c == QLatin1Char('(')) {
+        int depth = 0;
+        for (; i < signature.size(); ++i) {
+            if (signature[i] == QLatin1Char('{') || signature[i] == QLatin1Char('(')) ++depth;
+            if (signature[i] == QLatin1Char('}') || signature[i] == QLatin1Char(')')) --depth;
+            if (depth == 0) return i + 1;
+        }
+        return i;
+    }
+    return i + 1;
+}
+
 QString ColourText(uint8_t r, uint8_t g, uint8_t b) {
     return QStringLiteral("#%1%2%3").arg(r, 2, 16, QLatin1Char('0')).arg(g, 2, 16, QLatin1Char('0')).arg(b, 2, 16, QLatin1Char('0'));
 }
@@ -214,7 +234,7 @@ const std::map<QString, QString>& DeviceControl::Methods() {
         {"GetSettings", ""},          {"SelectProfile", "s"},  {"ImportProfile", "s"},
         {"ExportProfile", "s"},       {"SetDpiStages", "ai"},  {"SelectDpiStage", "i"},
         {"SetPollingRate", "i"},      {"SetLighting", "a{sv}"},  {"SetEqualiserPreset", "i"},
-        {"SetMicrophoneOn", "b"},     {"SetMicrophoneLevel", "i"},
+        {"SetMicrophoneOn", "b"},     {"SetMicrophoneLevel", "i"}, {"AssignKey", "uu"},
     };
     return methods;
 }
@@ -367,7 +387,9 @@ void DeviceControl::Call(const QString& id, const QString& method, const QVarian
     const auto known = Methods().find(method);
     if (known == Methods().end())
         return Answer(std::move(reply), Fail(Failure::kInvalid, QStringLiteral("unknown method '%1'").arg(method)));
-    const int wanted = known->second.isEmpty() ? 0 : 1;
+    // One argument per complete type of the signature ("uu" two, "a{sv}" one).
+    int wanted = 0;
+    for (int i = 0; i < known->second.size(); ++wanted) i = EndOfType(known->second, i);
     if (args.size() != wanted)
         return Answer(std::move(reply), Fail(Failure::kInvalid, QStringLiteral("%1 takes %2 argument(s) of type '%3'")
                                                                      .arg(method).arg(wanted).arg(known->second)));
@@ -412,6 +434,12 @@ void DeviceControl::Run(DeviceEntry& entry, const QString& method, const QVarian
             s[QStringLiteral("DpiRange")] = QVariant::fromValue(QList<int>{settings.lowestDpi, settings.highestDpi});
         }
         if (device.Has(Capability::kPolling)) s[QStringLiteral("PollingRate")] = settings.pollingHz;
+        if (device.Has(Capability::kKeys)) {
+            QStringList keys;
+            for (const KeyAssignment& key : devices::DeviceKeyList(device))
+                keys.push_back(QStringLiteral("0x%1").arg(key.current.Packed(), 6, 16, QLatin1Char('0')));
+            s[QStringLiteral("Keys")] = keys;
+        }
         if (auto* headset = device.Has(Capability::kSound) ? dynamic_cast<audio::CNadrelVI6533Device*>(&device) : nullptr) {
             const HeadsetSettings sound = headset->GetHeadsetSettings();
             s[QStringLiteral("EqualiserPreset")] = int(sound.eqType);
@@ -495,6 +523,28 @@ void DeviceControl::Run(DeviceEntry& entry, const QString& method, const QVarian
         });
     }
 
+    if (method == QLatin1String("AssignKey")) {
+        if (!need(Capability::kKeys, "key assignments")) return;
+        int key = 0, code = 0;
+        if (!ToInt(args[0], key) || !ToInt(args[1], code)) return invalid(QStringLiteral("AssignKey takes 'uu'"));
+        std::vector<KeyAssignment> keys = devices::DeviceKeyList(device);
+        if (key < 0 || size_t(key) >= keys.size())
+            return invalid(QStringLiteral("key %1 out of range (0..%2)").arg(args[0].toString()).arg(int(keys.size()) - 1));
+        KeyAction& current = keys[size_t(key)].current;
+        // All bits set: the key's own action again.
+        if (uint32_t(code) == kDefaultKeyCode) {
+            current = KeyAction::FromPacked(current.keyIndex, keys[size_t(key)].defaults.Packed());
+        } else {
+            if (uint32_t(code) > 0xFFFFFF) return invalid(QStringLiteral("key code 0x%1 is wider than 24 bits").arg(uint32_t(code), 0, 16));
+            if (IsMacroKeyType(uint8_t(uint32_t(code) >> 16)))
+                return invalid(QStringLiteral("macros are assigned in the window"));
+            current = KeyAction::FromPacked(current.keyIndex, uint32_t(code));
+        }
+        return session.AssignKeys(keys, [done](const devices::KeyWriteOutcome& outcome) {
+            if (!outcome.stored) return done(DeviceResult::kNotSupported);
+            done(devices::Ok(outcome.keys) ? DeviceResult::kOk : outcome.keys);
+        });
+    }
     if (method.startsWith(QLatin1String("SetEqualiser")) || method.startsWith(QLatin1String("SetMicrophone"))) {
         if (!need(Capability::kSound, "sound settings")) return;
         // The headset's own operations, on the page's sound panels, as the

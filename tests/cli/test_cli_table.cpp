@@ -134,6 +134,9 @@ TEST_F(CliAgainstTheProgram, EveryCaseAnswersItsExitCodeAndJsonAndWritesWhatItSa
         // settings and keys go to the device in one configuration each.
         {"select profile", {}, {"-o", "json", "profile", "-d", "mouse", "2"}, 0, -1, true},
         {"battery", {}, {"-o", "json", "battery", "-d", "mouse"}, 0, 0, false},
+        // The key table (and the macros it uses) in one configuration.
+        {"assign a key", {}, {"-o", "json", "set", "-d", "mouse", "key", "2=0x010004"}, 0, 1, false},
+        {"key out of range", {}, {"-o", "json", "set", "-d", "mouse", "key", "11=default"}, 2, 0, false},
         {"set equaliser", {}, {"-o", "json", "set", "-d", "headset", "equaliser", "3"}, 0, 0, false},
         {"set microphone level", {}, {"-o", "json", "set", "-d", "headset", "microphone-level", "42"}, 0, 0, false},
         {"get headset", {}, {"-o", "json", "get", "-d", "headset"}, 0, 0, false},
