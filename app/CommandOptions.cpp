@@ -7,7 +7,7 @@ namespace nx::cli {
 
 namespace {
 
-constexpr std::array<CommandSpec, 9> kCommands = {{
+constexpr std::array<CommandEntry, 9> kCommands = {{
     {"list", "", "list the devices present", ""},
     {"get", "[SETTING]", "print a device's state and settings (one setting with SETTING)", "SETTINGS"},
     {"set", "SETTING VALUE", "change a setting of a device and print it as the device took it", "SETTINGS"},
@@ -20,7 +20,7 @@ constexpr std::array<CommandSpec, 9> kCommands = {{
     {"autostart", "enable|disable|status", "start with the session, in the background", "enable disable status"},
 }};
 
-constexpr std::array<OptionSpec, 12> kOptions = {{
+constexpr std::array<OptionEntry, 12> kOptions = {{
     {"device", 'd', "DEVICE",
      "the device: its kind (mouse, keyboard, pad, headset), its id or a part of its name that fits no other; "
      "NXRB31_DEVICE when not given",
@@ -39,7 +39,7 @@ constexpr std::array<OptionSpec, 12> kOptions = {{
     {"help", 'h', "", "show this help and exit", ""},
 }};
 
-constexpr std::array<SettingSpec, 12> kSettings = {{
+constexpr std::array<SettingEntry, 12> kSettings = {{
     {"dpi", "DPI[,DPI]...", "the DPI of each stage (mouse)"},
     {"dpi-stage", "N", "the active DPI stage, from 0 (mouse)"},
     {"polling-rate", "HZ", "125, 250, 500, 1000 or (mouse) 2000 reports a second"},
@@ -68,7 +68,7 @@ constexpr ExitCode kExitCodes[] = {
     {6, "permission denied on the device node (see the udev rule in the README)"},
 };
 
-std::string OptionLabel(const OptionSpec& o) {
+std::string OptionLabel(const OptionEntry& o) {
     std::string label = o.shortName ? std::string("-") + o.shortName + ", " : std::string("    ");
     label += std::string("--") + o.longName;
     const std::string value = o.value;
@@ -79,11 +79,11 @@ std::string OptionLabel(const OptionSpec& o) {
 
 std::string SettingWords() {
     std::string words;
-    for (const SettingSpec& s : kSettings) words += (words.empty() ? "" : " ") + std::string(s.name);
+    for (const SettingEntry& s : kSettings) words += (words.empty() ? "" : " ") + std::string(s.name);
     return words;
 }
 
-std::string WordsOf(const CommandSpec& c) {
+std::string WordsOf(const CommandEntry& c) {
     return std::string(c.words) == "SETTINGS" ? SettingWords() : std::string(c.words);
 }
 
@@ -144,12 +144,12 @@ std::string ZshText(const std::string& text) {
 
 }  // namespace
 
-std::span<const CommandSpec> Commands() { return kCommands; }
-std::span<const OptionSpec> Options() { return kOptions; }
-std::span<const SettingSpec> Settings() { return kSettings; }
+std::span<const CommandEntry> Commands() { return kCommands; }
+std::span<const OptionEntry> Options() { return kOptions; }
+std::span<const SettingEntry> Settings() { return kSettings; }
 
-const CommandSpec* FindCommand(const std::string& name) {
-    for (const CommandSpec& c : kCommands)
+const CommandEntry* FindCommand(const std::string& name) {
+    for (const CommandEntry& c : kCommands)
         if (name == c.name) return &c;
     return nullptr;
 }
@@ -159,12 +159,12 @@ std::string HelpText() {
     out << "Usage: nx-rb31 [OPTION]...                    start the program\n"
            "       nx-rb31 COMMAND [OPTION]... [ARGUMENT]...\n"
            "\nCommands (they go through the running program when there is one):\n";
-    for (const CommandSpec& c : kCommands)
+    for (const CommandEntry& c : kCommands)
         Column(out, std::string(c.name) + (*c.arguments ? std::string(" ") + c.arguments : ""), c.summary);
     out << "\nSettings of get and set:\n";
-    for (const SettingSpec& s : kSettings) Column(out, std::string(s.name) + " " + s.value, s.summary);
+    for (const SettingEntry& s : kSettings) Column(out, std::string(s.name) + " " + s.value, s.summary);
     out << "\nOptions:\n";
-    for (const OptionSpec& o : kOptions) Column(out, OptionLabel(o), o.summary);
+    for (const OptionEntry& o : kOptions) Column(out, OptionLabel(o), o.summary);
     out << "\nExit status:\n";
     for (const ExitCode& e : kExitCodes) Column(out, std::to_string(e.code), e.meaning);
     return out.str();
@@ -185,16 +185,16 @@ std::string ManPage(const std::string& version) {
            "Data goes to standard output, errors to standard error; with\n"
            ".B \\-\\-output json\nevery answer is one JSON object carrying \"schema\": 1.\n";
     out << ".SH COMMANDS\n";
-    for (const CommandSpec& c : kCommands) {
+    for (const CommandEntry& c : kCommands) {
         out << ".TP\n.B " << Roff(c.name);
         if (*c.arguments) out << " \\fR" << Roff(c.arguments) << "\\fR";
         out << "\n" << Roff(c.summary) << ".\n";
     }
     out << ".SH SETTINGS\nThe settings that\n.B get\nprints and\n.B set\nchanges:\n";
-    for (const SettingSpec& s : kSettings)
+    for (const SettingEntry& s : kSettings)
         out << ".TP\n.B " << Roff(s.name) << " \\fI" << Roff(s.value) << "\\fR\n" << Roff(s.summary) << ".\n";
     out << ".SH OPTIONS\n";
-    for (const OptionSpec& o : kOptions) {
+    for (const OptionEntry& o : kOptions) {
         out << ".TP\n.B ";
         if (o.shortName) out << "\\-" << o.shortName << ", ";
         out << "\\-\\-" << Roff(o.longName);
@@ -215,17 +215,17 @@ std::string ManPage(const std::string& version) {
 
 std::string BashCompletion() {
     std::string options, commands;
-    for (const OptionSpec& o : kOptions) {
+    for (const OptionEntry& o : kOptions) {
         options += (options.empty() ? "" : " ") + std::string("--") + o.longName;
         if (o.shortName) options += std::string(" -") + o.shortName;
     }
-    for (const CommandSpec& c : kCommands) commands += (commands.empty() ? "" : " ") + std::string(c.name);
+    for (const CommandEntry& c : kCommands) commands += (commands.empty() ? "" : " ") + std::string(c.name);
     std::ostringstream out;
     out << "# bash completion for nx-rb31 (written by the program from its option table)\n"
            "_nx_rb31() {\n"
            "    local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n"
            "    case \"$prev\" in\n";
-    for (const OptionSpec& o : kOptions) {
+    for (const OptionEntry& o : kOptions) {
         if (!*o.values || o.value[0] == '[' || o.value[0] == '=') continue;
         out << "        " << (o.shortName ? std::string("-") + o.shortName + "|" : "") << "--" << o.longName << ")\n";
         if (std::string(o.values) == "FILE")
@@ -242,13 +242,13 @@ std::string BashCompletion() {
            "        case \"${COMP_WORDS[i]}\" in\n"
            "            " ;
     std::string alternatives;
-    for (const CommandSpec& c : kCommands) alternatives += (alternatives.empty() ? "" : "|") + std::string(c.name);
+    for (const CommandEntry& c : kCommands) alternatives += (alternatives.empty() ? "" : "|") + std::string(c.name);
     out << alternatives << ") command=\"${COMP_WORDS[i]}\"; break ;;\n"
            "        esac\n"
            "    done\n"
            "    case \"$command\" in\n"
            "        \"\") COMPREPLY=($(compgen -W " << Quoted(commands) << " -- \"$cur\")) ;;\n";
-    for (const CommandSpec& c : kCommands) {
+    for (const CommandEntry& c : kCommands) {
         const std::string words = WordsOf(c);
         if (words.empty()) continue;
         out << "        " << c.name << ") COMPREPLY=($(compgen -W " << Quoted(words) << " -- \"$cur\")) ;;\n";
@@ -266,10 +266,10 @@ std::string ZshCompletion() {
            "    local context state line\n"
            "    local -a commands\n"
            "    commands=(\n";
-    for (const CommandSpec& c : kCommands) out << "        " << Quoted(std::string(c.name) + ":" + ZshText(c.summary)) << "\n";
+    for (const CommandEntry& c : kCommands) out << "        " << Quoted(std::string(c.name) + ":" + ZshText(c.summary)) << "\n";
     out << "    )\n"
            "    _arguments -C \\\n";
-    for (const OptionSpec& o : kOptions) {
+    for (const OptionEntry& o : kOptions) {
         const std::string text = ZshText(o.summary);
         const std::string value = o.value;
         std::string action;
@@ -292,7 +292,7 @@ std::string ZshCompletion() {
            "        command) _describe 'command' commands ;;\n"
            "        arguments)\n"
            "            case $words[1] in\n";
-    for (const CommandSpec& c : kCommands) {
+    for (const CommandEntry& c : kCommands) {
         const std::string words = WordsOf(c);
         if (words.empty()) continue;
         out << "                " << c.name << ") _values 'word' " << words << " ;;\n";
@@ -307,19 +307,19 @@ std::string ZshCompletion() {
 std::string FishCompletion() {
     std::ostringstream out;
     std::string commands;
-    for (const CommandSpec& c : kCommands) commands += (commands.empty() ? "" : " ") + std::string(c.name);
+    for (const CommandEntry& c : kCommands) commands += (commands.empty() ? "" : " ") + std::string(c.name);
     out << "# fish completion for nx-rb31 (written by the program from its option table)\n"
            "complete -c nx-rb31 -f\n";
-    for (const CommandSpec& c : kCommands)
+    for (const CommandEntry& c : kCommands)
         out << "complete -c nx-rb31 -n " << Quoted("not __fish_seen_subcommand_from " + commands) << " -a " << c.name
             << " -d " << Quoted(c.summary) << "\n";
-    for (const CommandSpec& c : kCommands) {
+    for (const CommandEntry& c : kCommands) {
         const std::string words = WordsOf(c);
         if (words.empty()) continue;
         out << "complete -c nx-rb31 -n " << Quoted(std::string("__fish_seen_subcommand_from ") + c.name) << " -a "
             << Quoted(words) << "\n";
     }
-    for (const OptionSpec& o : kOptions) {
+    for (const OptionEntry& o : kOptions) {
         out << "complete -c nx-rb31";
         if (o.shortName) out << " -s " << o.shortName;
         out << " -l " << o.longName;

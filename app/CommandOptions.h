@@ -9,14 +9,14 @@
 
 namespace nx::cli {
 
-struct CommandSpec {
+struct CommandEntry {
     const char* name;
     const char* arguments;  // as the synopsis shows them; "" for none
     const char* summary;
     const char* words;      // words the completions offer after it ("" none)
 };
 
-struct OptionSpec {
+struct OptionEntry {
     const char* longName;  // without the dashes
     char shortName;        // 0 for none
     const char* value;     // "DEVICE", "[=LIST]" (optional value) or "" (a flag)
@@ -24,17 +24,17 @@ struct OptionSpec {
     const char* values;    // completion words for the value ("" none; "FILE" a file)
 };
 
-struct SettingSpec {
+struct SettingEntry {
     const char* name;
     const char* value;
     const char* summary;
 };
 
-std::span<const CommandSpec> Commands();
-std::span<const OptionSpec> Options();
-std::span<const SettingSpec> Settings();
+std::span<const CommandEntry> Commands();
+std::span<const OptionEntry> Options();
+std::span<const SettingEntry> Settings();
 
-const CommandSpec* FindCommand(const std::string& name);
+const CommandEntry* FindCommand(const std::string& name);
 
 // `nx-rb31 --help`.
 std::string HelpText();

@@ -45,8 +45,8 @@ constexpr char kUdevHint[] =
 
 // --- parsing --------------------------------------------------------------------
 
-const OptionSpec* FindOption(const std::string& arg, std::string* inlineValue) {
-    for (const OptionSpec& o : Options()) {
+const OptionEntry* FindOption(const std::string& arg, std::string* inlineValue) {
+    for (const OptionEntry& o : Options()) {
         const std::string longForm = std::string("--") + o.longName;
         if (arg == longForm || (o.shortName && arg == std::string("-") + o.shortName)) return &o;
         if (arg.rfind(longForm + "=", 0) == 0) {
@@ -57,7 +57,7 @@ const OptionSpec* FindOption(const std::string& arg, std::string* inlineValue) {
     return nullptr;
 }
 
-bool TakesSeparateValue(const OptionSpec& o) { return *o.value && o.value[0] != '[' && o.value[0] != '='; }
+bool TakesSeparateValue(const OptionEntry& o) { return *o.value && o.value[0] != '[' && o.value[0] != '='; }
 
 // The words of argv that are not options or option values.
 std::vector<std::string> Words(int argc, char** argv) {
@@ -65,7 +65,7 @@ std::vector<std::string> Words(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         std::string value;
-        if (const OptionSpec* o = FindOption(arg, &value)) {
+        if (const OptionEntry* o = FindOption(arg, &value)) {
             if (TakesSeparateValue(*o) && arg.find('=') == std::string::npos) ++i;
             continue;
         }
@@ -546,7 +546,7 @@ Request ParseRequest(int argc, char** argv) {
     for (int i = 1; i < argc && r.error.empty(); ++i) {
         const std::string arg = argv[i];
         std::string value;
-        const OptionSpec* o = FindOption(arg, &value);
+        const OptionEntry* o = FindOption(arg, &value);
         if (!o) {
             if (arg.size() > 1 && arg[0] == '-' && !(arg.size() > 1 && std::isdigit(static_cast<unsigned char>(arg[1]))))
                 r.error = "unknown option '" + arg + "'";
