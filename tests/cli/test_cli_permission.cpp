@@ -14,6 +14,8 @@
 #include <fstream>
 #include <string>
 
+#include <json/json.h>
+
 #include "tests/support/HidFixtures.h"
 
 namespace {
@@ -81,11 +83,14 @@ TEST(CliPermission, ANodeTheUserCannotOpenIsExitSixWithTheUdevHint) {
     fs::remove_all(dir);
 
     EXPECT_EQ(r.exit, 6) << r.out;
-    // Its one line, nothing of Qt's (the runtime folder is not nobody's).
+    // Its one line, nothing of Qt's (the runtime folder is not nobody's), as
+    // the golden file of the command line has it.
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
-    EXPECT_NE(r.out.find("\"error\":\"permission\""), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("cannot open /dev/hidraw5: permission denied"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("70-nx-rb31.rules"), std::string::npos) << r.out;
+    Json::Value got, golden;
+    std::ifstream goldenFile(NXRB31_GOLDEN);
+    ASSERT_TRUE(Json::Reader().parse(r.out, got)) << r.out;
+    ASSERT_TRUE(Json::Reader().parse(goldenFile, golden));
+    EXPECT_EQ(got, golden["no permission"]) << r.out;
 }
 
 }  // namespace
