@@ -643,6 +643,9 @@ int RunScriptCommand(int argc, char** argv) {
     std::unique_ptr<control::DeviceControl> control;
     return RunHidden([&](CMainWnd& window, const bool& scanned) {
         control = std::make_unique<control::DeviceControl>(window);
+        // Nor to one that comes later (status --watch).
+        QObject::connect(control.get(), &control::DeviceControl::DeviceAdded, control.get(),
+                         [&window](const QString&) { GiveHostLighting(window, 0); });
         WaitForDevices(window, *control, scanned);
         LocalTarget target(*control);
         return Execute(request, target);

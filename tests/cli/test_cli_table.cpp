@@ -2,7 +2,7 @@
 // private session bus, the real program in the background with its wire
 // trace): one case per row, each with its exit code, its JSON (held against
 // golden/cli_cases.json, which pins the schema; its "no permission" is
-// test_cli_permission's) and, for the changes, what reached the device on
+// test_cli_without_program's) and, for the changes, what reached the device on
 // the wire.
 #include <gtest/gtest.h>
 

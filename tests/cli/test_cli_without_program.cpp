@@ -1,7 +1,9 @@
-// A supported device whose node the user cannot open: the command says so,
-// names the node and the udev rule, and exits 6. The node is umockdev's (a
-// hidraw mouse in a fake sysfs, its /dev file mode 000) and the command runs
-// as an ordinary user (nobody), with no program running.
+// Commands with no program running: the command opens the devices itself.
+// On the simulated mouse a set writes its one configuration and no light
+// frame goes out. A supported device whose node the user cannot open: the
+// command says so, names the node and the udev rule, and exits 6 (the node is
+// umockdev's, a hidraw mouse in a fake sysfs with its /dev file mode 000, and
+// the command runs as an ordinary user, nobody).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -12,6 +14,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include <json/json.h>
@@ -61,7 +65,41 @@ Ran Shell(const std::string& command) {
     return r;
 }
 
-TEST(CliPermission, ANodeTheUserCannotOpenIsExitSixWithTheUdevHint) {
+// Command reports written to the simulated mouse, by code: the trace's W lines.
+std::map<std::string, int> MouseCodes(const std::string& trace) {
+    std::map<std::string, int> codes;
+    std::ifstream in(trace);
+    std::string ms, kind, path, hex;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        if (!(words >> ms >> kind >> path >> hex) || kind != "W" || path.rfind("sim:mouse/", 0) != 0) continue;
+        if (hex.size() >= 8 && hex.compare(0, 2, "04") == 0) ++codes[hex.substr(6, 2)];
+    }
+    return codes;
+}
+
+TEST(CliWithoutTheProgram, ASetOpensTheDeviceWritesOnceAndStreamsNothing) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("nx-cli-local-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string trace = (dir / "wire.trace").string();
+    const Ran r = Shell("env -u DBUS_SESSION_BUS_ADDRESS -u NXRB31_DEVICE HOME=" + dir.string() + " XDG_DATA_HOME=" +
+                        dir.string() + " XDG_CONFIG_HOME=" + dir.string() +
+                        " QT_QPA_PLATFORM=offscreen " NXRB31_BINARY " --simulate=mouse -o json set polling-rate 250"
+                        " --trace-hid " + trace);
+    const std::map<std::string, int> codes = MouseCodes(trace);
+    fs::remove_all(dir);
+
+    EXPECT_EQ(r.exit, 0) << r.out;
+    EXPECT_EQ(r.out, "{\"device\":\"mouse\",\"schema\":1,\"setting\":\"polling-rate\",\"value\":250}\n");
+    // The connection's reads, then the set: two configurations, the second
+    // with the settings block.
+    EXPECT_EQ(codes.count("01") ? codes.at("01") : 0, 2);
+    EXPECT_GE(codes.count("06") ? codes.at("06") : 0, 1);
+    EXPECT_EQ(codes.count("12"), 0u) << "light frames were streamed";
+}
+
+TEST(CliWithoutTheProgram, ANodeTheUserCannotOpenIsExitSixWithTheUdevHint) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the command as another user";
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("nx-cli-permission-" + std::to_string(::getpid()));
