@@ -564,12 +564,17 @@ void DeviceControl::Run(DeviceEntry& entry, const QString& method, const QVarian
             const bool on = args[0].toBool();
             // A toggle, as the panel's switch: at most twice to land on it.
             for (int i = 0; i < 2 && (headset->GetHeadsetSettings().micInSelect != 0) != on; ++i) headset->ToggleMicIn(view);
+            // The setting follows only what the audio chip took.
+            if ((headset->GetHeadsetSettings().micInSelect != 0) != on)
+                return Answer(reply, Fail(Failure::kDevice, QStringLiteral("the headset's audio chip did not take the microphone switch")));
         } else {
             if (!ToInt(args[0], value) || value < 0 || value > 100)
                 return invalid(QStringLiteral("microphone level %1 out of range (0..100)").arg(args[0].toString()));
             page->VoicePanel()->SetMicInSlider(value);
             headset->SetMicInLevel(view);
             headset->SaveKeptLevel();
+            if (headset->GetHeadsetSettings().micInValue != value)
+                return Answer(reply, Fail(Failure::kDevice, QStringLiteral("the headset's audio chip did not take the microphone level")));
         }
         ScheduleSync();
         return Answer(reply, {});

@@ -99,6 +99,33 @@ TEST(CliWithoutTheProgram, ASetOpensTheDeviceWritesOnceAndStreamsNothing) {
     EXPECT_EQ(codes.count("12"), 0u) << "light frames were streamed";
 }
 
+// The headset's microphone level through its simulated audio chip, which
+// takes it, or refuses the write: then the command fails, it is no success.
+TEST(CliWithoutTheProgram, AMicrophoneLevelTheChipRefusesIsExitFive) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("nx-cli-headset-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    struct Case {
+        const char* faults;
+        int exit;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"", 0, "{\"device\":\"headset\",\"schema\":1,\"setting\":\"microphone-level\",\"value\":7}\n"},
+        {"fail-write=VolumeScalarControl", 5,
+         "{\"error\":\"device\",\"message\":\"the headset's audio chip did not take the microphone level\",\"schema\":1}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults);
+        const Ran r = Shell("env -u DBUS_SESSION_BUS_ADDRESS -u NXRB31_DEVICE HOME=" + dir.string() + " XDG_DATA_HOME=" +
+                            dir.string() + " XDG_CONFIG_HOME=" + dir.string() + " NXRB31_AUDIOCONF_FAULTS=" + c.faults +
+                            " QT_QPA_PLATFORM=offscreen " NXRB31_BINARY " --simulate=headset -o json set microphone-level 7 2>&1");
+        EXPECT_EQ(r.exit, c.exit) << r.out;
+        EXPECT_EQ(r.out, c.out);
+    }
+    fs::remove_all(dir);
+}
+
 TEST(CliWithoutTheProgram, ANodeTheUserCannotOpenIsExitSixWithTheUdevHint) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the command as another user";
     namespace fs = std::filesystem;
