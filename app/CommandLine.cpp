@@ -4,6 +4,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "app/CommandOptions.h"
+
 namespace nx {
 
 CommandLine ParseCommandLine(int argc, char** argv) {
@@ -72,25 +74,10 @@ CommandLine ParseCommandLine(int argc, char** argv) {
 }
 
 const char* CommandLineUsage() {
-    return "Usage: nx-rb31 [OPTION]...\n"
-           "       nx-rb31 show [OPTION]...       show the window of the running program\n"
-           "                                      (or start it)\n"
-           "       nx-rb31 autostart enable|disable|status\n"
-           "                                      start with the session, in the background\n"
-           "  --list-devices           list the supported HID interfaces present and exit\n"
-           "  --check-updates          ask the update service about the connected devices\n"
-           "                           and the program, print one line per product, exit\n"
-           "  --simulate[=LIST]        use simulated devices instead of the hardware;\n"
-           "                           LIST is any of mouse,keyboard,pad,headset\n"
-           "  --trace-hid FILE         append every HID report written or read to FILE\n"
-           "                           (also NXRB31_TRACE_HID=FILE)\n"
-           "  --replay-hid FILE        play a --trace-hid FILE back as the device: writes\n"
-           "                           must match it, reads are answered from it\n"
-           "  --background             start without showing the window: in the tray, or\n"
-           "                           windowless until `nx-rb31 show` or another start\n"
-           "  --screenshot=FILE        save the window to FILE (PNG) once it is shown, then exit\n"
-           "  --exit-when-shown        print the time the window came up and exit\n"
-           "  --help                   show this help and exit\n";
+    // Written from the one option table that the man page and the shell
+    // completions come from as well.
+    static const std::string text = cli::HelpText();
+    return text.c_str();
 }
 
 }  // namespace nx

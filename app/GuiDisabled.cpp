@@ -5,9 +5,11 @@
 
 namespace nx {
 
-int RunGui(int, char**, const CommandLine&) {
+int RunGui(int, char**, const CommandLine&, const WindowAddOn&) {
     std::fprintf(stderr, "nx-rb31: this build has no window (NXRB31_BUILD_GUI=OFF)\n");
     return 1;
 }
+
+int RunHidden(const std::function<int(CMainWnd&, const bool&)>&) { return 1; }
 
 }  // namespace nx

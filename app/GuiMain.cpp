@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <array>
@@ -128,9 +129,51 @@ void ApplyLightingSettings() {
         DebugLine("lighting: an unchanged frame again after " + std::to_string(repeatMs) + " ms");
 }
 
+// The window's set-up that both the program and a command without it need.
+void SetUpProgram(const QString& folder) {
+    ApplyLightingSettings();
+    ui::CPaintManagerUI::SetInstancePath(folder);
+    SetUpUiResources(folder);
+    RegisterGuidMessages();
+}
+
 }  // namespace
 
-int RunGui(int argc, char** argv, const CommandLine& commandLine) {
+int RunHidden(const std::function<int(CMainWnd& window, const bool& scanned)>& body) {
+    const QString folder = ProgramFolder();
+    const uint32_t instanceShow = RegisterInstanceShowMessage();
+    if (instanceShow < kFirstRegisteredMessage || instanceShow > kLastRegisteredMessage) return 1;
+    SetUpProgram(folder);
+    link::ForbidDeviceIoOn(std::this_thread::get_id());
+    // No bus: nobody's window, and nothing broadcast.
+    auto* window = new CMainWnd(nullptr);
+    if (!window->Create(nullptr, QStringLiteral("NX-RB31"), 0, 0, 800, 572))
+        std::fprintf(stderr, "nx-rb31: no layouts in %sskin/\n", qPrintable(folder));
+    // The scan's first pass ends with the instance message (0, 0); every
+    // device it found has its entry by then.
+    bool scanned = false;
+    window->SetRouteObserver([&scanned](std::string_view handler) {
+        if (handler == "CMainWnd::ShowFromInstanceMessage") scanned = true;
+    });
+    window->StartInBackground();
+    const int code = body(*window, scanned);
+    window->SetRouteObserver({});
+
+    bool closed = false;
+    QEventLoop closing;
+    window->SetQuitFunction([&] {
+        closed = true;
+        closing.quit();
+    });
+    window->Close(ui::IDOK);
+    if (!closed) closing.exec();
+    // The writes still queued go out before the links close.
+    delete window;
+    ui::CResourceManager::GetInstance().Release();
+    return code;
+}
+
+int RunGui(int argc, char** argv, const CommandLine& commandLine, const WindowAddOn& addOn) {
     const GuiOptions options = ParseGuiOptions(commandLine.rest);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
@@ -173,10 +216,7 @@ int RunGui(int argc, char** argv, const CommandLine& commandLine) {
         return 0;
     }
 
-    ApplyLightingSettings();
-    ui::CPaintManagerUI::SetInstancePath(folder);
-    SetUpUiResources(folder);
-    RegisterGuidMessages();
+    SetUpProgram(folder);
 
     MessageBus bus(session);
     // The window never talks to a device itself: any exchange on this thread
@@ -194,6 +234,8 @@ int RunGui(int argc, char** argv, const CommandLine& commandLine) {
         if (!simulatorBus->Register(session))
             std::fprintf(stderr, "nx-rb31: the simulator is not on the session bus\n");
     }
+    // What the program hangs on the window (the devices' bus objects).
+    std::shared_ptr<void> added = addOn ? addOn(*window, session) : nullptr;
     SleepWatcher sleepWatcher;
     sleepWatcher.Start(QDBusConnection::systemBus());
     window->WatchSleep(&sleepWatcher);
@@ -210,6 +252,7 @@ int RunGui(int argc, char** argv, const CommandLine& commandLine) {
 
     simulatorBus.reset();
     delete window;
+    added.reset();
     ui::CResourceManager::GetInstance().Release();
     bus.Close();
     instance.Release();

@@ -1,8 +1,10 @@
 #include "devices/DeviceSession.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
+#include "devices/MouseDeviceInfo.h"
 #include "devices/NadrelKeyboardDevice.h"
 #include "devices/NadrelMouseDevice.h"
 #include "devices/NadrelUSBDevice.h"
@@ -346,6 +348,80 @@ void DeviceSession::WriteRecoil(Done done) {
     auto* mouse = dynamic_cast<CNadrelMouseDevice*>(&device_);
     if (!mouse) return Answer(std::move(done), DeviceResult::kNotSupported);
     PostWrite(kRecoilJob, mouse->PrepareRecoilPatterns(), std::move(done));
+}
+
+// --- operations for scripts ---------------------------------------------------------
+
+namespace {
+
+// Polling-rate stages: 125 Hz doubled per stage.
+constexpr int kLowestPollingHz = 125;
+constexpr int kMousePollingStages = 5;
+constexpr int kKeyboardPollingStages = 4;
+
+int HzOfPollingStage(int stage) { return stage < 0 || stage > 8 ? 0 : kLowestPollingHz << stage; }
+
+}  // namespace
+
+int DeviceSession::PollingStageOfHz(int hz) {
+    for (int stage = 0; stage < kMousePollingStages; ++stage)
+        if (HzOfPollingStage(stage) == hz) return stage;
+    return -1;
+}
+
+DeviceSession::ScriptSettings DeviceSession::ReadScriptSettings() const {
+    ScriptSettings out;
+    out.light = device_.Engine().GetLightInfo();
+    if (auto* mouse = dynamic_cast<const CNadrelMouseDevice*>(&device_)) {
+        const MouseDeviceInfo& info = mouse->GetDeviceInfo();
+        for (const DpiStage& stage : mouse->GetDpiStages()) out.stageDpis.push_back(DpiOfStep(info, stage.dpiX));
+        out.dpiStage = mouse->GetCurrentDpiStage();
+        out.lowestDpi = DpiOfStep(info, 0);
+        out.highestDpi = DpiOfStep(info, info.highestStep);
+        out.pollingHz = HzOfPollingStage(MouseSystemSettings::FromWords(mouse->GetSystemWords()).reportRate);
+        out.highestPollingHz = HzOfPollingStage(kMousePollingStages - 1);
+    } else if (auto* keyboard = dynamic_cast<const CNadrelKeyboardDevice*>(&device_)) {
+        out.pollingHz = HzOfPollingStage(KeyboardSystemSettings::FromWords(keyboard->GetSystemWords()).pollingRate);
+        out.highestPollingHz = HzOfPollingStage(kKeyboardPollingStages - 1);
+    }
+    return out;
+}
+
+void DeviceSession::SetStageDpis(const std::vector<int>& dpis, Done done) {
+    ChangeMouse(
+        [&](CNadrelMouseDevice& mouse) {
+            std::vector<DpiStage> stages = mouse.GetDpiStages();
+            if (stages.size() < dpis.size()) stages.resize(dpis.size());
+            const MouseDeviceInfo& info = mouse.GetDeviceInfo();
+            for (size_t i = 0; i < dpis.size(); ++i) {
+                const int step = std::clamp(StepOfDpiText(info, std::to_string(dpis[i])), 0, int(info.highestStep));
+                stages[i].active = 1;
+                stages[i].dpiX = uint16_t(step);
+                stages[i].dpiY = uint16_t(step);
+            }
+            mouse.SetDpiStages(stages);
+        },
+        std::move(done));
+}
+
+void DeviceSession::SelectProfile(const std::string& profileId, Done done) {
+    device_.SetProfileName(profileId);
+    static_cast<void>(device_.LoadProfile());
+    device_.RefreshPanels();
+    const bool settings = device_.Has(Capability::kSettingsBlock) && device_.Has(Capability::kKeys);
+    if (!settings) return Answer(std::move(done), DeviceResult::kOk);
+    // The settings, then the macros and the key table; the first failure is
+    // the answer.
+    auto first = std::make_shared<DeviceResult>(DeviceResult::kOk);
+    WriteSettings([first](DeviceResult r) {
+        if (Ok(*first)) *first = r;
+    });
+    KeyWriteJob job = PrepareKeysAndMacros(device_);
+    if (!job.send) return Answer(std::move(done), DeviceResult::kOk);
+    PostWrite(kKeyTableJob, std::move(job.send), [first, done = std::move(done)](DeviceResult r) {
+        if (Ok(*first)) *first = r;
+        if (done) done(*first);
+    });
 }
 
 }  // namespace nx::devices

@@ -163,6 +163,29 @@ class DeviceSession final : public link::DeviceLinkHost {
     // Mouse: the recoil patterns of its profile to the device.
     void WriteRecoil(Done done = {});
 
+    // --- Operations for scripts (the command line and the bus) ----------------------
+    // What a script reads back and sets in its own units: DPI rather than
+    // slider steps, polling rates in Hz. Owner's thread, like the above.
+    struct ScriptSettings {
+        LightSetting light{};
+        std::vector<int> stageDpis;  // mouse: the X resolution of each stage
+        int dpiStage = -1;           // mouse: the active stage
+        int lowestDpi = 0;           // mouse: the sensor's scale
+        int highestDpi = 0;
+        int pollingHz = 0;           // mouse and keyboard; 0 for the others
+        int highestPollingHz = 0;
+    };
+    ScriptSettings ReadScriptSettings() const;
+    // Mouse: one DPI per stage (X and Y alike), taken down to the sensor's
+    // scale; the stages keep their colours. kNotSupported on other kinds.
+    void SetStageDpis(const std::vector<int>& dpis, Done done = {});
+    // Mouse and keyboard: 125, 250, 500, 1000 (or 2000 on the mouse) Hz.
+    static int PollingStageOfHz(int hz);
+    // The host profile with this identifier becomes the model's: loaded, the
+    // page shown it, and what the device keeps (settings, keys and macros)
+    // written to it. done hears the first failure.
+    void SelectProfile(const std::string& profileId, Done done = {});
+
     // The device's thread, for tests and checks.
     std::thread::id DeviceThread() const;
 

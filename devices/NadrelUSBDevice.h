@@ -74,6 +74,7 @@ class CNadrelUSBDevice {
     virtual void SetDefaultLightIndex(int n);
     void SetConfigName(const std::string& name) { configName_ = name; }
     void SetPage(DevicePage* page) { page_.store(page); }
+    DevicePage* Page() const { return page_.load(); }
     void SetDeviceLink(link::DeviceLink* link) { link_ = link; }
     void SetLinkHost(link::DeviceLinkHost* host) { host_ = host; }
     // The root of the per-user folders (tests); empty: the user's own.
@@ -342,7 +343,6 @@ class CNadrelUSBDevice {
     ConfigSession OpenConfigSession(ConfigSession::Queries queries) const {
         return ConfigSession(Channel(), ChannelOpen(), OnReceiver(), queries);
     }
-    DevicePage* Page() const { return page_.load(); }
     link::DeviceLink* Link() const { return link_; }
     link::DeviceLinkHost* Host() const { return host_; }
     void SetKind(int kind) { kind_ = kind; }

@@ -1,4 +1,5 @@
 // nx-rb31: configuration utility for the NX-RB31 family of peripherals.
+// The commands for scripts come first; everything else is the program.
 #include <cstdio>
 #include <string>
 
@@ -8,6 +9,8 @@
 #include "app/DeviceListing.h"
 #include "app/GuiMain.h"
 #include "app/UpdateCheckCommand.h"
+#include "control/CliMain.h"
+#include "control/ProgramAddOns.h"
 #include "link/HidTrace.h"
 #include "platform/Diagnostics.h"
 
@@ -27,6 +30,7 @@ int ListDevices() {
 
 int main(int argc, char** argv) {
     nx::ConfigureDiagnosticsFromEnvironment();
+    if (nx::cli::IsScriptCommand(argc, argv)) return nx::cli::RunScriptCommand(argc, argv);
     const nx::CommandLine cl = nx::ParseCommandLine(argc, argv);
     if (!cl.error.empty()) {
         std::fprintf(stderr, "nx-rb31: %s\n%s", cl.error.c_str(), nx::CommandLineUsage());
@@ -48,5 +52,5 @@ int main(int argc, char** argv) {
     }
     if (cl.listDevices) return ListDevices();
     if (cl.checkUpdates) return nx::CheckUpdatesFromCommandLine(stdout);
-    return nx::RunGui(argc, argv, cl);
+    return nx::RunGui(argc, argv, cl, nx::control::DevicesOnTheBus);
 }
