@@ -8,7 +8,7 @@
 #include "app/DeviceOptionUI.h"
 #include "app/MainWnd.h"
 #include "app/MsgWnd.h"
-#include "app/PendingHandlers.h"
+#include "app/WindowParts.h"
 #include "audio/MusicWnd.h"
 #include "platform/qt/MessageBus.h"
 #include "devices/AudioLitDevice.h"
@@ -156,7 +156,7 @@ void CAudioLighting::ShowNoAudioServer() {
 }  // namespace nx
 
 // What the main window's routes call.
-namespace nx::pending {
+namespace nx::parts {
 
 void LoadAudioStyles(CMainWnd& window) { CAudioLighting::Of(window).LoadAudioStyles(); }
 void ConnectAudioCapture(CMainWnd& window) { CAudioLighting::Of(window).ConnectAudioCapture(); }
@@ -168,4 +168,4 @@ void AudioLevels(CMainWnd& window, const uint8_t* data, size_t length) {
     CAudioLighting::Of(window).ProcessAudioLevels(data, length);
 }
 
-}  // namespace nx::pending
+}  // namespace nx::parts

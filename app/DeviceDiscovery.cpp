@@ -11,7 +11,7 @@
 
 #include "app/DeviceList.h"
 #include "app/MainWnd.h"
-#include "app/PendingHandlers.h"
+#include "app/WindowParts.h"
 #include "app/WindowMessages.h"
 #include "app/DeviceOptionUI.h"
 #include "devices/DeviceSession.h"
@@ -426,10 +426,10 @@ void DetachInterface(CMainWnd& window, size_t a) {
 
 // --- routes of the main window ------------------------------------------------------
 
-namespace nx::pending {
+namespace nx::parts {
 
 void DeviceArrived(CMainWnd& window, WPARAM wParam, LPARAM) { OnDeviceArrived(window, size_t(wParam)); }
 void DeviceRemoved(CMainWnd& window, WPARAM wParam, LPARAM) { OnDeviceRemoved(window, size_t(wParam)); }
 void DeviceScanThread(const ThreadParam& param) { nx::DeviceScanThread(param); }
 
-}  // namespace nx::pending
+}  // namespace nx::parts

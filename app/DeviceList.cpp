@@ -14,7 +14,7 @@
 #include "app/DeviceWrites.h"
 #include "app/KeyMacroControllers.h"
 #include "app/MainWnd.h"
-#include "app/PendingHandlers.h"
+#include "app/WindowParts.h"
 #include "app/WindowMessages.h"
 #include "app/DeviceOptionUI.h"
 #include "app/MpDevicePowerUI.h"
@@ -514,7 +514,7 @@ void SuspendPowerQueries(CMainWnd& window, int suspended) {
 
 // --- routes of the main window ------------------------------------------------------
 
-namespace nx::pending {
+namespace nx::parts {
 
 void DeviceSelectPrevious(CMainWnd& window, TNotifyUI&, int) { SelectPreviousEntry(window); }
 void DeviceSelectNext(CMainWnd& window, TNotifyUI&, int) { SelectNextEntry(window); }
@@ -525,4 +525,4 @@ int CountConnectedEntries(CMainWnd& window) { return CountVisibleEntries(window)
 void GiveLightControl(CMainWnd& window, int flag) { GiveHostLighting(window, flag); }
 void SetPowerQuerySuspended(CMainWnd& window, int suspended) { SuspendPowerQueries(window, suspended); }
 
-}  // namespace nx::pending
+}  // namespace nx::parts

@@ -17,7 +17,7 @@
 #include "app/MainWndRoutes.h"
 #include "app/MsgWnd.h"
 #include "app/LightingSyncCommands.h"
-#include "app/PendingHandlers.h"
+#include "app/WindowParts.h"
 #include "app/WindowMessages.h"
 #include "platform/Diagnostics.h"
 #include "platform/qt/MessageBus.h"
@@ -172,7 +172,7 @@ void CMainWnd::InitWindow() {
     CResourceManager& resources = CResourceManager::GetInstance();
     resources.SetTextQueryInterface(this);
     resources.LoadLanguage(QStringLiteral("lan_cn.xml"));
-    pending::SubscribeSkinObserver(*this);
+    parts::SubscribeSkinObserver(*this);
 
     closeBtn_ = pm_.FindControl(QStringLiteral("closebtn"));
     maxBtn_ = pm_.FindControl(QStringLiteral("maxbtn"));
@@ -221,17 +221,17 @@ void CMainWnd::MainPageInit() {
     // Every program on the session bus may send the registered messages, so
     // there is no per-message admission to set up here.
     if (bus_) bus_->Broadcast(QString::fromLatin1(kLightControlBroadcastName), 1, 1);
-    pending::ApplySavedLanguage(*this);
+    parts::ApplySavedLanguage(*this);
     slots_.assign(Kinds().interfaces.size(), DeviceSlot{});
     for (size_t i = 0; i < slots_.size(); ++i) slots_[i].row = Kinds().interfaces[i];
-    pending::CreateInitialDeviceEntries(*this);
+    parts::CreateInitialDeviceEntries(*this);
     if (QScreen* primary = QGuiApplication::primaryScreen()) screenSize_ = primary->geometry().size();
     hide();
     workers_.Create(this);
-    workers_.Start(0, pending::DeviceScanThread);
+    workers_.Start(0, parts::DeviceScanThread);
     workers_.Start(8, sync::LightingSyncThread);
     SetTimer(1011, 100);
-    pending::LoadAudioStyles(*this);
+    parts::LoadAudioStyles(*this);
 }
 
 LRESULT CMainWnd::OnDestroy(UINT, WPARAM, LPARAM, bool& bHandled) {
@@ -247,12 +247,10 @@ LRESULT CMainWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool&
 
     if (uMsg == WM_ACTIVATE) {
         activated_ = inUse_ = wParam != 0;
-        GiveWindowInUse();
     } else if (uMsg == WM_MOUSELEAVE || uMsg == WM_MOUSEHOVER) {
         DebugLine(uMsg == WM_MOUSELEAVE ? "鼠标移出" : "鼠标移入");
         if (!activated_) {
             inUse_ = uMsg == WM_MOUSEHOVER;
-            GiveWindowInUse();
         }
     }
 
@@ -287,7 +285,7 @@ LRESULT CMainWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool&
         DebugLine("退出测试");
         hide();
         workers_.StopAll(std::chrono::milliseconds(1000));
-        pending::StopAudioCapture(*this);
+        parts::StopAudioCapture(*this);
         quit_();
         bHandled = true;
         return 0;
@@ -295,10 +293,10 @@ LRESULT CMainWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool&
     if (uMsg == WM_POWERBROADCAST) {
         if (wParam == PBT_APMRESUMEAUTOMATIC) {
             g_systemAwake.store(true);
-            pending::GiveLightControl(*this, lightControl_);
+            parts::GiveLightControl(*this, lightControl_);
         } else if (wParam == PBT_APMSUSPEND) {
             g_systemAwake.store(false);
-            pending::GiveLightControl(*this, 0);
+            parts::GiveLightControl(*this, 0);
         }
     }
     if (!g_systemAwake.load()) {
@@ -310,10 +308,9 @@ LRESULT CMainWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool&
     return MainWndRoutes::Message(*this, uMsg, wParam, lParam, bHandled);
 }
 
-void CMainWnd::GiveWindowInUse() { pending::GiveWindowInUse(*this, inUse_ ? 1 : 0); }
 
 void CMainWnd::RefreshNoDeviceNotice() {
-    const bool connected = pending::CountConnectedEntries(*this) > 0;
+    const bool connected = parts::CountConnectedEntries(*this) > 0;
     SetVisible(pm_.FindControl(QStringLiteral("No_device_Link")), !connected);
     // The status line says the same.
     if (QWidget* dot = pm_.FindControl(QStringLiteral("status_dot"))) {
@@ -333,7 +330,7 @@ void CMainWnd::RefreshNoDeviceNotice() {
 void CMainWnd::ShowFromInstanceMessage() {
     background_ = false;
     RefreshNoDeviceNotice();
-    pending::SetPowerQuerySuspended(*this, 0);
+    parts::SetPowerQuerySuspended(*this, 0);
     HandleMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
     BringToFront();
     emit WindowShown();
@@ -344,7 +341,7 @@ void CMainWnd::ToggleFromTray() {
     CloseAuxiliaryWindows();
     if (isVisible() && !isMinimized()) {
         hide();
-        pending::SetPowerQuerySuspended(*this, 1);
+        parts::SetPowerQuerySuspended(*this, 1);
         return;
     }
     background_ = false;
@@ -353,7 +350,7 @@ void CMainWnd::ToggleFromTray() {
     HandleMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
     BringToFront();
     update();
-    pending::SetPowerQuerySuspended(*this, 0);
+    parts::SetPowerQuerySuspended(*this, 0);
     if (QWidget* root = pm_.GetRoot()) root->updateGeometry();
     emit WindowShown();
 }
@@ -401,7 +398,7 @@ void CMainWnd::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
 void CMainWnd::HideToTray() {
     if (tray_.IsShown()) {
         hide();
-        pending::SetPowerQuerySuspended(*this, 1);
+        parts::SetPowerQuerySuspended(*this, 1);
     } else {
         // Without a tray a hidden window could not be brought back.
         showMinimized();
@@ -466,7 +463,7 @@ int CMainWnd::OpenAuxiliaryWindow(AuxWindow which, WindowImplBase* window) {
 
 void CMainWnd::OpenSettingsWindow(bool centred) {
     if (aux_[kAuxSettings]) return;
-    WindowImplBase* settings = pending::CreateSettingsWindow(*this);
+    WindowImplBase* settings = parts::CreateSettingsWindow(*this);
     if (!settings) return;
     settings->Scale(displayScale_);
     if (centred) {
@@ -480,7 +477,7 @@ void CMainWnd::OpenSettingsWindow(bool centred) {
 
 void CMainWnd::OpenAboutWindow() {
     if (aux_[kAuxAbout]) return;
-    WindowImplBase* about = pending::CreateAboutWindow(*this);
+    WindowImplBase* about = parts::CreateAboutWindow(*this);
     if (!about) return;
     about->CenterWindow();
     OpenAuxiliaryWindow(kAuxAbout, about);
@@ -539,7 +536,7 @@ void CMainWnd::ToggleLightControl() {
         if (bus_) bus_->Broadcast(name, 1, 1);
         SetLightControlText(QStringLiteral("不控制灯光"));
     }
-    pending::GiveLightControl(*this, lightControl_);
+    parts::GiveLightControl(*this, lightControl_);
 }
 
 void CMainWnd::OnLightControlRequest(WPARAM wParam, LPARAM lParam) {
@@ -551,7 +548,7 @@ void CMainWnd::OnLightControlRequest(WPARAM wParam, LPARAM lParam) {
         lightControl_ = 1;
         SetLightControlText(QStringLiteral("控制灯光"));
     }
-    pending::GiveLightControl(*this, lightControl_);
+    parts::GiveLightControl(*this, lightControl_);
 }
 
 void CMainWnd::OnCopyData(const COPYDATASTRUCT* data) {
@@ -560,11 +557,11 @@ void CMainWnd::OnCopyData(const COPYDATASTRUCT* data) {
     if (data->dwData == 1) {
         const size_t n = std::min<size_t>(data->cbData, audioBuffer_.size());
         std::memcpy(audioBuffer_.data(), data->lpData, n);
-        pending::AudioSpectrumStep(*this, audioBuffer_.data(), n);
+        parts::AudioSpectrumStep(*this, audioBuffer_.data(), n);
     } else if (data->dwData == 2) {
         const size_t n = std::min<size_t>(data->cbData, levelBuffer_.size());
         std::memcpy(levelBuffer_.data(), data->lpData, n);
-        pending::AudioLevels(*this, levelBuffer_.data(), n);
+        parts::AudioLevels(*this, levelBuffer_.data(), n);
     }
 }
 

@@ -138,7 +138,6 @@ private:
     friend class DeviceList;
 
     static uint32_t FindWindowMessageNumber(const QString& name);
-    void GiveWindowInUse();
     void SetLightControlText(const QString& text);
 
     MessageBus* bus_ = nullptr;

@@ -6,7 +6,7 @@
 #include "app/MainWnd.h"
 #include "app/ParseIndexedName.h"
 #include "app/LightingSyncCommands.h"
-#include "app/PendingHandlers.h"
+#include "app/WindowParts.h"
 #include "app/ProfileCommands.h"
 #include "app/WindowMessages.h"
 #include "platform/Diagnostics.h"
@@ -84,8 +84,8 @@ void ShowSettingProgress(CMainWnd& w, WPARAM, LPARAM) {
     SetVisible(w.PaintManager().FindControl(QStringLiteral("setting_progress")), true);
 }
 void OnLanguageApplied(CMainWnd& w, WPARAM wp, LPARAM lp) {
-    pending::LanguageApplied(w, wp, lp);
-    pending::RefreshDeviceTexts(w);
+    parts::LanguageApplied(w, wp, lp);
+    parts::RefreshDeviceTexts(w);
 }
 void OpenSettingsCentred(CMainWnd& w, WPARAM, LPARAM) { w.OpenSettingsWindow(true); }
 void ClearSettingsBadge(CMainWnd& w, WPARAM, LPARAM) {
@@ -95,7 +95,7 @@ void ClearSettingsBadge(CMainWnd& w, WPARAM, LPARAM) {
 void FitAndConnectAudio(CMainWnd& w) {
     w.FitWindowToMonitor();
     w.update();
-    pending::ConnectAudioCapture(w);
+    parts::ConnectAudioCapture(w);
 }
 void ShowTrayMenu(CMainWnd& w) { w.ShowTrayMenu(); }
 
@@ -132,10 +132,10 @@ const NotifyRoute kNotifyRoutes[] = {
     {"click", "nodevice_ok_btn", Match::kExactly, H(own::OnNoDeviceOk)},
     {"click", "control_light_status", Match::kExactly, H(own::ToggleLightControl)},
     {"click", "deng_same_mode", Match::kName, H(sync::ApplyLightingToAllDevices)},
-    {"click", "device_select_prev", Match::kName, H(pending::DeviceSelectPrevious)},
-    {"click", "device_select_next", Match::kName, H(pending::DeviceSelectNext)},
-    {"selectchanged", "synchro_device_select", Match::kName, H(pending::DeviceSelectionChanged)},
-    {"selectchanged", "device_select", Match::kName, H(pending::DeviceSelectionChanged)},
+    {"click", "device_select_prev", Match::kName, H(parts::DeviceSelectPrevious)},
+    {"click", "device_select_next", Match::kName, H(parts::DeviceSelectNext)},
+    {"selectchanged", "synchro_device_select", Match::kName, H(parts::DeviceSelectionChanged)},
+    {"selectchanged", "device_select", Match::kName, H(parts::DeviceSelectionChanged)},
 };
 
 // Consumed: the toolkit's own notification handling is skipped.
@@ -159,11 +159,11 @@ const MessageRoute kMessageRoutes[] = {
     {UM_HOOK_SWITCH, H(own::OnHookSwitch)},
     {UM_SHOW_SETTING_PROGRESS, H(own::ShowSettingProgress)},
     {UM_LANGUAGE_APPLIED, H(own::OnLanguageApplied)},
-    {UM_DEVICE_ARRIVED, H(pending::DeviceArrived)},
-    {UM_DEVICE_REMOVED, H(pending::DeviceRemoved)},
+    {UM_DEVICE_ARRIVED, H(parts::DeviceArrived)},
+    {UM_DEVICE_REMOVED, H(parts::DeviceRemoved)},
     {UM_OPEN_SETTINGS, H(own::OpenSettingsCentred)},
     {UM_CLEAR_SETTINGS_BADGE, H(own::ClearSettingsBadge)},
-    {UM_DEVICE_ENTRY_STATE, H(pending::DeviceEntryState)},
+    {UM_DEVICE_ENTRY_STATE, H(parts::DeviceEntryState)},
 };
 
 // ---- timers (all one-shot) ----
@@ -220,7 +220,7 @@ bool MainWndRoutes::TitleBarClick(CMainWnd& w, TNotifyUI& msg) {
     if (sender == w.minBtn_) Run(w, msg, "CMainWnd::Minimize", own::Minimize);
     else if (sender == w.maxBtn_) Run(w, msg, "CMainWnd::Maximize", own::Maximize);
     else if (sender == w.restoreBtn_) Run(w, msg, "CMainWnd::Restore", own::Restore);
-    else if (sender == w.skinBtn_) Run(w, msg, "pending::OpenSkinChooser", pending::OpenSkinChooser);
+    else if (sender == w.skinBtn_) Run(w, msg, "parts::OpenSkinChooser", parts::OpenSkinChooser);
     else if (sender == w.setBtn_) Run(w, msg, "CMainWnd::OpenSettingsWindow", own::OpenSettingsAnchored);
     else return false;
     return true;

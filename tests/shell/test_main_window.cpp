@@ -127,12 +127,12 @@ TEST_F(MainWindowTest, NotificationsReachTheHandlerOfTheirTypeAndName) {
         std::vector<std::string> handlers;
     };
     const Case cases[] = {
-        {"click", "DEVICE_SELECT_NEXT", {"pending::DeviceSelectNext"}},  // names ignore case
+        {"click", "DEVICE_SELECT_NEXT", {"parts::DeviceSelectNext"}},  // names ignore case
         {"click", "MENUBTN", {}},  // this one is case-sensitive
-        {"click", "device_select_next", {"pending::DeviceSelectNext"}},
-        {"click", "skinbtn", {"pending::OpenSkinChooser"}},
+        {"click", "device_select_next", {"parts::DeviceSelectNext"}},
+        {"click", "skinbtn", {"parts::OpenSkinChooser"}},
         {"click", "no_such_button", {}},
-        {"selectchanged", "device_select", {"pending::DeviceSelectionChanged"}},
+        {"selectchanged", "device_select", {"parts::DeviceSelectionChanged"}},
         {"itemselect", "device_profile_combo", {}},
         {"click", "key_12", {}},
         {"click", "key_butt_keysave", {}},
@@ -165,8 +165,8 @@ TEST_F(MainWindowTest, MessagesTimersAndMenuItemsReachTheirHandlers) {
         // The mouse's entry is shown (and selected, being the only one)
         // even though its slot has no path to open.
         {"arrival", [&] { window_->SendMessage(UM_DEVICE_ARRIVED, 4); },
-         {"pending::DeviceArrived", "pending::DeviceSelectionChanged"}},
-        {"entry state", [&] { window_->SendMessage(UM_DEVICE_ENTRY_STATE, 0, 1); }, {"pending::DeviceEntryState"}},
+         {"parts::DeviceArrived", "parts::DeviceSelectionChanged"}},
+        {"entry state", [&] { window_->SendMessage(UM_DEVICE_ENTRY_STATE, 0, 1); }, {"parts::DeviceEntryState"}},
         {"hook on", [&] { window_->SendMessage(UM_HOOK_SWITCH, 1); }, {"own::OnHookSwitch", "keymacro::SwitchKeyCapture"}},
         {"language", [&] { window_->SendMessage(UM_LANGUAGE_APPLIED, 2); }, {"own::OnLanguageApplied"}},
         {"timer 1066", [&] { window_->SendMessage(WM_TIMER, 1066); }, {"sync::EndGameEventOverride"}},

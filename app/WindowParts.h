@@ -1,8 +1,7 @@
-// The handlers the main window's route tables (MainWndRoutes.cpp) call by
-// name, declared in one place: each forwards to the part of the program that
-// does the work (device pages, key and macro panels, lighting, profiles,
-// discovery), or does the least the window needs where a route has nothing
-// behind it on this platform.
+// What the main window and its routes (MainWndRoutes.cpp) call in the other
+// parts of the program beside it: the device list and discovery, language
+// and skins, the About and settings windows, and the audio-reactive
+// lighting. Each forwards to the part that does the work.
 #pragma once
 
 #include <QString>
@@ -20,51 +19,40 @@ class WindowImplBase;
 }
 }  // namespace nx
 
-namespace nx::pending {
+namespace nx::parts {
 
 using ui::LPARAM;
 using ui::TNotifyUI;
 using ui::WPARAM;
 
-// Notification handlers: (window, notification, index of a numbered name).
-#define NX_PENDING_NOTIFY(name) void name(CMainWnd& window, TNotifyUI& msg, int index)
-// Message handlers: (window, wParam, lParam).
-#define NX_PENDING_MESSAGE(name) void name(CMainWnd& window, WPARAM wParam, LPARAM lParam)
-
 // Device list and discovery.
-NX_PENDING_NOTIFY(DeviceSelectPrevious);
-NX_PENDING_NOTIFY(DeviceSelectNext);
-NX_PENDING_NOTIFY(DeviceSelectionChanged);
-NX_PENDING_MESSAGE(DeviceArrived);
-NX_PENDING_MESSAGE(DeviceRemoved);
-NX_PENDING_MESSAGE(DeviceEntryState);
+void DeviceSelectPrevious(CMainWnd& window, TNotifyUI& msg, int index);
+void DeviceSelectNext(CMainWnd& window, TNotifyUI& msg, int index);
+void DeviceSelectionChanged(CMainWnd& window, TNotifyUI& msg, int index);
+void DeviceArrived(CMainWnd& window, WPARAM wParam, LPARAM lParam);
+void DeviceRemoved(CMainWnd& window, WPARAM wParam, LPARAM lParam);
+void DeviceEntryState(CMainWnd& window, WPARAM wParam, LPARAM lParam);
 void CreateInitialDeviceEntries(CMainWnd& window);
 // Connected (visible) device list entries.
 int CountConnectedEntries(CMainWnd& window);
-// The device scan worker (slot 0). Until discovery exists it reports its
-// "first pass" at once, so that the hidden window comes up, and then waits
-// for its stop event.
+// The device scan worker (slot 0): app/DeviceDiscovery.cpp.
 void DeviceScanThread(const ThreadParam& param);
 
 // What every mouse, mouse pad and keyboard object is given.
 void GiveLightControl(CMainWnd& window, int flag);
-void GiveWindowInUse(CMainWnd& window, int inUse);
 // Mice and keyboards only.
 void SetPowerQuerySuspended(CMainWnd& window, int suspended);
 void RefreshDeviceTexts(CMainWnd& window);
 
-// Device pages.
-
 // Language and skins.
 void ApplySavedLanguage(CMainWnd& window);
-NX_PENDING_MESSAGE(LanguageApplied);
+void LanguageApplied(CMainWnd& window, WPARAM wParam, LPARAM lParam);
 void SubscribeSkinObserver(CMainWnd& window);
-NX_PENDING_NOTIFY(OpenSkinChooser);
+void OpenSkinChooser(CMainWnd& window, TNotifyUI& msg, int index);
 
 // About window and settings window.
 ui::WindowImplBase* CreateAboutWindow(CMainWnd& window);
 ui::WindowImplBase* CreateSettingsWindow(CMainWnd& window);
-
 
 // Audio-reactive lighting.
 void LoadAudioStyles(CMainWnd& window);
@@ -75,7 +63,5 @@ void StopAudioCapture(CMainWnd& window);
 void AudioSpectrumStep(CMainWnd& window, const uint8_t* data, size_t length);
 void AudioLevels(CMainWnd& window, const uint8_t* data, size_t length);
 
-#undef NX_PENDING_NOTIFY
-#undef NX_PENDING_MESSAGE
 
-}  // namespace nx::pending
+}  // namespace nx::parts

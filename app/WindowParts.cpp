@@ -1,4 +1,4 @@
-#include "app/PendingHandlers.h"
+#include "app/WindowParts.h"
 
 #include "app/AboutWnd.h"
 #include "app/DevicePages.h"
@@ -10,16 +10,11 @@
 #include "ui/Controls.h"
 #include "ui/WindowImplBase.h"
 
-namespace nx::pending {
+namespace nx::parts {
 
-#define NX_PENDING_NOTIFY(name) \
-    void name(CMainWnd&, TNotifyUI&, int) {}
-#define NX_PENDING_MESSAGE(name) \
-    void name(CMainWnd&, WPARAM, LPARAM) {}
 
 // Device list and discovery: app/DeviceList.cpp and app/DeviceDiscovery.cpp
 // (with GiveLightControl and SetPowerQuerySuspended).
-void GiveWindowInUse(CMainWnd&, int) {}
 void RefreshDeviceTexts(CMainWnd& window) { RefreshDevicePageTexts(window); }
 
 
@@ -42,10 +37,8 @@ ui::WindowImplBase* CreateAboutWindow(CMainWnd& window) {
 // The settings window itself: app/SetWnd.cpp.
 ui::WindowImplBase* CreateSettingsWindow(CMainWnd& window) { return CreateSetWnd(window); }
 
-// Lighting synchronisation and game events: app/LightingSyncCommands.cpp.
-
-// Profiles: app/ProfileCommands.cpp.
 
 
 
-}  // namespace nx::pending
+
+}  // namespace nx::parts
