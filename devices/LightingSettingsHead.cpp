@@ -27,6 +27,16 @@ LightingHead DecodeLightingRecord(const LightingRecord& record, uint8_t profile,
     return head;
 }
 
+void PutLightSetting(LightingHead& head, const LightSetting& light) {
+    head[kHeadMode] = light.effect;
+    head[kHeadBrightness] = light.brightness;
+    head[kHeadSpeed] = light.speed;
+    head[kHeadMultiColor] = light.multiColor;
+    head[kHeadRed] = light.red;
+    head[kHeadRed + 1] = light.green;
+    head[kHeadRed + 2] = light.blue;
+}
+
 LightingHead EncodeLightingHead(const LightingHead& head, const LightingModeCodes& codes) {
     LightingHead block = head;
     L::LightMode::Put(block, codes.CodeOfIndex(head[kHeadMode]));

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "profiles/ProfileRecords.h"
+
 #include "protocol/LightingSettingsLayout.h"
 
 namespace nx::devices {
@@ -47,6 +49,9 @@ class LightingModeCodes {
 // The head as the program keeps it from a record read at 25 x profile: byte 0
 // becomes the profile number, the mode code its index, the speed 4 - byte 3.
 LightingHead DecodeLightingRecord(const LightingRecord& record, uint8_t profile, const LightingModeCodes& codes);
+// The light settings into the head: mode index, brightness, speed, the
+// seven-colour flag and the colour; the direction stays as it was read.
+void PutLightSetting(LightingHead& head, const LightSetting& light);
 // The 21 bytes written at 64 x profile.
 LightingHead EncodeLightingHead(const LightingHead& head, const LightingModeCodes& codes);
 

@@ -149,13 +149,7 @@ DeviceResult CNadrelMousePadDevice::ApplyLightSettings() {
     {
         // The direction stays as read; the effects take it from the light settings.
         std::lock_guard lock(headMutex_);
-        head_[kHeadMode] = light.effect;
-        head_[kHeadBrightness] = light.brightness;
-        head_[kHeadSpeed] = light.speed;
-        head_[kHeadMultiColor] = light.multiColor;
-        head_[kHeadRed] = light.red;
-        head_[kHeadRed + 1] = light.green;
-        head_[kHeadRed + 2] = light.blue;
+        PutLightSetting(head_, light);
     }
     lighting_.SetRecords(profile_.GetLightList(), NowMs());
     lighting_.RenderAtNextPass();

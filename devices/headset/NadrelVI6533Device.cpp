@@ -134,13 +134,7 @@ DeviceResult CNadrelVI6533Device::ApplyLightSettings() {
     Engine().SetLightInfo(light);
     {
         std::lock_guard lock(headMutex_);
-        head_[kHeadMode] = light.effect;
-        head_[kHeadBrightness] = light.brightness;
-        head_[kHeadSpeed] = light.speed;
-        head_[kHeadMultiColor] = light.multiColor;
-        head_[kHeadRed] = light.red;
-        head_[kHeadRed + 1] = light.green;
-        head_[kHeadRed + 2] = light.blue;
+        devices::PutLightSetting(head_, light);
     }
     Engine().SetLedRecords(profile_.GetLightList());
     Engine().SetEffectSteps(profile_.LoadCustomEffect());
