@@ -1,6 +1,8 @@
 #include "panels/KeyPanels.h"
 
 #include <QBoxLayout>
+#include <QScrollArea>
+#include <algorithm>
 #include <QWidget>
 
 #include "devices/KeyTexts.h"
@@ -19,6 +21,8 @@ constexpr const char* kKeyPanelProperty = "nxKeyPanel";
 constexpr const char* kMacroPanelProperty = "nxMacroPanel";
 
 constexpr int kKindKeyboard = 1;
+// The macro editor's least height: its event list shows some six rows.
+constexpr int kMacroEditorHeight = 480;
 constexpr int kKindMouse = 2;
 
 // Puts panel at the top of area's box layout; the area's other children
@@ -52,8 +56,23 @@ void AttachKeyPanels(pages::CDevicePageUI& page, QWidget* mainWindow) {
 
     auto* macros = new CMacroControlUI;
     macros->Build();
-    if (QWidget* area = page.FindControl(QStringLiteral("MacroControlItem"))) Place(area, macros, true);
-    else macros->setParent(&page), macros->hide();
+    if (QWidget* area = page.FindControl(QStringLiteral("MacroControlItem"))) {
+        // The editor keeps the height its event list needs and scrolls in a
+        // tab lower than that (the keyboard's), rather than squeezing the
+        // list away.
+        macros->setMinimumHeight(std::max(macros->sizeHint().height(), kMacroEditorHeight));
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("macro_control_scroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setWidget(macros);
+        Place(area, scroll, true);
+        scroll->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    } else {
+        macros->setParent(&page), macros->hide();
+    }
     if (!device->GetFolderName().empty()) macros->SetMacroFolder(device->UserDataDir());
     macros->LoadMacroList();
 
