@@ -8,9 +8,11 @@
 #include <QStyle>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
 
 #include "app/Autostart.h"
 #include "app/DeviceList.h"
+#include "devices/DeviceSession.h"
 #include "app/DeviceListQuery.h"
 #include "app/DevicePages.h"
 #include "app/LanguageStore.h"
@@ -385,6 +387,14 @@ void CMainWnd::OnDisplayChange() {
     DebugLine("显示器分辨率发生变化");
     displayChanged_ = true;
     FitWindowToMonitor();
+    // The settings blocks the sessions write carry the screen's size.
+    if (DeviceList* list = DeviceListIfMade()) {
+        const QSize screen = ScreenSize();
+        for (const DeviceEntry& d : list->Entries())
+            if (d.session)
+                d.session->SetScreenSize(uint16_t(std::clamp(screen.width(), 0, 0xFFFF)),
+                                         uint16_t(std::clamp(screen.height(), 0, 0xFFFF)));
+    }
 }
 
 void CMainWnd::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
