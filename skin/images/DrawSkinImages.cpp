@@ -179,6 +179,11 @@ void DrawTitleIcons() {
         p.setBrush(kDanger);
         p.drawEllipse(QRectF(10, 1, 5, 5));
     });
+    // The tick of a checked box (drawn on the accent).
+    Save("common/check.png", 16, 16, 16, [](QPainter& p) {
+        p.setPen(Stroke(QColor(0x11, 0x13, 0x18), 2.2));
+        p.drawPolyline(QPolygonF({QPointF(3.5, 8.5), QPointF(6.5, 11.5), QPointF(12.5, 4.5)}));
+    });
     // The seven-colour mark of a colour preview.
     Save("common/base1.png", 96, 32, 24, [](QPainter& p) {
         QLinearGradient rainbow(QPointF(0, 0), QPointF(24, 0));
