@@ -187,6 +187,14 @@ std::optional<KeyPanelChoice> FirstChoiceOf(int function, size_t macroCount) {
         case kFunctionGunKey:
             c.gun = 0;
             return c;
+        case kFunctionSwing:
+        case kFunctionWheel:
+            // The first direction, one movement at a time, slow.
+            c.direction = 0;
+            c.count = 1;
+            c.delay = 1;
+            c.speed = 10;
+            return c;
         default: return std::nullopt;
     }
 }

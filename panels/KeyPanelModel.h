@@ -72,8 +72,9 @@ KeyPanelChoice ShowKeyAction(const KeyAction& action, const KeyAction& defaults,
 
 // What a function's page offers before anything is chosen in it: the first
 // entry of its lists (the first macro, played once per press), a fire key
-// of 80 ms and 2 shots as the mouse's own fire key. Empty for the functions
-// whose page has no list to fill (default, keyboard key, swing, wheel).
+// of 80 ms and 2 shots as the mouse's own fire key, a swing or wheel in the
+// first direction with count 1, delay 1 and speed 10. Empty for the
+// functions whose page has nothing to choose from (default, keyboard key).
 std::optional<KeyPanelChoice> FirstChoiceOf(int function, size_t macroCount);
 
 // Algorithm of reading: the action the choice stands for. `current` is the

@@ -309,7 +309,7 @@ TEST_F(KeyboardKeysInWindow, EachFunctionGroupLandsInItsKeysSlotAndNowhereElse) 
 
 // A function chosen in the list opens its page on a choice, never on an
 // empty list, and applies it at once: the first entry (or an 80 ms,
-// 2-shot fire key) for a key that does something else, and never a choice
+// 2-shot fire key, a slow single swing or wheel step) for a key that does something else, and never a choice
 // left on the page by the key opened before.
 TEST_F(KeyboardKeysInWindow, AFunctionChosenInTheListStartsOnItsFirstEntry) {
     Click("macro_btn_name_add");
@@ -342,6 +342,12 @@ TEST_F(KeyboardKeysInWindow, AFunctionChosenInTheListStartsOnItsFirstEntry) {
          {0x70, 0x00, 0x00}},
         {"fire: 80 ms, 2 shots", panels::kFunctionFire, {},
          {{"keyset_mousefire_interval_edit", "80"}, {"keyset_mousefire_num_edit", "2"}}, {0x14, 0x50, 0x02}},
+        {"pointer swing: left, once, slow", panels::kFunctionSwing, {"keyset_mouseswing_combo"},
+         {{"keyset_mouseswing_num_edit", "1"}, {"keyset_mouseswing_delay_edit", "1"}, {"keyset_mouseswing_speed_edit", "10"}},
+         {0x11, 0x11, 0x0A}},
+        {"wheel: up, once, slow", panels::kFunctionWheel, {"keyset_mousewheel_combo"},
+         {{"keyset_mousewheel_num_edit", "1"}, {"keyset_mousewheel_delay_edit", "1"}, {"keyset_mousewheel_speed_edit", "10"}},
+         {0x12, 0x11, 0x0A}},
     };
     auto* functions = Control<QComboBox>("keyset_function_combo");
     for (const Case& c : cases) {
