@@ -58,9 +58,20 @@ void CDeviceKeyButtonUI::SetLook(Look look) {
 }
 
 bool CDeviceKeyButtonUI::event(QEvent* e) {
-    if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) {
-        hovered_ = e->type() == QEvent::HoverEnter;
-        update();
+    switch (e->type()) {
+        case QEvent::HoverEnter:
+        case QEvent::HoverLeave:
+        // The hover look also ends when the pointer leaves without a hover
+        // event (a popup opened over the zone, the window left in a jump)
+        // or the zone is hidden.
+        case QEvent::Leave:
+        case QEvent::Hide:
+            if (hovered_ != (e->type() == QEvent::HoverEnter)) {
+                hovered_ = e->type() == QEvent::HoverEnter;
+                update();
+            }
+            break;
+        default: break;
     }
     return QAbstractButton::event(e);
 }
@@ -85,7 +96,7 @@ void CDeviceKeyButtonUI::PaintKey(QPainter& p, const QRectF& r) {
     // A key zone: invisible until hovered, pressed or selected; its label
     // marker is a small dot at the centre.
     const QColor accent(0x19, 0xd3, 0xc5);
-    const bool active = selected_ || isDown() || hovered_ || isChecked();
+    const bool active = selected_ || isDown() || (hovered_ && underMouse()) || isChecked();
     const qreal radius = qMin(r.width(), r.height()) / 2.5;
     if (active) {
         QColor fill = accent;

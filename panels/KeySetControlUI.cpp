@@ -140,12 +140,37 @@ void CKeySetControlUI::InitKeyControls() {
         grid[size_t(i)] = new QGridLayout(page[size_t(i)]);
         grid[size_t(i)]->setContentsMargins(0, 0, 0, 0);
         grid[size_t(i)]->setHorizontalSpacing(10);
+        grid[size_t(i)]->setVerticalSpacing(8);
         grid[size_t(i)]->setColumnStretch(2, 1);
         pages_->addWidget(page[size_t(i)]);
     }
     auto row = [&](int p, int r, const char* textId, QWidget* control) {
         grid[size_t(p)]->addWidget(label(textId, page[size_t(p)]), r, 0);
         grid[size_t(p)]->addWidget(control, r, 1);
+    };
+    // Several short fields in one row: the first named in the label column,
+    // the others beside it. Keeps the swing and wheel pages as low as the
+    // panel's room under the keyboard picture.
+    auto fieldsRow = [&](int p, int r, std::initializer_list<std::pair<const char*, QWidget*>> fields) {
+        auto* holder = new QWidget(page[size_t(p)]);
+        auto* line = new QHBoxLayout(holder);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(10);
+        bool first = true;
+        for (const auto& [textId, control] : fields) {
+            if (first) {
+                grid[size_t(p)]->addWidget(label(textId, page[size_t(p)]), r, 0);
+            } else {
+                QLabel* l = label(textId, holder);
+                l->setMinimumWidth(0);
+                line->addSpacing(8);
+                line->addWidget(l);
+            }
+            line->addWidget(control);
+            first = false;
+        }
+        line->addStretch(1);
+        grid[size_t(p)]->addWidget(holder, r, 1, 1, 2);
     };
     auto finish = [&](int p, int rows) { grid[size_t(p)]->setRowStretch(rows, 1); };
     finish(kFunctionDefault, 0);
@@ -159,20 +184,20 @@ void CKeySetControlUI::InitKeyControls() {
     swingDelay_ = NumberEdit("keyset_mouseswing_delay_edit", 15, page[kFunctionSwing]);
     swingSpeed_ = NumberEdit("keyset_mouseswing_speed_edit", 127, page[kFunctionSwing]);
     row(kFunctionSwing, 0, "keyset_direction_label_text", swingDirection_);
-    row(kFunctionSwing, 1, "keyset_count_label_text", swingCount_);
-    row(kFunctionSwing, 2, "keyset_delay_label_text", swingDelay_);
-    row(kFunctionSwing, 3, "keyset_speed_label_text", swingSpeed_);
-    finish(kFunctionSwing, 4);
+    fieldsRow(kFunctionSwing, 1,
+              {{"keyset_count_label_text", swingCount_}, {"keyset_delay_label_text", swingDelay_},
+               {"keyset_speed_label_text", swingSpeed_}});
+    finish(kFunctionSwing, 2);
 
     wheelDirection_ = Combo("keyset_mousewheel_combo", page[kFunctionWheel]);
     wheelCount_ = NumberEdit("keyset_mousewheel_num_edit", 15, page[kFunctionWheel]);
     wheelDelay_ = NumberEdit("keyset_mousewheel_delay_edit", 15, page[kFunctionWheel]);
     wheelSpeed_ = NumberEdit("keyset_mousewheel_speed_edit", 127, page[kFunctionWheel]);
     row(kFunctionWheel, 0, "keyset_direction_label_text", wheelDirection_);
-    row(kFunctionWheel, 1, "keyset_count_label_text", wheelCount_);
-    row(kFunctionWheel, 2, "keyset_delay_label_text", wheelDelay_);
-    row(kFunctionWheel, 3, "keyset_speed_label_text", wheelSpeed_);
-    finish(kFunctionWheel, 4);
+    fieldsRow(kFunctionWheel, 1,
+              {{"keyset_count_label_text", wheelCount_}, {"keyset_delay_label_text", wheelDelay_},
+               {"keyset_speed_label_text", wheelSpeed_}});
+    finish(kFunctionWheel, 2);
 
     dpi_ = Combo("keyset_mousedpi_combo", page[kFunctionDpi]);
     row(kFunctionDpi, 0, "keyset_dpi_label_text", dpi_);

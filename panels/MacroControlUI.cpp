@@ -10,6 +10,8 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -26,6 +28,34 @@
 
 namespace nx::panels {
 namespace {
+
+// A move button's arrow, drawn rather than taken from a font: fonts differ
+// in which arrows they have, and the fallbacks drew "to the top" and "up"
+// alike. `toEnd` adds the bar that means "all the way".
+QIcon MoveArrow(bool down, bool toEnd, const QColor& colour) {
+    const int size = 16;
+    QIcon icon;
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        QPixmap pixmap(int(size * ratio), int(size * ratio));
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (down) p.setTransform(QTransform(1, 0, 0, -1, 0, size));
+        p.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const qreal tip = toEnd ? 5.0 : 2.5;
+        if (toEnd) p.drawLine(QPointF(3, 2), QPointF(13, 2));
+        p.drawLine(QPointF(8, tip), QPointF(8, 14));
+        QPainterPath head;
+        head.moveTo(3.5, tip + 4.5);
+        head.lineTo(8, tip);
+        head.lineTo(12.5, tip + 4.5);
+        p.drawPath(head);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
 
 QPushButton* Button(QWidget* parent, QLayout* into, const char* name, const char* textId, const char* role = "secondary") {
     auto* b = new QPushButton(parent);
@@ -180,17 +210,20 @@ void CMacroControlUI::Build() {
     // The moves show arrows; their words are the tool tips.
     const struct {
         const char* name;
-        const char* arrow;
+        bool down;
+        bool toEnd;
         const char* tipId;
     } arrows[] = {
-        {"macro_btn_uptop", "\u2912", "macro_top_btn_text"},
-        {"macro_btn_up", "\u2191", "macro_up_btn_text"},
-        {"macro_btn_down", "\u2193", "macro_down_btn_text"},
-        {"macro_btn_downbottom", "\u2913", "macro_bottom_btn_text"},
+        {"macro_btn_uptop", false, true, "macro_top_btn_text"},
+        {"macro_btn_up", false, false, "macro_up_btn_text"},
+        {"macro_btn_down", true, false, "macro_down_btn_text"},
+        {"macro_btn_downbottom", true, true, "macro_bottom_btn_text"},
     };
     for (const auto& a : arrows) {
         auto* b = Button(actionTab, actionTabLine, a.name, a.tipId);
-        b->setText(QString::fromUtf8(a.arrow));
+        b->setText(QString());
+        b->setIcon(MoveArrow(a.down, a.toEnd, b->palette().color(QPalette::ButtonText)));
+        b->setIconSize(QSize(16, 16));
         b->setProperty("textid", QVariant());
         b->setProperty("tooltipid", QLatin1String(a.tipId));
         b->setToolTip(Text(a.tipId));

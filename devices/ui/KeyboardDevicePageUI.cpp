@@ -168,6 +168,7 @@ void CKeyboardDevicePageUI::SetKeyInfo(int key, const QString& text) {
     button->setProperty("tiptitle", name);
     button->setProperty("tiptext", tip);
     button->SetKeyFlag(text.compare(name, Qt::CaseInsensitive) == 0 ? 1 : 0);
+    button->SetAssignment(text);
     button->setToolTip(name.isEmpty() ? tip.toHtmlEscaped()
                                       : QStringLiteral("<b>%1</b><br>%2").arg(name.toHtmlEscaped(), tip.toHtmlEscaped()));
 }

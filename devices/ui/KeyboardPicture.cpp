@@ -170,6 +170,12 @@ void CKeyboardKeyButtonUI::SetKeyFlag(int flag) {
     update();
 }
 
+void CKeyboardKeyButtonUI::SetAssignment(const QString& text) {
+    if (text == assignment_) return;
+    assignment_ = text;
+    update();
+}
+
 void CKeyboardKeyButtonUI::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange) update();
     CDeviceKeyButtonUI::changeEvent(event);
@@ -195,7 +201,28 @@ void CKeyboardKeyButtonUI::paintEvent(QPaintEvent*) {
     capFill.setColorAt(1, QColor(0x1c, 0x20, 0x27));
     p.setBrush(capFill);
     p.drawRoundedRect(cap, radius * 0.8, radius * 0.8);
-    if (!legend_.isEmpty()) {
+    const bool reassigned = keyFlag_ == 0;
+    const QColor amber(0xff, 0xb0, 0x20);
+    // Text shrunk until it fits `room`, elided when even the smallest size
+    // does not.
+    auto drawFitted = [&p, &cap](const QString& text, const QRectF& room, qreal share, int flags) {
+        QFont font = p.font();
+        int pixels = qMax(6, int(qMin(cap.width(), cap.height()) * share));
+        font.setPixelSize(pixels);
+        while (pixels > 6 && QFontMetricsF(font).horizontalAdvance(text) > room.width() - 3) font.setPixelSize(--pixels);
+        p.setFont(font);
+        p.drawText(room, flags, QFontMetricsF(font).elidedText(text, Qt::ElideRight, room.width() - 2));
+    };
+    if (reassigned && !assignment_.isEmpty()) {
+        // What the key does now, in the cap's middle; its own name small
+        // in the top left corner.
+        p.setPen(isEnabled() ? amber : QColor(0x5f, 0x68, 0x77));
+        drawFitted(assignment_, cap.adjusted(1, cap.height() * 0.3, -1, 0), 0.24, Qt::AlignCenter);
+        if (!legend_.isEmpty()) {
+            p.setPen(QColor(0x8a, 0x93, 0xa3));
+            drawFitted(legend_, cap.adjusted(3, 1, -1, -cap.height() * 0.55), 0.2, Qt::AlignLeft | Qt::AlignTop);
+        }
+    } else if (!legend_.isEmpty()) {
         // The legend's size follows the key; long ones shrink to fit the cap.
         QFont font = p.font();
         int pixels = qMax(6, int(unit * (legend_.size() > 3 ? 0.26 : 0.32)));
@@ -209,12 +236,11 @@ void CKeyboardKeyButtonUI::paintEvent(QPaintEvent*) {
         p.setPen(text);
         p.drawText(cap, Qt::AlignCenter, legend_);
     }
-    if (keyFlag_ == 0) {
-        // Reassigned: a mark in the cap's top right corner.
-        const qreal d = qMax(3.0, unit * 0.14);
-        p.setPen(QPen(QColor(0x0b, 0x0d, 0x11), 1));
-        p.setBrush(QColor(0xff, 0xb0, 0x20));
-        p.drawEllipse(QPointF(cap.right() - d, cap.top() + d), d / 2 + 0.5, d / 2 + 0.5);
+    if (reassigned) {
+        // Reassigned: the cap outlined in amber.
+        p.setPen(QPen(amber, qMax(1.5, unit * 0.05)));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(cap, radius * 0.8, radius * 0.8);
     }
     if (IsSelected() || isDown() || underMouse()) {
         QColor edge = accent;

@@ -37,7 +37,8 @@ void PaintKeyboardCase(QPainter& p, const QRect& panel);
 
 // A key of the keyboard picture: its cap with the legend, lit from below in
 // the colour of its LED while the button shows colours. A key that no longer
-// does what its name says carries a mark in its corner.
+// does what its name says is outlined and shows what it does now on its cap,
+// its own legend small in the corner.
 class CKeyboardKeyButtonUI : public controls::CDeviceKeyButtonUI {
     Q_OBJECT
 public:
@@ -48,6 +49,9 @@ public:
     // 1: the key does what its name says; 0: it was given something else.
     void SetKeyFlag(int flag);
     int GetKeyFlag() const { return keyFlag_; }
+    // What the key does, shown on the cap while the flag is 0.
+    void SetAssignment(const QString& text);
+    const QString& Assignment() const { return assignment_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -55,6 +59,7 @@ protected:
 
 private:
     QString legend_;
+    QString assignment_;
     int keyFlag_ = 1;
 };
 

@@ -569,8 +569,9 @@ TEST_P(DeviceKind, NotificationsReachWhatTheKindDoesWithThem) {
         ASSERT_TRUE(host.WaitForTimers(timers + rereads));
         const auto seen = host.Timers();
         ASSERT_EQ(seen.size(), timers + rereads);
-        if (n.reaches == Reaches::kReread)
+        if (n.reaches == Reaches::kReread) {
             EXPECT_EQ(seen[timers], (std::pair<int, uint32_t>{link::kEntryTimerReread, n.rereadMs}));
+        }
         timers = seen.size();
         EXPECT_EQ(owner->stateChanges.load() - changes, n.reaches == Reaches::kStateChange ? 1 : 0);
         EXPECT_EQ(owner->reactiveTriggers.load() - triggers, n.reaches == Reaches::kReactiveTrigger ? 1 : 0);

@@ -177,6 +177,8 @@ TEST_F(KeyboardPage, SystemSettingsAndKeyTextsComeFromTheModel) {
     EXPECT_EQ(page_->KeyButton(108)->GetKeyFlag(), 1);
     EXPECT_EQ(page_->KeyToolTipText(64), keySet + page_->Translate(QStringLiteral("media_play")));
     EXPECT_EQ(page_->KeyButton(64)->GetKeyFlag(), 0);
+    // The cap says what the key does now.
+    EXPECT_EQ(page_->KeyButton(64)->Assignment(), page_->Translate(QStringLiteral("media_play")));
     EXPECT_TRUE(page_->KeyButton(64)->toolTip().contains(page_->Translate(QStringLiteral("keyboard_key_A"))));
 }
 
