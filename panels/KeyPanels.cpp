@@ -21,8 +21,9 @@ constexpr const char* kKeyPanelProperty = "nxKeyPanel";
 constexpr const char* kMacroPanelProperty = "nxMacroPanel";
 
 constexpr int kKindKeyboard = 1;
-// The macro editor's least height: its event list shows some six rows.
-constexpr int kMacroEditorHeight = 480;
+// The macro editor's least height: its event list shows some four rows
+// and it fits the mouse's tab at the window's least size.
+constexpr int kMacroEditorHeight = 320;
 constexpr int kKindMouse = 2;
 
 // Puts panel at the top of area's box layout; the area's other children
@@ -59,8 +60,9 @@ void AttachKeyPanels(pages::CDevicePageUI& page, QWidget* mainWindow) {
     if (QWidget* area = page.FindControl(QStringLiteral("MacroControlItem"))) {
         // The editor keeps the height its event list needs and scrolls in a
         // tab lower than that (the keyboard's), rather than squeezing the
-        // list away.
-        macros->setMinimumHeight(std::max(macros->sizeHint().height(), kMacroEditorHeight));
+        // list away. Not its preferred height: that is taller than the
+        // mouse's tab and would scroll its name buttons out of sight.
+        macros->setMinimumHeight(kMacroEditorHeight);
         auto* scroll = new QScrollArea;
         scroll->setObjectName(QStringLiteral("macro_control_scroll"));
         scroll->setFrameShape(QFrame::NoFrame);

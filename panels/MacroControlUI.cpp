@@ -143,6 +143,10 @@ void CMacroControlUI::Build() {
     Button(nameTab, fileButtons, "macro_btn_import", "macro_import_btn_text");
     Button(nameTab, fileButtons, "macro_btn_export", "macro_export_btn_text");
     nameBox->addLayout(fileButtons);
+    // The name field and its buttons above the list: in a low tab the list
+    // shrinks or scrolls, never the buttons a first macro needs.
+    nameBox->removeWidget(names_);
+    nameBox->addWidget(names_, 1);
     outer->addWidget(nameTab);
 
     auto* right = new QWidget(this);
@@ -265,6 +269,9 @@ void CMacroControlUI::Build() {
     }
     moveGrid->setColumnStretch(2, 1);
     rightBox->addWidget(moveLayout);
+    // The row's moves and deletes above the event list, as the names' buttons.
+    rightBox->removeWidget(actionLayout);
+    rightBox->insertWidget(rightBox->indexOf(actions_), actionLayout);
     outer->addWidget(right, 1);
 
     scrollTimer_ = new QTimer(this);

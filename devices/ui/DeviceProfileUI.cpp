@@ -1,5 +1,6 @@
 #include "devices/ui/DeviceProfileUI.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
@@ -46,6 +47,11 @@ void CDeviceProfileUI::BuildContent() {
         menu->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
         menu->setAttribute(Qt::WA_StyledBackground, true);
         menu->hide();
+        // A chosen operation closes the menu first, as a menu does: left
+        // open under the question an operation may ask, it kept the
+        // pointer, and the first click on the question only closed it.
+        for (QAbstractButton* b : menu->findChildren<QAbstractButton*>())
+            connect(b, &QAbstractButton::clicked, menu, &QWidget::hide);
     }
 }
 

@@ -48,8 +48,11 @@ using test::WaitFor;
 struct Boxes {
     static inline std::vector<std::pair<QString, int>> asked;
     static inline int answer = 1;
+    // Whether a popup (the profile menu) was still open over the question.
+    static inline bool popupOpen = false;
     static int Respond(const QString&, const QString& text, int mode) {
         asked.emplace_back(text, mode);
+        popupOpen = QApplication::activePopupWidget() != nullptr;
         return answer;
     }
 };
@@ -210,7 +213,12 @@ TEST_F(ProfilesInWindow, NewAndCopySwitchToTheNewProfileAndDeleteAsks) {
     question.replace(QStringLiteral("%s"), QStringLiteral("profile2 copy"));
     const std::string copyId = List()["profilelist"][2]["profileUUID"].asString();
     Boxes::answer = 0;
+    // Chosen from the opened menu: the menu closes before the question.
+    window_->show();
+    Click("profile_fun_spread_btn");
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
     Click("device_sub_btn");
+    EXPECT_FALSE(Boxes::popupOpen);
     EXPECT_EQ(Boxes::asked, (Asked{{question, kMessageQuestion}}));
     EXPECT_EQ(List()["profilelist"].size(), 3u);
     EXPECT_TRUE(fs::exists(folder_ / (copyId + ".Json")));

@@ -11,6 +11,7 @@
 #include "tests/support/DeviceWritesWait.h"
 
 #include <QApplication>
+#include <QAbstractScrollArea>
 #include <QKeyEvent>
 #include <QAbstractButton>
 #include <QComboBox>
@@ -143,6 +144,27 @@ TEST_F(PanelsInWindow, AClickedButtonTakesTheFunctionChosenInTheList) {
     // Default puts the back button back.
     Click("key_butt_keydefalut");
     EXPECT_EQ(Slot(4), (devices::KeyCode{0x10, 0x08, 0x00}));
+}
+
+// On the macros tab, at the size the window takes, what a first macro
+// needs is in sight without scrolling: the name field, New, Record and the
+// row moves (they sat below a list taller than the tab).
+TEST_F(PanelsInWindow, TheMacroEditorsButtonsAreInSightOnItsTab) {
+    window_->show();
+    Click("macro_Op_tab");
+    QApplication::processEvents();
+    auto* scroll = Control<QAbstractScrollArea>("macro_control_scroll");
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(scroll->isVisible());
+    const QRect sight = scroll->viewport()->rect();
+    for (const char* name : {"macro_edit_macroname", "macro_btn_name_add", "macro_btn_starredio", "macro_btn_uptop",
+                             "macro_btn_delete"}) {
+        QWidget* w = Control(name);
+        ASSERT_NE(w, nullptr) << name;
+        const QRect at(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(sight.contains(at)) << name << " at y " << at.y() << ".." << at.bottom() << " in a sight of "
+                                        << sight.height();
+    }
 }
 
 TEST_F(PanelsInWindow, ARecordedMacroOnAButtonReachesTheMousesMacroArea) {
