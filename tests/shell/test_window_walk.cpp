@@ -1,0 +1,316 @@
+// The window walk: the program started in each language (remembered from an
+// earlier run) with every simulated device plugged; every page and every
+// tab of it, the settings and about windows, the skin chooser, a message
+// box, the window menu, the profile control's pop-up and a list's pop-up.
+// On every widget: its texts come from the language's file; and on every
+// shown one: its text fits, its window lies on the screen, its text can be
+// read against what is drawn behind it (4.5 : 1), and an enabled control
+// does not draw as it draws when disabled. CTest runs the walk at scale 1
+// and at 1.5 (QT_SCALE_FACTOR), on a 1600×1000 screen (the offscreen
+// platform's configuration file, tests/shell/offscreen-screen.json).
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <iostream>
+
+#include "app/AboutWnd.h"
+#include "app/DeviceList.h"
+#include "app/DeviceOptionUI.h"
+#include "app/DevicePages.h"
+#include "app/LanguageApply.h"
+#include "app/LanguageStore.h"
+#include "app/MainWnd.h"
+#include "app/MsgWnd.h"
+#include "app/SetWnd.h"
+#include "app/SkinFrame.h"
+#include "devices/NadrelKeyboardDevice.h"
+#include "devices/NadrelMouseDevice.h"
+#include "link/DeviceLink.h"
+#include "profiles/DataFolders.h"
+#include "tests/support/WindowLook.h"
+#include "tests/support/WindowTestSetup.h"
+#include "ui/Controls.h"
+#include "ui/MenuWnd.h"
+#include "ui/PaintManager.h"
+#include "ui/ResourceManager.h"
+#include "update/UpdateService.h"
+
+namespace nx {
+namespace {
+
+using test::WaitFor;
+
+constexpr double kLeastContrast = 4.5;
+
+// The first shown, live window of a class.
+template <typename Window>
+Window* ShownWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<Window*>(w); window && window->isVisible() && !window->IsDestroyed()) return window;
+    return nullptr;
+}
+
+// Whether w shows a text of its own that should be readable.
+bool ShowsText(QWidget* w) {
+    if (auto* label = qobject_cast<QLabel*>(w)) return !label->text().trimmed().isEmpty() && label->pixmap().isNull();
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) return !button->text().trimmed().isEmpty();
+    if (auto* combo = qobject_cast<QComboBox*>(w)) return !combo->currentText().trimmed().isEmpty();
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) return !edit->text().isEmpty() || !edit->placeholderText().isEmpty();
+    if (auto* view = qobject_cast<QAbstractItemView*>(w)) return view->model() && view->model()->rowCount() > 0;
+    return false;
+}
+
+// The controls that must look different when disabled.
+bool HasADisabledLook(QWidget* w) {
+    return qobject_cast<QPushButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) ||
+           qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w);
+}
+
+class WindowWalk : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(config_.isValid());
+        qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+        qputenv("XDG_DATA_HOME", config_.path().toLocal8Bit());
+        qputenv("LC_ALL", "en_US.UTF-8");
+        SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
+        test::PrepareShellResources();
+        g_systemAwake = true;
+        const std::vector<language::LanguageEntry> list = language::ReadLanguageList(language::LanguageConfigPath());
+        ASSERT_GT(list.size(), size_t(GetParam()));
+        ASSERT_TRUE(language::SaveLanguageId(update::SettingsFilePath(), list[size_t(GetParam())].id));
+        ReadLanguage(list[size_t(GetParam())].file);
+
+        simulator_ = sim::InstallSimulator({{}, true});
+        test::PlugOnly(*simulator_, {{sim::SimDevice::kMouse, sim::SimLink::kCable},
+                                     {sim::SimDevice::kKeyboard, sim::SimLink::kCable},
+                                     {sim::SimDevice::kPad, sim::SimLink::kCable},
+                                     {sim::SimDevice::kHeadset, sim::SimLink::kCable}});
+        window_ = test::OpenMainWindow();
+        ASSERT_NE(window_, nullptr);
+        ASSERT_TRUE(WaitFor([this] { return window_->LanguageIndex() == GetParam() && AllFourReady(); }))
+            << "the devices never connected";
+        if (QScreen* screen = window_->screen())
+            std::cout << "screen " << screen->availableGeometry().width() << "x"
+                      << screen->availableGeometry().height() << " at " << screen->devicePixelRatio() << ", window "
+                      << window_->width() << "x" << window_->height() << " at " << window_->DisplayScale() << " dpi\n";
+    }
+    void TearDown() override {
+        window_.reset();
+        // The display scale is the process's: the next test's window starts
+        // at 100 % as the program does.
+        ui::CPaintManagerUI::SetAllDPI(96);
+        simulator_.reset();
+        link::SetDefaultHidBackend(nullptr);
+        qunsetenv("LC_ALL");
+        SetProgramDataDirOverride("");
+    }
+
+    bool AllFourReady() {
+        auto* mouse = dynamic_cast<devices::CNadrelMouseDevice*>(GetDeviceObject(*window_, 0).device);
+        auto* keyboard = dynamic_cast<devices::CNadrelKeyboardDevice*>(GetDeviceObject(*window_, 1).device);
+        if (!mouse || !keyboard || mouse->GetDeviceInfo().keySlots == 0 || keyboard->GetDeviceInfo().keySlots == 0 ||
+            keyboard->GetKeyList().empty())
+            return false;
+        int shown = 0;
+        for (const DeviceEntry& e : DeviceList::Of(*window_).Entries()) shown += e.entry && ui::IsVisible(e.entry);
+        return shown == 4;
+    }
+
+    // The ids of every language file, and the Latin words the language's own
+    // file uses (key caps, "DPI", "USB", the product name).
+    void ReadLanguage(const std::string& file) {
+        const QString skin = QStringLiteral(NXRB31_SKIN_DIR) + "/";
+        for (const char* f : {"lan_cn.xml", "lan_en.xml", "lan_tw.xml"}) ids_.unite(test::ReadLanguageFile(skin + f).ids);
+        for (const QString& v : test::ReadLanguageFile(skin + QString::fromStdString(file)).values)
+            allowedWords_.unite(test::LatinWords(v));
+    }
+
+    // Each fault once, however many states show it.
+    void Fail(const QString& fault) {
+        if (reported_.contains(fault)) return;
+        reported_.insert(fault);
+        ADD_FAILURE() << where_.toStdString() << ": " << fault.toStdString();
+    }
+
+    static QString Name(QWidget* w) {
+        return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    }
+
+    void CheckTexts(QWidget* w) {
+        // The probes that turn keys into texts are never shown.
+        if (w->objectName() == "text_test" || w->objectName() == "str_test") return;
+        static const QRegularExpression parts(QStringLiteral("[\\n:：,，]"));
+        // The language list names each language in its own words.
+        if (w->objectName() == "Language_combox_info") return;
+        for (const auto& [what, text] : test::OwnTexts(w)) {
+            // An id is a fault where the language gives it another text
+            // (English texts of a few lists are their ids).
+            for (const QString& part : text.split(parts, Qt::SkipEmptyParts))
+                if (const QString id = part.trimmed(); ids_.contains(id) && ui::CResourceManager::GetInstance().GetText(id) != id)
+                    Fail(Name(w) + "/" + what + " shows the id " + id);
+            for (const QString& word : test::LatinWords(text))
+                if (!allowedWords_.contains(word)) Fail(Name(w) + "/" + what + " shows \"" + text + "\", not from the language file");
+        }
+    }
+
+    void CheckReadable(QWidget* w, const QImage& picture) {
+        // A picture's key caps are drawn over the picture of the device.
+        if (w->inherits("nx::controls::CDeviceKeyButtonUI")) return;
+        QWidget* drawn = w;
+        if (auto* view = qobject_cast<QAbstractItemView*>(w)) drawn = view->viewport();
+        const QImage crop = test::CropOf(picture, drawn);
+        if (crop.width() < 4 || crop.height() < 4) return;
+        const auto colours = test::ReadDrawnColours(crop);
+        ++readChecked_;
+        if (!colours) {
+            Fail(Name(w) + " \"" + ui::GetText(w) + "\" draws no text");
+            return;
+        }
+        if (colours->ratio < kLeastContrast)
+            Fail(QStringLiteral("%1 \"%2\": %3 on %4 is %5 : 1")
+                     .arg(Name(w), ui::GetText(w), test::ColourName(colours->text), test::ColourName(colours->background))
+                     .arg(colours->ratio, 0, 'f', 2));
+    }
+
+    // Every check on the widgets of one window as it stands.
+    void WalkWindow(QWidget* top, const QString& where) {
+        where_ = where;
+        QApplication::processEvents();
+        if (QScreen* screen = top->screen(); screen && !screen->availableGeometry().contains(top->frameGeometry())) {
+            const QRect f = top->frameGeometry(), a = screen->availableGeometry();
+            Fail(QStringLiteral("%1 at %2,%3 %4x%5 leaves the screen's %6x%7")
+                     .arg(Name(top)).arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height()).arg(a.width()).arg(a.height()));
+        }
+        const QImage picture = top->grab().toImage();
+        for (QWidget* w : top->findChildren<QWidget*>()) {
+            if (w->window() != top) continue;
+            CheckTexts(w);
+            ++textsChecked_;
+            if (!w->isVisible()) continue;
+            if (const QString cut = test::TextCut(w); !cut.isEmpty())
+                Fail(Name(w) + " \"" + ui::GetText(w) + "\" is cut: " + cut);
+            if (!w->isEnabled()) continue;
+            if (ShowsText(w)) CheckReadable(w, picture);
+            if (HasADisabledLook(w) && !w->inherits("nx::controls::CDeviceKeyButtonUI") && !lookChecked_.contains(w)) {
+                lookChecked_.insert(w);
+                ++lookCount_;
+                if (test::DrawsTheSameDisabled(w)) Fail(Name(w) + " \"" + ui::GetText(w) + "\" draws the same when disabled");
+            }
+        }
+    }
+
+    // A list's pop-up: on the screen, its items readable.
+    void WalkComboPopup(QComboBox* combo, const QString& where) {
+        combo->showPopup();
+        QApplication::processEvents();
+        QWidget* popup = combo->view()->window();
+        EXPECT_TRUE(popup->isVisible()) << where.toStdString();
+        WalkWindow(popup, where + ", list " + Name(combo));
+        combo->hidePopup();
+    }
+
+    // A modal window the main window opens: walked once it runs, then closed.
+    template <typename Window>
+    void WalkModal(const std::function<void()>& open, const QString& where) {
+        bool walked = false;
+        QTimer::singleShot(0, window_.get(), [&] {
+            ASSERT_TRUE(WaitFor([] { return ShownWindow<Window>() != nullptr; }, 5000)) << where.toStdString();
+            Window* shown = ShownWindow<Window>();
+            WalkWindow(shown, where);
+            walked = true;
+            shown->Close(0);
+        });
+        open();
+        EXPECT_TRUE(walked) << where.toStdString();
+    }
+
+    void WalkPages() {
+        std::vector<DeviceEntry>& entries = DeviceList::Of(*window_).Entries();
+        for (int e = 0; e < int(entries.size()); ++e) {
+            ShowDeviceEntry(*window_, e, true, true);
+            QWidget* page = entries[size_t(e)].page;
+            ASSERT_NE(page, nullptr);
+            QList<QAbstractButton*> tabs;
+            for (auto* b : page->findChildren<QAbstractButton*>())
+                if (b->property("role").toString() == QLatin1String("tab") && b->isVisibleTo(page)) tabs << b;
+            const QString name = QString::fromLatin1(entries[size_t(e)].model->modelName);
+            if (tabs.isEmpty()) WalkWindow(window_.get(), "page " + name);
+            for (QAbstractButton* tab : tabs) {
+                tab->click();
+                WalkWindow(window_.get(), "page " + name + ", tab " + tab->objectName());
+            }
+            // The profile control's "⋯" pop-up and its list.
+            if (auto* fold = page->findChild<QAbstractButton*>("profile_fun_spread_btn"); fold && fold->isVisible()) {
+                fold->click();
+                QWidget* menu = page->findChild<QWidget*>("profile_menu_layout");
+                ASSERT_NE(menu, nullptr);
+                WalkWindow(menu->window(), "page " + name + ", profile pop-up");
+                fold->click();
+            }
+            if (auto* combo = page->findChild<QComboBox*>("device_profile_combo"); combo && combo->isVisible())
+                WalkComboPopup(combo, "page " + name);
+        }
+    }
+
+    QTemporaryDir config_;
+    std::shared_ptr<sim::DeviceSimulator> simulator_;
+    std::unique_ptr<CMainWnd> window_;
+    QSet<QString> ids_;
+    QSet<QString> allowedWords_;
+    QSet<QString> reported_;
+    QSet<QWidget*> lookChecked_;
+    int textsChecked_ = 0, readChecked_ = 0, lookCount_ = 0;
+    QString where_;
+};
+
+TEST_P(WindowWalk, EveryPageAndWindowIsReadableOnScreenAndInOneLanguage) {
+    WalkPages();
+
+    WalkModal<CSetWnd>([this] { window_->OpenSettingsWindow(false); }, "settings window");
+    WalkModal<CAboutWnd>([this] { window_->OpenAboutWindow(); }, "about window");
+    WalkModal<CMsgWnd>(
+        [this] {
+            ShowMessageBox(window_.get(), QString(), QStringLiteral("quit_no_tray_text"), window_->DisplayScale(), true,
+                           kMessageQuestion);
+        },
+        "message box");
+
+    auto* skin = window_->PaintManager().FindControl<QAbstractButton>("skinbtn");
+    ASSERT_NE(skin, nullptr);
+    skin->click();
+    CSkinFrame* frame = ShownWindow<CSkinFrame>();
+    ASSERT_NE(frame, nullptr);
+    WalkWindow(frame, "skin chooser");
+    frame->Close();
+
+    window_->ShowWindowMenu();
+    ASSERT_NE(window_->TrayMenu(), nullptr);
+    WalkWindow(window_->TrayMenu(), "window menu");
+    window_->TrayMenu()->DestroyWindow();
+
+    // The walk saw the windows' widgets, not an empty window.
+    std::cout << textsChecked_ << " widgets' texts, " << readChecked_ << " drawings read, " << lookCount_
+              << " controls disabled and enabled again\n";
+    EXPECT_GT(readChecked_, 500);
+    EXPECT_GT(lookCount_, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartLanguage, WindowWalk, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(std::array<const char*, 3>{"Chinese", "English", "TraditionalChinese"}[size_t(info.param)]);
+                         });
+
+}  // namespace
+}  // namespace nx
