@@ -25,6 +25,8 @@
 #include <iostream>
 
 #include "app/AboutWnd.h"
+#include "app/AudioLighting.h"
+#include "app/ColourPicker.h"
 #include "app/DeviceList.h"
 #include "app/DeviceOptionUI.h"
 #include "app/DevicePages.h"
@@ -34,9 +36,11 @@
 #include "app/MsgWnd.h"
 #include "app/SetWnd.h"
 #include "app/SkinFrame.h"
+#include "audio/MusicWnd.h"
 #include "devices/NadrelKeyboardDevice.h"
 #include "devices/NadrelMouseDevice.h"
 #include "link/DeviceLink.h"
+#include "panels/ColorSelectWnd.h"
 #include "profiles/DataFolders.h"
 #include "tests/support/WindowLook.h"
 #include "tests/support/WindowTestSetup.h"
@@ -249,7 +253,22 @@ protected:
             if (tabs.isEmpty()) WalkWindow(window_.get(), "page " + name);
             for (QAbstractButton* tab : tabs) {
                 tab->click();
-                WalkWindow(window_.get(), "page " + name + ", tab " + tab->objectName());
+                const QString where = "page " + name + ", tab " + tab->objectName();
+                WalkWindow(window_.get(), where);
+                // The lists of the tab open their pop-ups.
+                for (QComboBox* combo : page->findChildren<QComboBox*>())
+                    if (combo->isVisible() && combo->isEnabled() && combo->count() > 0 && !popupWalked_.contains(combo)) {
+                        popupWalked_.insert(combo);
+                        WalkComboPopup(combo, where);
+                    }
+                // A key of the picture opens its panel.
+                if (tab->objectName() == "key_Op_tab")
+                    for (auto* key : page->findChildren<QAbstractButton*>())
+                        if (key->inherits("nx::controls::CDeviceKeyButtonUI") && key->isVisible()) {
+                            key->click();
+                            WalkWindow(window_.get(), where + ", key " + key->objectName());
+                            break;
+                        }
             }
             // The profile control's "⋯" pop-up and its list.
             if (auto* fold = page->findChild<QAbstractButton*>("profile_fun_spread_btn"); fold && fold->isVisible()) {
@@ -259,8 +278,6 @@ protected:
                 WalkWindow(menu->window(), "page " + name + ", profile pop-up");
                 fold->click();
             }
-            if (auto* combo = page->findChild<QComboBox*>("device_profile_combo"); combo && combo->isVisible())
-                WalkComboPopup(combo, "page " + name);
         }
     }
 
@@ -271,6 +288,7 @@ protected:
     QSet<QString> allowedWords_;
     QSet<QString> reported_;
     QSet<QWidget*> lookChecked_;
+    QSet<QComboBox*> popupWalked_;
     int textsChecked_ = 0, readChecked_ = 0, lookCount_ = 0;
     QString where_;
 };
@@ -287,6 +305,15 @@ TEST_P(WindowWalk, EveryPageAndWindowIsReadableOnScreenAndInOneLanguage) {
         },
         "message box");
 
+    WalkModal<panels::CColorSelectWnd>(
+        [this] {
+            uint32_t colour = 0xFF19D3C5;
+            int seven = 0;
+            light::RunColorPicker(*window_, colour, true, &seven);
+        },
+        "colour picker");
+    WalkModal<audio::MusicWnd>([this] { CAudioLighting::Of(*window_).OpenMusicWindow(); }, "audio lighting window");
+
     auto* skin = window_->PaintManager().FindControl<QAbstractButton>("skinbtn");
     ASSERT_NE(skin, nullptr);
     skin->click();
@@ -298,6 +325,10 @@ TEST_P(WindowWalk, EveryPageAndWindowIsReadableOnScreenAndInOneLanguage) {
     window_->ShowWindowMenu();
     ASSERT_NE(window_->TrayMenu(), nullptr);
     WalkWindow(window_->TrayMenu(), "window menu");
+    window_->TrayMenu()->DestroyWindow();
+    window_->ShowTrayMenu();
+    ASSERT_NE(window_->TrayMenu(), nullptr);
+    WalkWindow(window_->TrayMenu(), "tray menu");
     window_->TrayMenu()->DestroyWindow();
 
     // The walk saw the windows' widgets, not an empty window.
