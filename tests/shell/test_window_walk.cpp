@@ -225,6 +225,21 @@ protected:
         combo->hidePopup();
     }
 
+    // Every mode of a lighting list chosen in turn, then the first one again;
+    // a box a mode raises (no audio server) is answered at once.
+    void WalkLightingModes(QComboBox* modes, const QString& where) {
+        SetMessageBoxResponder([](const QString&, const QString&, int) { return 0; });
+        const int start = modes->currentIndex();
+        for (int i = 0; i < modes->count(); ++i) {
+            modes->setCurrentIndex(i);
+            emit modes->activated(i);
+            WalkWindow(window_.get(), where + ", mode " + modes->itemData(i).toString());
+        }
+        modes->setCurrentIndex(start);
+        emit modes->activated(start);
+        SetMessageBoxResponder(nullptr);
+    }
+
     // A modal window the main window opens: walked once it runs, then closed.
     template <typename Window>
     void WalkModal(const std::function<void()>& open, const QString& where) {
@@ -261,6 +276,9 @@ protected:
                         popupWalked_.insert(combo);
                         WalkComboPopup(combo, where);
                     }
+                // Each lighting mode shows its own controls.
+                if (auto* modes = page->findChild<QComboBox*>("light_combo_modeSelect"); modes && modes->isVisible())
+                    WalkLightingModes(modes, where);
                 // A key of the picture opens its panel.
                 if (tab->objectName() == "key_Op_tab")
                     for (auto* key : page->findChildren<QAbstractButton*>())
