@@ -349,6 +349,13 @@ TEST_P(WindowWalk, EveryPageAndWindowIsReadableOnScreenAndInOneLanguage) {
     WalkWindow(window_->TrayMenu(), "tray menu");
     window_->TrayMenu()->DestroyWindow();
 
+    // Every device unplugged: the notice in their place.
+    test::PlugOnly(*simulator_, {});
+    QWidget* notice = window_->PaintManager().FindControl("nodevice_card");
+    ASSERT_NE(notice, nullptr);
+    ASSERT_TRUE(WaitFor([notice] { return notice->isVisible(); })) << "no notice without devices";
+    WalkWindow(window_.get(), "no device");
+
     // The walk saw the windows' widgets, not an empty window.
     std::cout << textsChecked_ << " widgets' texts, " << readChecked_ << " drawings read, " << lookCount_
               << " controls disabled and enabled again\n";
