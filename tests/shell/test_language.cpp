@@ -12,16 +12,10 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QGroupBox>
 #include <QRawFont>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QTextDocumentFragment>
-#include <QXmlStreamReader>
 #include <filesystem>
 #include <fstream>
 #include <functional>
