@@ -215,14 +215,19 @@ protected:
         }
     }
 
-    // A list's pop-up: on the screen, its items readable.
-    void WalkComboPopup(QComboBox* combo, const QString& where) {
-        combo->showPopup();
-        QApplication::processEvents();
-        QWidget* popup = combo->view()->window();
-        EXPECT_TRUE(popup->isVisible()) << where.toStdString();
-        WalkWindow(popup, where + ", list " + Name(combo));
-        combo->hidePopup();
+    // The pop-up of every shown list under root, each once: on the screen,
+    // its items readable.
+    void WalkListPopups(QWidget* root, const QString& where) {
+        for (QComboBox* combo : root->findChildren<QComboBox*>()) {
+            if (!combo->isVisible() || !combo->isEnabled() || combo->count() == 0 || popupWalked_.contains(combo)) continue;
+            popupWalked_.insert(combo);
+            combo->showPopup();
+            QApplication::processEvents();
+            QWidget* popup = combo->view()->window();
+            EXPECT_TRUE(popup->isVisible()) << where.toStdString();
+            WalkWindow(popup, where + ", list " + Name(combo));
+            combo->hidePopup();
+        }
     }
 
     // Every mode of a lighting list chosen in turn, then the first one again;
@@ -248,6 +253,7 @@ protected:
             ASSERT_TRUE(WaitFor([] { return ShownWindow<Window>() != nullptr; }, 5000)) << where.toStdString();
             Window* shown = ShownWindow<Window>();
             WalkWindow(shown, where);
+            WalkListPopups(shown, where);
             walked = true;
             shown->Close(0);
         });
@@ -270,12 +276,7 @@ protected:
                 tab->click();
                 const QString where = "page " + name + ", tab " + tab->objectName();
                 WalkWindow(window_.get(), where);
-                // The lists of the tab open their pop-ups.
-                for (QComboBox* combo : page->findChildren<QComboBox*>())
-                    if (combo->isVisible() && combo->isEnabled() && combo->count() > 0 && !popupWalked_.contains(combo)) {
-                        popupWalked_.insert(combo);
-                        WalkComboPopup(combo, where);
-                    }
+                WalkListPopups(page, where);
                 // Each lighting mode shows its own controls.
                 if (auto* modes = page->findChild<QComboBox*>("light_combo_modeSelect"); modes && modes->isVisible())
                     WalkLightingModes(modes, where);
