@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -79,6 +80,77 @@ bool ShowsText(QWidget* w) {
 bool HasADisabledLook(QWidget* w) {
     return qobject_cast<QPushButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) ||
            qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w);
+}
+
+// The checks themselves, on drawings and widgets whose faults are known.
+TEST(WindowLook, ContrastFollowsTheWcagFormula) {
+    struct Case {
+        QRgb a, b;
+        double ratio;
+    };
+    for (const Case& c : {Case{0xffffffff, 0xff000000, 21.0}, Case{0xff777777, 0xffffffff, 4.48},
+                          Case{0xff5f6877, 0xff111318, 3.30}, Case{0xff8a93a3, 0xff1a1f27, 5.34}})
+        EXPECT_NEAR(test::ContrastRatio(c.a, c.b), c.ratio, 0.01) << QColor(c.a).name().toStdString();
+}
+
+TEST(WindowLook, TheDrawnColoursAreTheBackgroundAndTheTextsSolidStrokes) {
+    struct Case {
+        QRgb text;
+        bool framed;
+    };
+    for (const Case& c : {Case{0xff19d3c5, false}, Case{0xff19d3c5, true}, Case{0xff4a5360, true}}) {
+        QImage image(240, 30, QImage::Format_RGB32);
+        image.fill(QColor(0x16, 0x1a, 0x21));
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (c.framed) {
+            painter.setPen(QColor(0x2a, 0x30, 0x3a));
+            painter.drawRoundedRect(QRectF(0.5, 0.5, 239, 29), 7, 7);
+        }
+        QFont font = painter.font();
+        font.setPixelSize(11);
+        painter.setFont(font);
+        painter.setPen(QColor(c.text));
+        painter.drawText(QRect(8, 0, 232, 30), Qt::AlignVCenter, QStringLiteral("Connected"));
+        painter.end();
+        const auto drawn = test::ReadDrawnColours(image);
+        ASSERT_TRUE(drawn.has_value());
+        EXPECT_EQ(QColor(drawn->background).name(), "#161a21");
+        // The solid strokes of small text are few: their colour is read
+        // within a few hundredths of the ratio, never above it.
+        const double truth = test::ContrastRatio(c.text, 0xff161a21);
+        EXPECT_LE(drawn->ratio, truth);
+        EXPECT_GT(drawn->ratio, truth * 0.95) << QColor(drawn->text).name().toStdString();
+        EXPECT_EQ(drawn->ratio >= 4.5, truth >= 4.5);
+    }
+    QImage empty(40, 20, QImage::Format_RGB32);
+    empty.fill(Qt::black);
+    EXPECT_FALSE(test::ReadDrawnColours(empty).has_value());
+}
+
+TEST(WindowLook, CutTextsAndControlsWithoutADisabledLook) {
+    QWidget window;
+    window.resize(400, 200);
+    auto* label = new QLabel(QStringLiteral("Start with my session"), &window);
+    auto* wrapped = new QLabel(QStringLiteral("In the background: in the tray, or without a window"), &window);
+    wrapped->setWordWrap(true);
+    auto* button = new QPushButton(QStringLiteral("Save"), &window);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: #e6e9ef; background: #1b2028; border: none; }"));
+    window.show();
+    label->setGeometry(0, 0, 300, 20);
+    wrapped->setGeometry(0, 30, 300, 40);
+    EXPECT_EQ(test::TextCut(label), QString());
+    EXPECT_EQ(test::TextCut(wrapped), QString());
+    label->setGeometry(0, 0, 40, 20);
+    wrapped->setGeometry(0, 30, 120, 20);
+    EXPECT_NE(test::TextCut(label), QString());
+    EXPECT_NE(test::TextCut(wrapped), QString());
+
+    button->setGeometry(0, 100, 80, 28);
+    EXPECT_TRUE(test::DrawsTheSameDisabled(button));
+    EXPECT_TRUE(button->isEnabled());
+    button->setStyleSheet(button->styleSheet() + QStringLiteral(" QPushButton:disabled { color: #4a5360; }"));
+    EXPECT_FALSE(test::DrawsTheSameDisabled(button));
 }
 
 class WindowWalk : public ::testing::TestWithParam<int> {
@@ -188,6 +260,16 @@ protected:
                      .arg(colours->ratio, 0, 'f', 2));
     }
 
+    // With NXRB31_SCREENSHOT_DIR naming a folder: a picture of every state
+    // walked ("walk-en-150-page mouse, tab key_Op_tab.png").
+    void SavePicture(const QImage& picture, const QString& where) {
+        const QString folder = qEnvironmentVariable("NXRB31_SCREENSHOT_DIR");
+        if (folder.isEmpty()) return;
+        const int percent = int(qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble() * 100 + 0.5);
+        const char* language = std::array<const char*, 3>{"cn", "en", "tw"}[size_t(GetParam())];
+        picture.save(QStringLiteral("%1/walk-%2-%3-%4.png").arg(folder, language).arg(percent).arg(QString(where).replace('/', '_')));
+    }
+
     // Every check on the widgets of one window as it stands.
     void WalkWindow(QWidget* top, const QString& where) {
         where_ = where;
@@ -198,6 +280,7 @@ protected:
                      .arg(Name(top)).arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height()).arg(a.width()).arg(a.height()));
         }
         const QImage picture = top->grab().toImage();
+        SavePicture(picture, where);
         for (QWidget* w : top->findChildren<QWidget*>()) {
             if (w->window() != top) continue;
             CheckTexts(w);

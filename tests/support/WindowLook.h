@@ -85,9 +85,22 @@ inline QString TextCut(QWidget* w) {
     QString text;
     int room = 0;
     if (auto* label = qobject_cast<QLabel*>(w)) {
-        if (label->wordWrap() || Qt::mightBeRichText(label->text()) || !label->pixmap().isNull()) return {};
+        if (!label->pixmap().isNull()) return {};
+        // A label that wraps needs the height of its lines.
+        if (label->wordWrap() && !label->text().trimmed().isEmpty()) {
+            const QRect room = label->contentsRect();
+            const int needed = label->fontMetrics()
+                                   .boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap, label->text())
+                                   .height();
+            return needed > room.height() ? QStringLiteral("%1 px high in %2").arg(needed).arg(room.height()) : QString();
+        }
+        if (Qt::mightBeRichText(label->text())) return {};
         text = label->text();
         room = label->contentsRect().width() - 2 * label->margin() - label->indent() * (label->indent() > 0);
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        // The chosen item, beside the arrow and within the padding.
+        text = combo->currentText();
+        room = combo->width() - 40;
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         if (w->inherits("nx::controls::CDeviceKeyButtonUI")) return {};
         text = button->text();
