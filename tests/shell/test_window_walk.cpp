@@ -344,6 +344,15 @@ protected:
         EXPECT_TRUE(walked) << where.toStdString();
     }
 
+    // The window with a page as it stands, its lists' pop-ups and each of
+    // its lighting modes (each shows its own controls).
+    void WalkPageState(QWidget* page, const QString& where) {
+        WalkWindow(window_.get(), where);
+        WalkListPopups(page, where);
+        if (auto* modes = page->findChild<QComboBox*>("light_combo_modeSelect"); modes && modes->isVisible())
+            WalkLightingModes(modes, where);
+    }
+
     void WalkPages() {
         std::vector<DeviceEntry>& entries = DeviceList::Of(*window_).Entries();
         for (int e = 0; e < int(entries.size()); ++e) {
@@ -354,15 +363,12 @@ protected:
             for (auto* b : page->findChildren<QAbstractButton*>())
                 if (b->property("role").toString() == QLatin1String("tab") && b->isVisibleTo(page)) tabs << b;
             const QString name = QString::fromLatin1(entries[size_t(e)].model->modelName);
-            if (tabs.isEmpty()) WalkWindow(window_.get(), "page " + name);
+            // A page without tabs (the pad's) is walked as it stands.
+            if (tabs.isEmpty()) WalkPageState(page, "page " + name);
             for (QAbstractButton* tab : tabs) {
                 tab->click();
                 const QString where = "page " + name + ", tab " + tab->objectName();
-                WalkWindow(window_.get(), where);
-                WalkListPopups(page, where);
-                // Each lighting mode shows its own controls.
-                if (auto* modes = page->findChild<QComboBox*>("light_combo_modeSelect"); modes && modes->isVisible())
-                    WalkLightingModes(modes, where);
+                WalkPageState(page, where);
                 // A key of the picture opens its panel.
                 if (tab->objectName() == "key_Op_tab")
                     for (auto* key : page->findChildren<QAbstractButton*>())
