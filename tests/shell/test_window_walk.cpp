@@ -331,6 +331,9 @@ protected:
     // A modal window the main window opens: walked once it runs, then closed.
     template <typename Window>
     void WalkModal(const std::function<void()>& open, const QString& where) {
+        // A window deleted before may have left its addresses to this one.
+        lookChecked_.clear();
+        popupWalked_.clear();
         bool walked = false;
         QTimer::singleShot(0, window_.get(), [&] {
             ASSERT_TRUE(WaitFor([] { return ShownWindow<Window>() != nullptr; }, 5000)) << where.toStdString();
