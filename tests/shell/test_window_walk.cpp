@@ -270,6 +270,25 @@ protected:
         picture.save(QStringLiteral("%1/walk-%2-%3-%4.png").arg(folder, language).arg(percent).arg(QString(where).replace('/', '_')));
     }
 
+    // A control that lies over another shown control of its parent hides
+    // part of it.
+    void CheckOverlaps(QWidget* w) {
+        if (!IsControl(w) || !w->parentWidget()) return;
+        for (QObject* o : w->parentWidget()->children()) {
+            auto* other = qobject_cast<QWidget*>(o);
+            if (!other || other == w || !other->isVisible() || !IsControl(other) || other < w) continue;
+            const QRect both = w->geometry().intersected(other->geometry());
+            if (both.width() > 1 && both.height() > 1)
+                Fail(QStringLiteral("%1 \"%2\" and %3 \"%4\" overlap by %5x%6 px")
+                         .arg(Name(w), ui::GetText(w), Name(other), ui::GetText(other))
+                         .arg(both.width())
+                         .arg(both.height()));
+        }
+    }
+    static bool IsControl(QWidget* w) {
+        return (ShowsText(w) || HasADisabledLook(w)) && !w->inherits("nx::controls::CDeviceKeyButtonUI");
+    }
+
     // Every check on the widgets of one window as it stands.
     void WalkWindow(QWidget* top, const QString& where) {
         where_ = where;
@@ -288,6 +307,7 @@ protected:
             if (!w->isVisible()) continue;
             if (const QString cut = test::TextCut(w); !cut.isEmpty())
                 Fail(Name(w) + " \"" + ui::GetText(w) + "\" is cut: " + cut);
+            CheckOverlaps(w);
             if (!w->isEnabled()) continue;
             if (ShowsText(w)) CheckReadable(w, picture);
             if (HasADisabledLook(w) && !w->inherits("nx::controls::CDeviceKeyButtonUI") && !lookChecked_.contains(w)) {
