@@ -1,13 +1,15 @@
 // The window walk: the program started in each language (remembered from an
-// earlier run) with every simulated device plugged; every page and every
-// tab of it, the settings and about windows, the skin chooser, a message
-// box, the window menu, the profile control's pop-up and a list's pop-up.
-// On every widget: its texts come from the language's file; and on every
-// shown one: its text fits, its window lies on the screen, its text can be
-// read against what is drawn behind it (4.5 : 1), and an enabled control
-// does not draw as it draws when disabled. CTest runs the walk at scale 1
-// and at 1.5 (QT_SCALE_FACTOR), on a 1600×1000 screen (the offscreen
-// platform's configuration file, tests/shell/offscreen-screen.json).
+// earlier run) with every simulated device plugged; every tab of every page
+// with each lighting mode and a key's panel, every list's pop-up, the
+// profile control's pop-up, the settings and about windows, the colour
+// picker, the audio lighting window, the skin chooser, a message box, the
+// window and tray menus and the no-device notice. On every widget: its texts
+// come from the language's file; on every shown one: its text fits, it lies
+// over no other control, its window lies on the screen, its text can be read
+// against what is drawn behind it (4.5 : 1), and an enabled control does not
+// draw as it draws when disabled. CTest runs the walk at scale 1 and at 1.5
+// (QT_SCALE_FACTOR), on a 1600×1000 screen (the offscreen platform's
+// configuration file, tests/shell/offscreen-screen.json).
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
