@@ -212,7 +212,7 @@ protected:
         const QString skin = QStringLiteral(NXRB31_SKIN_DIR) + "/";
         for (const char* f : {"lan_cn.xml", "lan_en.xml", "lan_tw.xml"}) ids_.unite(test::ReadLanguageFile(skin + f).ids);
         for (const QString& v : test::ReadLanguageFile(skin + QString::fromStdString(file)).values)
-            allowedWords_.unite(test::LatinWords(v));
+            allowedWords_.unite(test::LatinWords(v)), allowedHan_.unite(HanCharacters(v));
     }
 
     // Each fault once, however many states show it.
@@ -232,7 +232,12 @@ protected:
         static const QRegularExpression parts(QStringLiteral("[\\n:：,，]"));
         // The language list names each language in its own words.
         if (w->objectName() == "Language_combox_info") return;
+        // Never shown: the title bar's record of the light-control claim.
+        if (w->objectName() == "control_light_status" && !w->isVisible()) return;
         for (const auto& [what, text] : test::OwnTexts(w)) {
+            // A text is judged once, wherever it shows again.
+            if (textsSeen_.contains(text)) continue;
+            textsSeen_.insert(text);
             // An id is a fault where the language gives it another text
             // (English texts of a few lists are their ids).
             for (const QString& part : text.split(parts, Qt::SkipEmptyParts))
@@ -240,7 +245,22 @@ protected:
                     Fail(Name(w) + "/" + what + " shows the id " + id);
             for (const QString& word : test::LatinWords(text))
                 if (!allowedWords_.contains(word)) Fail(Name(w) + "/" + what + " shows \"" + text + "\", not from the language file");
+            // A Chinese character the language's file does not use: a text
+            // of another language (or of the other script).
+            if (const QSet<char32_t> foreign = HanCharacters(text) - allowedHan_; !foreign.isEmpty()) {
+                const QList<char32_t> list = foreign.values();
+                Fail(Name(w) + "/" + what + " shows \"" + text + "\", with " + QString::fromUcs4(list.data(), list.size()) +
+                     " not from the language file");
+            }
         }
+    }
+
+    static QSet<char32_t> HanCharacters(const QString& text) {
+        QSet<char32_t> found;
+        if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x2e80; })) return found;
+        for (char32_t c : text.toUcs4())
+            if (QChar::script(c) == QChar::Script_Han) found.insert(c);
+        return found;
     }
 
     void CheckReadable(QWidget* w, const QImage& picture) {
@@ -419,6 +439,8 @@ protected:
     std::unique_ptr<CMainWnd> window_;
     QSet<QString> ids_;
     QSet<QString> allowedWords_;
+    QSet<char32_t> allowedHan_;
+    QSet<QString> textsSeen_;
     QSet<QString> reported_;
     QSet<QWidget*> lookChecked_;
     QSet<QComboBox*> popupWalked_;
