@@ -119,7 +119,9 @@ void CShootControlUI::InitShootPanel() {
         xEdit_ = number("bullet_x_eidt", 255);
         yEdit_ = number("bullet_y_eidt", 255);
         delayEdit_ = number("bullet_delay_eidt", 65535);
-        // The bullet's moves and delay under the bullet choice, one row.
+        // The bullet's moves under the bullet choice, its delay on a row of
+        // its own: the three in one row did not fit the page's width, and the
+        // fields lay over the move buttons.
         auto* values = new QHBoxLayout;
         values->setSpacing(8);
         values->addWidget(xCheck_);
@@ -127,13 +129,16 @@ void CShootControlUI::InitShootPanel() {
         values->addSpacing(12);
         values->addWidget(yCheck_);
         values->addWidget(yEdit_);
-        values->addSpacing(12);
+        values->addStretch(1);
+        auto* delay = new QHBoxLayout;
+        delay->setSpacing(8);
         auto* delayLabel = new QLabel(Text("shoot_delay_text"), edit);
         delayLabel->setProperty("textid", QStringLiteral("shoot_delay_text"));
-        values->addWidget(delayLabel);
-        values->addWidget(delayEdit_);
-        values->addStretch(1);
+        delay->addWidget(delayLabel);
+        delay->addWidget(delayEdit_);
+        delay->addStretch(1);
         grid->addLayout(values, 1, 0, 1, 10);
+        grid->addLayout(delay, 2, 0, 1, 10);
         grid->setColumnStretch(9, 1);
         box->addWidget(edit);
 

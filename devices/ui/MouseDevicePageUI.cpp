@@ -218,7 +218,9 @@ void CMouseDevicePageUI::SetStageColor(int stage, uint32_t argb) {
     QWidget* option = Stage("DPI_color_option_", stage);
     if (!option) return;
     option->setProperty("stagecolor", argb);
-    option->setStyleSheet(QStringLiteral("background-color: rgb(%1,%2,%3);")
+    // A stage that cannot be chosen shows no colour.
+    option->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(%1,%2,%3); }"
+                                         "QPushButton:disabled { background-color: #2a303a; }")
                               .arg(argb >> 16 & 0xFF)
                               .arg(argb >> 8 & 0xFF)
                               .arg(argb & 0xFF));
@@ -363,7 +365,10 @@ void CMouseDevicePageUI::SetKeyInfo(int key, const QString& text) {
         row->setCursor(Qt::PointingHandCursor);
         row->setFocusPolicy(Qt::NoFocus);
         row->setStyleSheet(QStringLiteral("QPushButton#keyinfo_row { background: transparent; border: none; }"
-                                          "QPushButton#keyinfo_row:hover { background: #1f242c; border-radius: 4px; }"));
+                                          "QPushButton#keyinfo_row:hover { background: #1f242c; border-radius: 4px; }"
+                                          "QLabel#keyinfo_name { color: #FFFFFF; }"
+                                          "QLabel#keyinfo_function { color: #0099FF; }"
+                                          "QLabel#keyinfo_name:disabled, QLabel#keyinfo_function:disabled { color: #4a5360; }"));
         const int rowKey = int(keyInfoRows_.size());
         connect(row, &QPushButton::clicked, this, [this, rowKey] {
             if (size_t(rowKey) < keyButtons_.size() && keyButtons_[size_t(rowKey)]) keyButtons_[size_t(rowKey)]->click();
@@ -373,11 +378,9 @@ void CMouseDevicePageUI::SetKeyInfo(int key, const QString& text) {
         auto* nameLabel = new QLabel(row);
         nameLabel->setObjectName(QStringLiteral("keyinfo_name"));
         nameLabel->setFixedWidth(200);
-        nameLabel->setStyleSheet(QStringLiteral("color: #FFFFFF;"));
         auto* functionLabel = new QLabel(row);
         functionLabel->setObjectName(QStringLiteral("keyinfo_function"));
         functionLabel->setFixedWidth(180);
-        functionLabel->setStyleSheet(QStringLiteral("color: #0099FF;"));
         for (QLabel* label : {nameLabel, functionLabel}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(nameLabel);
         line->addWidget(functionLabel);

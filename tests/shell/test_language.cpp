@@ -12,16 +12,10 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QGroupBox>
 #include <QRawFont>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QTextDocumentFragment>
-#include <QXmlStreamReader>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -40,6 +34,7 @@
 #include "profiles/DataFolders.h"
 #include "profiles/JsonFileStore.h"
 #include "tests/support/ShellTestSetup.h"
+#include "tests/support/WindowLook.h"
 #include "tests/support/WindowTestSetup.h"
 #include "ui/Controls.h"
 #include "ui/PaintManager.h"
@@ -215,34 +210,9 @@ TEST_F(LanguageInWindow, TheSettingsWindowsListChoosesTheLanguage) {
     EXPECT_EQ(ui::GetText(title), ui::CResourceManager::GetInstance().GetText("setwnd_title_text"));
 }
 
-// The ids and the values of a language file.
-struct LanguageFile {
-    QSet<QString> ids;
-    QStringList values;
-};
-
-LanguageFile ReadLanguageFile(const QString& path) {
-    LanguageFile file;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return file;
-    QXmlStreamReader xml(&f);
-    while (!xml.atEnd())
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.attributes().hasAttribute("id")) {
-            file.ids.insert(xml.attributes().value("id").toString());
-            file.values << xml.attributes().value("value").toString();
-        }
-    return file;
-}
-
-QSet<QString> LatinWords(const QString& text) {
-    static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
-    static const QRegularExpression colour(QStringLiteral("#[0-9A-Fa-f]{6}"));
-    QSet<QString> words;
-    QString t = text;
-    t.remove(colour);
-    for (auto it = word.globalMatch(t); it.hasNext();) words.insert(it.next().captured());
-    return words;
-}
+using test::LanguageFile;
+using test::LatinWords;
+using test::ReadLanguageFile;
 
 // The mouse and the keyboard on the simulator, both pages built, the window
 // started in English.
@@ -270,24 +240,10 @@ protected:
     // program writes (profile and macro names are the user's).
     std::vector<std::pair<QString, QString>> ShownTexts() {
         std::vector<std::pair<QString, QString>> texts;
-        auto add = [&texts](QWidget* w, const QString& what, const QString& text) {
-            if (text.trimmed().isEmpty()) return;
-            const QString plain = Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
-            texts.emplace_back(w->objectName() + "/" + what, plain);
-        };
-        QList<QWidget*> all = window_->findChildren<QWidget*>();
-        for (QWidget* w : all) {
+        for (QWidget* w : window_->findChildren<QWidget*>()) {
             // The probes that turn keys into texts are never shown.
             if (w->objectName() == "text_test" || w->objectName() == "str_test") continue;
-            if (auto* label = qobject_cast<QLabel*>(w)) add(w, "text", label->text());
-            if (auto* button = qobject_cast<QAbstractButton*>(w)) add(w, "text", button->text());
-            if (auto* edit = qobject_cast<QLineEdit*>(w)) add(w, "placeholder", edit->placeholderText());
-            if (auto* group = qobject_cast<QGroupBox*>(w)) add(w, "title", group->title());
-            add(w, "tooltip", w->toolTip());
-            if (w->property("placeholderText").isValid()) add(w, "placeholder", w->property("placeholderText").toString());
-            for (const char* tip : {"tiptitle", "tiptext"}) add(w, tip, w->property(tip).toString());
-            if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->objectName() != "device_profile_combo")
-                for (int i = 0; i < combo->count(); ++i) add(w, "item", combo->itemText(i));
+            for (const auto& [what, text] : test::OwnTexts(w)) texts.emplace_back(w->objectName() + "/" + what, text);
         }
         return texts;
     }
@@ -355,27 +311,6 @@ TEST_F(LanguageOnDevicePages, ChineseLeavesNoIdAndNoEnglishWordOnTheWindowAndThe
 // the pages, in each language: its text fits its width (a label that wraps
 // or elides on purpose is left out, as are the picture's key caps).
 TEST_F(LanguageOnDevicePages, EveryTextFitsInEveryLanguage) {
-    auto cut = [](QWidget* w) -> QString {
-        if (!w->isVisible() || w->width() <= 0) return {};
-        QString text;
-        int room = 0;
-        if (auto* label = qobject_cast<QLabel*>(w)) {
-            if (label->wordWrap() || Qt::mightBeRichText(label->text()) || !label->pixmap().isNull()) return {};
-            text = label->text();
-            room = label->contentsRect().width() - 2 * label->margin() - label->indent() * (label->indent() > 0);
-        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-            if (w->inherits("nx::controls::CDeviceKeyButtonUI")) return {};
-            text = button->text();
-            const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
-            room = button->width() - icon - (qobject_cast<QPushButton*>(w) ? 8 : 24);
-        }
-        if (text.trimmed().isEmpty() || text.contains(QChar(0x2026))) return {};
-        // The widest line of the text.
-        int widest = 0;
-        for (const QString& line : text.split(QLatin1Char('\n')))
-            widest = std::max(widest, w->fontMetrics().horizontalAdvance(line));
-        return widest > room ? QStringLiteral("%1 px in %2").arg(widest).arg(room) : QString();
-    };
     for (int index : {1, 0, 2}) {
         window_->SendMessage(UM_LANGUAGE_APPLIED, ui::WPARAM(index), 0);
         for (int row : {0, 1}) {
@@ -393,7 +328,7 @@ TEST_F(LanguageOnDevicePages, EveryTextFitsInEveryLanguage) {
                 SCOPED_TRACE("language " + std::to_string(index) + ", page " + std::to_string(row) + ", tab " +
                              tab->objectName().toStdString());
                 for (QWidget* w : window_->findChildren<QWidget*>()) {
-                    const QString why = cut(w);
+                    const QString why = test::TextCut(w);
                     if (!why.isEmpty())
                         ADD_FAILURE() << w->objectName().toStdString() << " \"" << ui::GetText(w).toStdString()
                                       << "\" is cut: " << why.toStdString();
