@@ -19,6 +19,7 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QSet>
 #include <QHash>
@@ -320,7 +321,10 @@ TEST_F(HeadsetPage, PresetsAreNamedInEveryLanguageAndTheBandsHaveADbScale) {
             EXPECT_FALSE(seen.contains(option->text())) << option->text().toStdString() << " twice";
             seen.insert(option->text());
             EXPECT_TRUE(option->isVisible());
-            EXPECT_LE(option->fontMetrics().horizontalAdvance(option->text()), option->width() - 8)
+            // Chosen, the name is bold: it fits then too.
+            QFont bold = option->font();
+            bold.setBold(true);
+            EXPECT_LE(QFontMetrics(bold).horizontalAdvance(option->text()), option->width() - 8)
                 << option->text().toStdString() << " does not fit";
         }
         for (const auto& [n, name] : language.named)
