@@ -105,7 +105,9 @@ void CDeviceProfileUI::Initialise() {
             break;
         case kKindHeadset:
             for (int n : {5, 3, 4, 2}) show(n, false);
-            for (int n : {6, 7, 8}) show(n, true);
+            for (int n : {6, 7}) show(n, true);
+            // The surround tab's page has nothing that acts: not offered.
+            show(8, false);
             break;
         default: break;
     }

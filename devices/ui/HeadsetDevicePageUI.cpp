@@ -63,6 +63,13 @@ void CHeadsetDevicePageUI::BuildDevicePage() {
     }
     StartAudio();
     RefreshOwnPanels();
+    RefreshOwnTexts();
+}
+
+void CHeadsetDevicePageUI::RefreshOwnTexts() {
+    if (!voice_) return;
+    const QString pattern = Translate(QStringLiteral("hs_eq_db_text"));
+    if (pattern.contains(QLatin1String("%1"))) voice_->SetDbPattern(pattern);
 }
 
 void CHeadsetDevicePageUI::StartAudio() {

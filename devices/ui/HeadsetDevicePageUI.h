@@ -34,6 +34,8 @@ public:
 
 protected:
     void RefreshOwnPanels() override;
+    // The equaliser's dB scale and band values ("hs_eq_db_text").
+    void RefreshOwnTexts() override;
 
 private:
     void FillPicture(controls::CSelectPanelUI* panel);

@@ -1,18 +1,132 @@
 #include "devices/ui/SoundPanels.h"
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
 
 namespace nx::audio {
 namespace {
+
+// What the preset options show: their language keys and English texts. The
+// names say what each preset's curve (kEqPresetBands, band 31 Hz first) does.
+constexpr const char* kPresetTextIds[12] = {
+    "hs_eq_preset_1_text", "hs_eq_preset_2_text", "hs_eq_preset_3_text",  "hs_eq_preset_4_text",
+    "hs_eq_preset_5_text", "hs_eq_preset_6_text", "hs_eq_preset_7_text",  "hs_eq_preset_8_text",
+    "hs_eq_preset_9_text", "hs_eq_preset_10_text", "hs_eq_preset_11_text", "hs_eq_preset_12_text"};
+constexpr const char* kPresetTexts[12] = {
+    "Bass + treble",  // +11 dB at 62 Hz, +12 dB at 4 kHz, a small dip between
+    "Scooped mids",   // -11 dB at 500 Hz, +11 at 62 Hz, +13 at 4 and 16 kHz
+    "Sub-bass",       // +10 dB at 31 Hz, the rest a little lower
+    "Bright",         // -7 dB at 1 kHz, up to +9 at 8 kHz
+    "Flat",           // 0 dB everywhere
+    "Presence",       // +13 dB at 2 kHz, -13 at 125 Hz, +14 at 62 Hz
+    "Bass boost",     // +14 dB at 31 Hz, +10 at 62 Hz
+    "Treble boost",   // rising from 2 kHz to +15 dB at 8 kHz
+    "Airy",           // rising to +16 dB at 16 kHz, +8 at 31 Hz
+    "Vocal",          // +10 dB at 125 Hz, -11 at 500 Hz, +13 at 4 kHz, no sub-bass
+    "Heavy bass",     // +18 dB at 31 Hz, +14 at 62 Hz
+    "Strong treble",  // +12 dB at 2 kHz up to +18 at 8 kHz
+};
+// Preset options per row; the custom option ends the last row.
+constexpr int kPresetColumns = 5;
+
+// The dB scale beside the band sliders: a label every kScaleLabelStep dB and
+// a tick every kScaleTickStep, each at the height of a handle at that value
+// of the reference slider (the first band), which it follows.
+class EqScale : public QWidget {
+public:
+    EqScale(QSlider* reference, QWidget* parent) : QWidget(parent), reference_(reference) {
+        setObjectName(QStringLiteral("6533_eq_db_scale"));
+        setProperty("tooltipid", QStringLiteral("hs_eq_scale_tip"));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        for (int v = CVoice6533ControlUI::kBandMax; v >= CVoice6533ControlUI::kBandMin;
+             v -= CVoice6533ControlUI::kScaleLabelStep) {
+            auto* label = new QLabel(this);
+            label->setObjectName(QStringLiteral("6533_eq_db_scale_") + QString::number(v));
+            label->setProperty("role", QStringLiteral("fieldname"));
+            label->setProperty("dB", v);
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            labels_.push_back(label);
+        }
+        reference_->installEventFilter(this);
+    }
+    void SetTexts(const std::function<QString(int)>& text) {
+        int widest = 0;
+        for (QLabel* label : labels_) {
+            label->setText(text(label->property("dB").toInt()));
+            label->adjustSize();
+            widest = std::max(widest, label->sizeHint().width());
+        }
+        setMinimumWidth(widest + kTickLength + kGap);
+        Place();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == reference_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) Place();
+        return QWidget::eventFilter(watched, event);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        Place();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(QColor(0x4a, 0x52, 0x60));
+        for (int v = CVoice6533ControlUI::kBandMin; v <= CVoice6533ControlUI::kBandMax;
+             v += CVoice6533ControlUI::kScaleTickStep) {
+            const int y = YOf(v);
+            const int length = v % CVoice6533ControlUI::kScaleLabelStep == 0 ? kTickLength : kTickLength / 2;
+            p.drawLine(width() - length, y, width() - 1, y);
+        }
+    }
+
+private:
+    static constexpr int kTickLength = 8, kGap = 4;
+    // The centre of the reference slider's handle at value v, in this
+    // widget's coordinates.
+    int YOf(int v) const {
+        QStyleOptionSlider opt;
+        opt.initFrom(reference_);
+        opt.orientation = reference_->orientation();
+        opt.minimum = reference_->minimum();
+        opt.maximum = reference_->maximum();
+        opt.sliderPosition = v;
+        opt.sliderValue = v;
+        opt.upsideDown = !reference_->invertedAppearance();  // as QSlider has it when vertical
+        opt.subControls = QStyle::SC_SliderHandle | QStyle::SC_SliderGroove;
+        const QRect handle =
+            reference_->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, reference_);
+        return reference_->mapTo(parentWidget(), handle.center()).y() - geometry().top();
+    }
+    void Place() {
+        for (QLabel* label : labels_) {
+            const QSize size = label->sizeHint();
+            const int y = YOf(label->property("dB").toInt());
+            label->setGeometry(width() - kTickLength - kGap - size.width(), y - size.height() / 2, size.width(),
+                               size.height());
+        }
+        update();
+    }
+    QSlider* reference_;
+    std::vector<QLabel*> labels_;
+};
 
 // The centre frequencies shown under the band sliders.
 constexpr const char* kBandLabels[CVoice6533ControlUI::kBands] = {"31", "62", "125", "250", "500",
@@ -63,7 +177,21 @@ QSlider* LevelSlider(const char* name, QWidget* parent) {
 
 CVoice6533ControlUI::CVoice6533ControlUI(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Voice6533ControlItem"));
-    auto* column = new QVBoxLayout(this);
+    // The panel scrolls rather than making the page (and the window) larger
+    // than the window's own size, as the lighting panel does.
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("voice6533_scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("voice6533_content"));
+    content->setAutoFillBackground(false);
+    box->addWidget(scroll);
+    auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
@@ -81,42 +209,61 @@ CVoice6533ControlUI::CVoice6533ControlUI(QWidget* parent) : QWidget(parent) {
     presetGrid->setSpacing(4);
     for (int n = 1; n <= kPresetOptions; ++n) {
         const QString name = QStringLiteral("6533_eq_option_") + QString::number(n);
-        QPushButton* option = n < kPresetOptions ? Segment(name, nullptr, QString::number(n), presets)
-                                                 : Segment(name, "hs_eq_custom_text", QStringLiteral("Custom"), presets);
+        QPushButton* option =
+            n < kPresetOptions
+                ? Segment(name, kPresetTextIds[n - 1], QString::fromLatin1(kPresetTexts[n - 1]), presets)
+                : Segment(name, "hs_eq_custom_text", QStringLiteral("Custom"), presets);
         if (n < kPresetOptions) option->setProperty("tooltipid", QStringLiteral("hs_eq_preset_tip"));
+        // Room for the longest name of every language.
+        option->setMinimumWidth(104);
         options_[size_t(n - 1)] = option;
         // A click always ends with the chosen option selected: the command
         // selects it again.
         connect(option, &QPushButton::clicked, this, [this, n] { emit EqPresetChosen(n); });
-        if (n < kPresetOptions)
-            presetGrid->addWidget(option, (n - 1) / 6, (n - 1) % 6);
-        else
-            presetGrid->addWidget(option, 0, 6, 2, 1);
+        presetGrid->addWidget(option, (n - 1) / kPresetColumns, (n - 1) % kPresetColumns);
     }
+    for (int c = 0; c < kPresetColumns; ++c) presetGrid->setColumnStretch(c, 1);
     column->addWidget(presets);
 
     auto* bandRow = new QWidget(this);
     bandRow->setObjectName(QStringLiteral("6533_eq_bands"));
     auto* bandGrid = new QGridLayout(bandRow);
-    bandGrid->setContentsMargins(0, 4, 0, 0);
+    bandGrid->setContentsMargins(0, 0, 0, 0);
     bandGrid->setHorizontalSpacing(6);
     bandGrid->setVerticalSpacing(2);
+    // Row 0 the bands' values, row 1 the scale and the sliders, row 2 the
+    // frequencies; column 0 the scale.
     for (int i = 0; i < kBands; ++i) {
         auto* slider = new QSlider(Qt::Vertical, bandRow);
         slider->setObjectName(QStringLiteral("6533_eq_hz_slider_") + QString::number(i));
         slider->setRange(kBandMin, kBandMax);
-        slider->setMinimumHeight(110);
+        // Its height comes from the style sheet (role "eqband").
+        slider->setProperty("role", QStringLiteral("eqband"));
         slider->setFocusPolicy(Qt::NoFocus);
         bands_[size_t(i)] = slider;
-        connect(slider, &QSlider::valueChanged, this, [this, i] { emit EqBandMoved(i); });
+        auto* value = new QLabel(SignedValue(0), bandRow);
+        value->setObjectName(QStringLiteral("6533_eq_db_label_") + QString::number(i));
+        value->setAlignment(Qt::AlignCenter);
+        value->setProperty("role", QStringLiteral("fieldname"));
+        value->setMinimumWidth(value->fontMetrics().horizontalAdvance(SignedValue(-20)) + 4);
+        bandValues_[size_t(i)] = value;
+        connect(slider, &QSlider::valueChanged, this, [this, i](int v) {
+            bandValues_[size_t(i)]->setText(SignedValue(v));
+            emit EqBandMoved(i);
+        });
         auto* hz = new QLabel(QString::fromLatin1(kBandLabels[i]), bandRow);
         hz->setObjectName(QStringLiteral("6533_eq_hz_label_") + QString::number(i));
         hz->setAlignment(Qt::AlignCenter);
         hz->setProperty("role", QStringLiteral("fieldname"));
-        bandGrid->addWidget(slider, 0, i, Qt::AlignHCenter);
-        bandGrid->addWidget(hz, 1, i, Qt::AlignHCenter);
+        bandGrid->addWidget(value, 0, i + 1, Qt::AlignHCenter);
+        bandGrid->addWidget(slider, 1, i + 1, Qt::AlignHCenter);
+        bandGrid->addWidget(hz, 2, i + 1, Qt::AlignHCenter);
     }
+    auto* scale = new EqScale(bands_[0], bandRow);
+    scale_ = scale;
+    bandGrid->addWidget(scale, 1, 0);
     column->addWidget(bandRow);
+    SetDbPattern(dbPattern_);
 
     customLayout_ = new QWidget(this);
     customLayout_->setObjectName(QStringLiteral("custom_eq_option_layout"));
@@ -180,6 +327,7 @@ CVoice6533ControlUI::CVoice6533ControlUI(QWidget* parent) : QWidget(parent) {
     connect(monitorLevel_, &QSlider::sliderReleased, this, &CVoice6533ControlUI::LevelSliderReleased);
     column->addWidget(mic);
     column->addStretch(1);
+    scroll->setWidget(content);
 }
 
 void CVoice6533ControlUI::SelectEqOption(int n) {
@@ -194,6 +342,22 @@ void CVoice6533ControlUI::SetBandSlider(int band, int value) {
     if (band < 0 || band >= kBands) return;
     const QSignalBlocker quiet(bands_[size_t(band)]);
     bands_[size_t(band)]->setValue(value);
+    bandValues_[size_t(band)]->setText(SignedValue(bands_[size_t(band)]->value()));
+}
+
+QString CVoice6533ControlUI::SignedValue(int value) {
+    if (value > 0) return QLatin1Char('+') + QString::number(value);
+    if (value < 0) return QChar(0x2212) + QString::number(-value);
+    return QStringLiteral("0");
+}
+
+QString CVoice6533ControlUI::DbText(int value) const {
+    return dbPattern_.contains(QLatin1String("%1")) ? dbPattern_.arg(SignedValue(value)) : SignedValue(value);
+}
+
+void CVoice6533ControlUI::SetDbPattern(const QString& pattern) {
+    if (!pattern.isEmpty()) dbPattern_ = pattern;
+    static_cast<EqScale*>(scale_)->SetTexts([this](int v) { return DbText(v); });
 }
 
 int CVoice6533ControlUI::GetBandSlider(int band) const {

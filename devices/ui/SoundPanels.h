@@ -13,6 +13,7 @@
 
 class QAbstractButton;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QSlider;
 
@@ -23,8 +24,12 @@ class CVoice6533ControlUI : public QWidget {
 public:
     static constexpr int kPresetOptions = 13;  // 12 presets, 13 = custom
     static constexpr int kBands = 10;
-    // The band sliders' range; the presets use -13..18.
+    // The band sliders' range in dB, the gain the chip takes; the presets
+    // use -13..18.
     static constexpr int kBandMin = -20, kBandMax = 20;
+    // The scale beside the band sliders: a label every kScaleLabelStep dB, a
+    // tick every kScaleTickStep.
+    static constexpr int kScaleLabelStep = 10, kScaleTickStep = 5;
 
     explicit CVoice6533ControlUI(QWidget* parent = nullptr);
 
@@ -36,6 +41,14 @@ public:
     void ShowCustomEqLayout(bool shown);
     void SetBandSlider(int band, int value);
     int GetBandSlider(int band) const;
+    // The texts composed from language keys: the preset names (ids
+    // "hs_eq_preset_<n>_text") come through the layout's text ids; the dB
+    // scale's and the band values' unit pattern ("%1 dB") is set here.
+    void SetDbPattern(const QString& pattern);
+    // "+12 dB", "0 dB", "−12 dB": the text of a gain with the unit.
+    QString DbText(int value) const;
+    // "+12", "0", "−12": a band's value as shown above its slider.
+    static QString SignedValue(int value);
     void AddCustomEq(const QString& name);
     void RemoveCustomEq(int index);
     void RemoveAllCustomEqs();
@@ -77,6 +90,9 @@ private:
     int selectedOption_ = 0;
     std::array<QAbstractButton*, kPresetOptions> options_{};
     std::array<QSlider*, kBands> bands_{};
+    std::array<QLabel*, kBands> bandValues_{};
+    QWidget* scale_ = nullptr;
+    QString dbPattern_ = QStringLiteral("%1 dB");
     QWidget* customLayout_ = nullptr;
     QComboBox* names_ = nullptr;
     QLineEdit* nameEdit_ = nullptr;

@@ -18,8 +18,15 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QSet>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +36,7 @@
 #include "app/DevicePages.h"
 #include "app/MainWnd.h"
 #include "app/MsgWnd.h"
+#include "app/WindowMessages.h"
 #include "devices/headset/NadrelVI6533Device.h"
 #include "devices/ui/HeadsetDevicePageUI.h"
 #include "controls/DeviceKeyButton.h"
@@ -50,6 +58,54 @@ std::vector<QString> g_messages;
 int Answer(const QString&, const QString& text, int) {
     g_messages.push_back(text);
     return 1;
+}
+
+// The texts of a shipped language file, by id.
+QHash<QString, QString> LanguageTexts(const char* file) {
+    QHash<QString, QString> texts;
+    QFile f(QStringLiteral(NXRB31_SOURCE_DIR "/skin/") + QString::fromLatin1(file));
+    if (!f.open(QIODevice::ReadOnly)) return texts;
+    QXmlStreamReader xml(&f);
+    while (xml.readNextStartElement() || !xml.atEnd()) {
+        if (xml.isStartElement() && xml.name() == QLatin1String("Text"))
+            texts.insert(xml.attributes().value("id").toString(), xml.attributes().value("value").toString());
+        if (xml.hasError()) break;
+    }
+    return texts;
+}
+
+// Each preset's name (English) says what its curve in the headset's table
+// does: bands 31, 62, 125, 250, 500 Hz, 1, 2, 4, 8, 16 kHz.
+TEST(HeadsetPresetNames, SayWhatTheCurvesDo) {
+    using Bands = const int*;
+    auto most = [](Bands b, int from, int to) { return *std::max_element(b + from, b + to + 1); };
+    auto least = [](Bands b, int from, int to) { return *std::min_element(b + from, b + to + 1); };
+    auto peakAt = [&](Bands b, int from, int to) { return most(b, from, to) == most(b, 0, 9); };
+    struct Case {
+        int n;
+        const char* name;
+        std::function<bool(Bands)> fits;
+    };
+    const Case cases[] = {
+        {1, "Bass + treble", [&](Bands b) { return most(b, 0, 1) >= 10 && most(b, 7, 9) >= 9 && least(b, 2, 5) <= 0; }},
+        {2, "Scooped mids", [&](Bands b) { return least(b, 3, 5) <= -10 && most(b, 0, 1) >= 10 && most(b, 7, 9) >= 10; }},
+        {3, "Sub-bass", [&](Bands b) { return peakAt(b, 0, 0) && most(b, 1, 9) <= b[0] / 2; }},
+        {4, "Bright", [&](Bands b) { return peakAt(b, 7, 9) && most(b, 7, 9) < 12 && least(b, 3, 5) < 0; }},
+        {5, "Flat", [&](Bands b) { return most(b, 0, 9) == 0 && least(b, 0, 9) == 0; }},
+        {6, "Presence", [&](Bands b) { return most(b, 5, 7) >= 12 && b[2] <= -10; }},
+        {7, "Bass boost", [&](Bands b) { return peakAt(b, 0, 1) && b[0] >= 12 && b[0] < 17 && most(b, 6, 9) <= 3; }},
+        {8, "Treble boost", [&](Bands b) { return peakAt(b, 7, 9) && most(b, 7, 9) >= 13 && most(b, 0, 1) <= 3; }},
+        {9, "Airy", [&](Bands b) { return peakAt(b, 9, 9); }},
+        {10, "Vocal", [&](Bands b) { return b[0] <= 0 && b[2] >= 8 && most(b, 6, 7) >= 9 && b[9] <= 0; }},
+        {11, "Heavy bass", [&](Bands b) { return peakAt(b, 0, 0) && b[0] >= 17; }},
+        {12, "Strong treble", [&](Bands b) { return peakAt(b, 7, 9) && most(b, 7, 9) >= 17 && b[6] >= 10; }},
+    };
+    const QHash<QString, QString> english = LanguageTexts("lan_en.xml");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(english.value(QStringLiteral("hs_eq_preset_%1_text").arg(c.n)), QString::fromUtf8(c.name));
+        EXPECT_TRUE(c.fits(audio::kEqPresetBands[c.n - 1]));
+    }
 }
 
 class HeadsetPage : public ::testing::Test {
@@ -197,10 +253,111 @@ TEST_F(HeadsetPage, TheTabsShowTheSoundPages) {
     Screenshot("headset-sound.png");
     Tab("magic_Op_tab");
     EXPECT_EQ(keyFunctions->currentWidget(), page_->MagicPanel());
-    Tab("Virtual7.1_Op_tab");
+    // The surround tab leads to a page with nothing to set: it is not shown,
+    // and keeps its page.
+    auto* surround = Control<QPushButton>("Virtual7.1_Op_tab");
+    EXPECT_FALSE(surround->isVisibleTo(page_));
+    for (const char* shown : {"deng_Op_tab", "6533_voice_Op_tab", "magic_Op_tab"})
+        EXPECT_TRUE(Control(shown)->isVisible()) << shown;
+    surround->click();
+    QApplication::processEvents();
     EXPECT_EQ(functions->currentIndex(), 1);
     Tab("deng_Op_tab");
     EXPECT_EQ(keyFunctions->currentWidget(), Control("LightControlItem"));
+}
+
+// The title bar offers only buttons that do something: game mode, cloud and
+// smart eyes have no behaviour and are not shown (the window keeps them);
+// the others stay where they were, right-aligned, in their size.
+TEST_F(HeadsetPage, TheTitleBarShowsOnlyButtonsThatAct) {
+    auto control = [this](const char* name) { return window_->PaintManager().FindControl(QString::fromLatin1(name)); };
+    for (const char* hidden : {"gamemodebtn", "cloudbtn", "smarteyesbtn"}) {
+        ASSERT_NE(control(hidden), nullptr) << hidden;
+        EXPECT_TRUE(control(hidden)->isHidden()) << hidden;
+    }
+    QWidget* bar = control("title_bar");
+    ASSERT_NE(bar, nullptr);
+    int left = control("title_sub")->geometry().right();
+    for (const char* shown : {"skinbtn", "setbtn", "menubtn", "minbtn", "closebtn"}) {
+        QWidget* w = control(shown);
+        ASSERT_NE(w, nullptr) << shown;
+        EXPECT_TRUE(w->isVisible()) << shown;
+        EXPECT_EQ(w->size(), QSize(36, 36)) << shown;
+        EXPECT_GT(w->geometry().left(), left) << shown << " in order";
+        left = w->geometry().right();
+    }
+    EXPECT_GE(bar->contentsRect().right() - left, 0);
+    EXPECT_LE(bar->width() - left, 40) << "the buttons end at the right edge";
+}
+
+// The presets are named after what their curve does, in every language, in
+// buttons that fit their names; the band sliders have a dB scale and show
+// their values.
+TEST_F(HeadsetPage, PresetsAreNamedInEveryLanguageAndTheBandsHaveADbScale) {
+    Tab("6533_voice_Op_tab");
+    struct Language {
+        int index;
+        const char* file;
+        // A few names as a reader would expect them.
+        std::vector<std::pair<int, QString>> named;
+    };
+    const Language languages[] = {
+        {1, "lan_en.xml", {{5, "Flat"}, {7, "Bass boost"}, {8, "Treble boost"}, {10, "Vocal"}}},
+        {0, "lan_cn.xml", {{5, "平坦"}, {7, "低音增强"}, {8, "高音增强"}, {10, "人声"}}},
+        {2, "lan_tw.xml", {{5, "平坦"}, {7, "低音增強"}, {8, "高音增強"}, {10, "人聲"}}},
+    };
+    for (const Language& language : languages) {
+        SCOPED_TRACE(language.file);
+        window_->SendMessage(UM_LANGUAGE_APPLIED, ui::WPARAM(language.index), 0);
+        ASSERT_EQ(window_->LanguageIndex(), language.index);
+        QApplication::processEvents();
+        const QHash<QString, QString> texts = LanguageTexts(language.file);
+        QSet<QString> seen;
+        for (int n = 1; n <= 12; ++n) {
+            auto* option = Control<QPushButton>(("6533_eq_option_" + std::to_string(n)).c_str());
+            const QString id = QStringLiteral("hs_eq_preset_%1_text").arg(n);
+            ASSERT_TRUE(texts.contains(id)) << id.toStdString();
+            EXPECT_EQ(option->text(), texts.value(id)) << n;
+            EXPECT_FALSE(seen.contains(option->text())) << option->text().toStdString() << " twice";
+            seen.insert(option->text());
+            EXPECT_TRUE(option->isVisible());
+            // Chosen, the name is bold: it fits then too.
+            QFont bold = option->font();
+            bold.setBold(true);
+            EXPECT_LE(QFontMetrics(bold).horizontalAdvance(option->text()), option->width() - 8)
+                << option->text().toStdString() << " does not fit";
+        }
+        for (const auto& [n, name] : language.named)
+            EXPECT_EQ(Control<QPushButton>(("6533_eq_option_" + std::to_string(n)).c_str())->text(), name);
+        // The scale from -20 to +20 dB, in the language's unit text.
+        const QString unit = texts.value(QStringLiteral("hs_eq_db_text"));
+        ASSERT_TRUE(unit.contains(QLatin1String("%1")));
+        QWidget* scale = Control("6533_eq_db_scale");
+        EXPECT_TRUE(scale->isVisible());
+        const std::pair<int, QString> marks[] = {{20, "+20"}, {10, "+10"}, {0, "0"}, {-10, QChar(0x2212) + QString("10")},
+                                                 {-20, QChar(0x2212) + QString("20")}};
+        for (const auto& [dB, number] : marks) {
+            auto* label = scale->findChild<QLabel*>(QStringLiteral("6533_eq_db_scale_%1").arg(dB));
+            ASSERT_NE(label, nullptr) << dB;
+            EXPECT_TRUE(label->isVisible());
+            EXPECT_EQ(label->text(), unit.arg(number));
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+        }
+        // Each mark at the height of a handle at its value: +20 at the top
+        // of the slider's travel, -20 at the bottom, 0 half way.
+        auto* slider = Control<QSlider>("6533_eq_hz_slider_0");
+        auto markY = [&](int dB) {
+            auto* label = scale->findChild<QLabel*>(QStringLiteral("6533_eq_db_scale_%1").arg(dB));
+            return label->mapTo(page_, label->rect().center()).y();
+        };
+        const int top = slider->mapTo(page_, QPoint(0, 0)).y();
+        EXPECT_LT(markY(20), markY(0));
+        EXPECT_LT(markY(0), markY(-20));
+        EXPECT_NEAR(markY(0), top + slider->height() / 2, 3);
+        EXPECT_NEAR(markY(20) - markY(0), markY(0) - markY(-20), 2);
+    }
+    Screenshot("headset-sound-tw.png");
+    window_->SendMessage(UM_LANGUAGE_APPLIED, 1, 0);
 }
 
 // Each control as the user works it: what reaches the chip and what the
@@ -222,6 +379,8 @@ TEST_F(HeadsetPage, EveryControlReachesTheChipAndTheProfile) {
     const int levels9[] = {8, 2, -4, -8, 1, 3, 8, 11, 14, 16};
     for (int i = 0; i < 10; ++i) preset9.push_back("P EQ_Slider" + std::to_string(i + 1) + "=" + std::to_string(levels9[i]));
 
+    // Preset 9 rises to +16 dB at 16 kHz.
+    EXPECT_EQ(Control<QPushButton>("6533_eq_option_9")->text(), QStringLiteral("Airy"));
     const Case cases[] = {
         {"preset 9", click("6533_eq_option_9"), preset9,
          [&](CVi6533Profiledata p) {
@@ -244,6 +403,12 @@ TEST_F(HeadsetPage, EveryControlReachesTheChipAndTheProfile) {
         EXPECT_EQ(Writes(), c.writes);
         // Levels are saved a moment after the last move.
         EXPECT_TRUE(WaitFor([&] { return c.kept(Saved()); }, 2000)) << Headset()->Profile().GetProfilePath();
+    }
+    // The bands show their values above them.
+    for (int i = 0; i < 10; ++i) {
+        const int v = i == 3 ? 5 : levels9[i];
+        const QString shown = v > 0 ? "+" + QString::number(v) : v < 0 ? QChar(0x2212) + QString::number(-v) : "0";
+        EXPECT_EQ(Control<QLabel>(("6533_eq_db_label_" + std::to_string(i)).c_str())->text(), shown) << i;
     }
     // The band move switched the page to custom mode, nothing selected.
     EXPECT_EQ(page_->VoicePanel()->SelectedEqOption(), 13);

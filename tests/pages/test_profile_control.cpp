@@ -251,7 +251,8 @@ TEST_F(ProfileControlTest, OptionTabsByKindAndSelectTab) {
         {kKindMouse, {true, true, true, true, true, false, false, false}},
         {kKindKeyboard, {true, true, true, true, false, false, false, false}},
         {kKindMousePad, {true, false, false, false, false, false, false, false}},
-        {kKindHeadset, {true, false, false, false, false, true, true, true}},
+        // The surround tab (8) has nothing that acts: not shown.
+        {kKindHeadset, {true, false, false, false, false, true, true, false}},
     };
     for (const Case& c : cases) {
         QWidget page;

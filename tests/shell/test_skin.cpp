@@ -8,7 +8,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -185,6 +189,51 @@ TEST_F(SkinChooser, EveryChoiceReachesTheMainPageAndOnlyListedImagesAndTheResetA
     for (int i = 0; i < 20 && gone; ++i) QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(gone.isNull());
+}
+
+// Every choice changes what the window draws: the chosen colour or picture
+// shows around the pages (the content area and the device list let the
+// background through), clearly apart from the default background.
+TEST_F(SkinChooser, EveryChoiceVisiblyChangesTheDrawnBackground) {
+    QWidget* content = window_->PaintManager().FindControl("content_area");
+    ASSERT_NE(content, nullptr);
+    const QRect area(content->mapTo(window_.get(), QPoint(0, 0)), content->size());
+    auto drawn = [&] {
+        QApplication::processEvents();
+        return window_->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    // The share of the area's pixels that differ from the default by at
+    // least a tenth of the range in a channel.
+    const QImage before = drawn();
+    auto changed = [&](const QImage& after) {
+        if (after.size() != before.size()) return 1.0;
+        qint64 count = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x) {
+                const QRgb a = after.pixel(x, y), b = before.pixel(x, y);
+                if (std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))}) >= 26)
+                    ++count;
+            }
+        return double(count) / (double(after.width()) * after.height());
+    };
+    CSkinFrame* frame = OpenFrame();
+    ASSERT_NE(frame, nullptr);
+    const auto images = Buttons(frame, "skin_image_btn");
+    const auto colours = Buttons(frame, "skin_color_btn");
+    ASSERT_EQ(images.size(), 4u);
+    ASSERT_EQ(colours.size(), 8u);
+    std::vector<QAbstractButton*> choices(images.begin(), images.end());
+    choices.insert(choices.end(), colours.begin(), colours.end());
+    for (size_t i = 0; i < choices.size(); ++i) {
+        SCOPED_TRACE(i < images.size() ? ui::GetBkImage(choices[i]).toStdString()
+                                       : QString::number(ui::GetBkColor(choices[i]), 16).toStdString());
+        choices[i]->click();
+        const double share = changed(drawn());
+        EXPECT_GE(share, 0.10) << "the background hardly changes";
+        Buttons(frame, "skin_reset")[0]->click();
+        EXPECT_LT(changed(drawn()), 0.05) << "the reset comes back to (nearly) the default";
+    }
 }
 
 TEST_F(SkinChooser, AWindowThatIsGoneHearsNoMoreChoices) {
