@@ -122,3 +122,8 @@ read -r x y w _ < <(other_window) && click $((x + w - 24)) $((y + 24))
 click 1318 62 2; park; shot settings-window
 read -r x y w _ < <(other_window) && click $((x + w - 24)) $((y + 24))
 shot closed-again
+# Every device unplugged: the window's notice.
+for d in mouse keyboard pad headset; do
+  for l in cable receiver; do "$session" sim SetPlugged string:$d string:$l boolean:false >/dev/null 2>&1 || true; done
+done
+sleep 3; park; shot no-device
