@@ -78,6 +78,8 @@ case $lang in
   zh_TW*) kb_tabs=(145 219 293 367); kb_y=545; mouse_tabs=(679 753 827 900 974 1048); hs_tabs=(708 783 857); profile=(422 364) ;;
   *) kb_tabs=(170 276 376 502); kb_y=540; mouse_tabs=(704 826 942 1050 1187 1333); hs_tabs=(736 854 990); profile=(425 352) ;;
 esac
+# The headset's page draws its left card narrower in Chinese at 1.5.
+case $lang/$scale in zh_*/1.5) hs_tabs=(572 647 722) ;; esac
 tab_y=300
 devices=(377 548 718 889); device_y=169
 

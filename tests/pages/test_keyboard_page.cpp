@@ -5,8 +5,10 @@
 
 #include "tests/support/ShellTestSetup.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -131,6 +133,20 @@ TEST_F(KeyboardPage, ThePictureFollowsTheEffectWhileFramesReachTheKeyboard) {
     window_->Scale(144);
     window_->resize(1500, 960);
     Screenshot("keyboard-lighting-page-150.png", "deng_Op_tab");
+}
+
+// At the window's own size the lighting tab shows its whole panel, colour
+// picker included: nothing to scroll under the keyboard's picture.
+TEST_F(KeyboardPage, TheLightingPanelFitsItsTabAtTheWindowsSize) {
+    window_->show();
+    window_->resize(1000, 640);
+    ui::Selected(page_->FindControl(QStringLiteral("deng_Op_tab")), true);
+    WaitFor([] { return false; }, 200);
+    auto* scroll = page_->findChild<QAbstractScrollArea*>(QStringLiteral("light_control_scroll"));
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(scroll->isVisible());
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the panel's " << scroll->viewport()->height()
+                                                         << " px show less than its content";
 }
 
 TEST_F(KeyboardPage, FunctionTabsShowTheirPagesAndTheFnKeyOnlyForLighting) {

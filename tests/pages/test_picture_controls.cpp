@@ -22,6 +22,24 @@ TEST(DeviceKeyButton, ColourWordCarriesRedBlueGreenFromTheLowByteUp) {
     EXPECT_EQ(button.ShownColor(), QColor(200 * 128 / 255, 100 * 128 / 255, 50 * 128 / 255));
 }
 
+// A key zone's hover look ends when the pointer leaves, also when the leave
+// comes without a hover event (a popup opened over it, the window left in
+// one jump).
+TEST(DeviceKeyButton, TheHoverLookEndsWhenThePointerLeaves) {
+    CDeviceKeyButtonUI button;
+    button.SetLook(CDeviceKeyButtonUI::Look::kKey);
+    button.resize(40, 40);
+    button.show();
+    const QImage plain = button.grab().toImage();
+    button.setAttribute(Qt::WA_UnderMouse, true);
+    QHoverEvent enter(QEvent::HoverEnter, QPointF(20, 20), QPointF(20, 20), QPointF(-1, -1));
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_NE(button.grab().toImage(), plain) << "no hover look";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&button, &leave);
+    EXPECT_EQ(button.grab().toImage(), plain) << "the hover look stayed";
+}
+
 // A 200 x 200 panel with four 20 x 20 buttons in its corners.
 class SelectPanelTest : public ::testing::Test {
 protected:

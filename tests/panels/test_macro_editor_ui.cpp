@@ -5,6 +5,7 @@
 // per row.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QKeyEvent>
@@ -216,6 +217,22 @@ protected:
     QTemporaryDir folder;
     CMacroControlUI ui;
 };
+
+// The four row moves are told apart by their pictures (fonts that lack the
+// arrows with a bar drew "to the top" as "up"), each picture's words in its
+// tool tip.
+TEST_F(MacroEditorView, TheRowMovesShowFourDifferentArrows) {
+    std::vector<QImage> pictures;
+    for (const char* name : {"macro_btn_uptop", "macro_btn_up", "macro_btn_down", "macro_btn_downbottom"}) {
+        auto* b = ui.findChild<QAbstractButton*>(QLatin1String(name));
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_FALSE(b->icon().isNull()) << name;
+        EXPECT_FALSE(b->toolTip().isEmpty()) << name;
+        pictures.push_back(b->icon().pixmap(QSize(16, 16)).toImage());
+    }
+    for (size_t i = 0; i < pictures.size(); ++i)
+        for (size_t j = i + 1; j < pictures.size(); ++j) EXPECT_NE(pictures[i], pictures[j]) << i << " and " << j;
+}
 
 // A click on a row's delay box opens its field; what is typed reaches the
 // row at once (a save before the field closes keeps it), Enter closes it and

@@ -100,12 +100,7 @@ class LanguageInWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(config_.isValid());
-        qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-        qputenv("XDG_DATA_HOME", config_.path().toLocal8Bit());
-        qputenv("LC_ALL", "en_US.UTF-8");
-        SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
-        test::PrepareShellResources();
-        g_systemAwake = true;
+        test::UseHomeInEnglish(config_.path());
         BeforeOpen();
         window_ = test::OpenMainWindow();
         ASSERT_NE(window_, nullptr);

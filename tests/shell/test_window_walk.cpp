@@ -159,12 +159,7 @@ class WindowWalk : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(config_.isValid());
-        qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-        qputenv("XDG_DATA_HOME", config_.path().toLocal8Bit());
-        qputenv("LC_ALL", "en_US.UTF-8");
-        SetProgramDataDirOverride(NXRB31_SOURCE_DIR);
-        test::PrepareShellResources();
-        g_systemAwake = true;
+        test::UseHomeInEnglish(config_.path());
         const std::vector<language::LanguageEntry> list = language::ReadLanguageList(language::LanguageConfigPath());
         ASSERT_GT(list.size(), size_t(GetParam()));
         ASSERT_TRUE(language::SaveLanguageId(update::SettingsFilePath(), list[size_t(GetParam())].id));
