@@ -74,12 +74,10 @@ other_window() (
 # Places by language: the tabs of the keyboard, mouse and headset pages and
 # the keyboard page's profile button.
 case $lang in
-  zh_CN*) kb_tabs=(144 219 282 348); kb_y=544; mouse_tabs=(679 753 817 882 956 1030); hs_tabs=(708 783 857); profile=(403 364) ;;
-  zh_TW*) kb_tabs=(145 219 293 367); kb_y=545; mouse_tabs=(679 753 827 900 974 1048); hs_tabs=(708 783 857); profile=(422 364) ;;
-  *) kb_tabs=(170 276 376 502); kb_y=540; mouse_tabs=(704 826 942 1050 1187 1333); hs_tabs=(736 854 990); profile=(425 352) ;;
+  zh_CN*) kb_tabs=(144 219 282 348); kb_y=544; mouse_tabs=(679 753 817 882 956 1030); hs_tabs=(618 693 767); profile=(403 364) ;;
+  zh_TW*) kb_tabs=(145 219 293 367); kb_y=545; mouse_tabs=(679 753 827 900 974 1048); hs_tabs=(618 693 767); profile=(422 364) ;;
+  *) kb_tabs=(170 276 376 502); kb_y=540; mouse_tabs=(704 826 942 1050 1187 1333); hs_tabs=(646 764 900); profile=(425 352) ;;
 esac
-# The headset's page draws its left card narrower in Chinese at 1.5.
-case $lang/$scale in zh_*/1.5) hs_tabs=(572 647 722) ;; esac
 tab_y=300
 devices=(377 548 718 889); device_y=169
 
