@@ -179,25 +179,32 @@ void CKeySetControlUI::InitKeyControls() {
     row(kFunctionMouseButton, 0, "keyset_button_label_text", mouseKey_);
     finish(kFunctionMouseButton, 1);
 
-    swingDirection_ = Combo("keyset_mouseswing_combo", page[kFunctionSwing]);
-    swingCount_ = NumberEdit("keyset_mouseswing_num_edit", 15, page[kFunctionSwing]);
-    swingDelay_ = NumberEdit("keyset_mouseswing_delay_edit", 15, page[kFunctionSwing]);
-    swingSpeed_ = NumberEdit("keyset_mouseswing_speed_edit", 127, page[kFunctionSwing]);
-    row(kFunctionSwing, 0, "keyset_direction_label_text", swingDirection_);
-    fieldsRow(kFunctionSwing, 1,
-              {{"keyset_count_label_text", swingCount_}, {"keyset_delay_label_text", swingDelay_},
-               {"keyset_speed_label_text", swingSpeed_}});
-    finish(kFunctionSwing, 2);
-
-    wheelDirection_ = Combo("keyset_mousewheel_combo", page[kFunctionWheel]);
-    wheelCount_ = NumberEdit("keyset_mousewheel_num_edit", 15, page[kFunctionWheel]);
-    wheelDelay_ = NumberEdit("keyset_mousewheel_delay_edit", 15, page[kFunctionWheel]);
-    wheelSpeed_ = NumberEdit("keyset_mousewheel_speed_edit", 127, page[kFunctionWheel]);
-    row(kFunctionWheel, 0, "keyset_direction_label_text", wheelDirection_);
-    fieldsRow(kFunctionWheel, 1,
-              {{"keyset_count_label_text", wheelCount_}, {"keyset_delay_label_text", wheelDelay_},
-               {"keyset_speed_label_text", wheelSpeed_}});
-    finish(kFunctionWheel, 2);
+    // Pointer swing and wheel: a direction, then count, delay and speed in
+    // one row.
+    const struct {
+        int function;
+        const char* names;
+        QComboBox** direction;
+        QLineEdit** count;
+        QLineEdit** delay;
+        QLineEdit** speed;
+    } movements[] = {
+        {kFunctionSwing, "keyset_mouseswing", &swingDirection_, &swingCount_, &swingDelay_, &swingSpeed_},
+        {kFunctionWheel, "keyset_mousewheel", &wheelDirection_, &wheelCount_, &wheelDelay_, &wheelSpeed_},
+    };
+    for (const auto& m : movements) {
+        QWidget* on = page[size_t(m.function)];
+        const std::string names = m.names;
+        *m.direction = Combo((names + "_combo").c_str(), on);
+        *m.count = NumberEdit((names + "_num_edit").c_str(), 15, on);
+        *m.delay = NumberEdit((names + "_delay_edit").c_str(), 15, on);
+        *m.speed = NumberEdit((names + "_speed_edit").c_str(), 127, on);
+        row(m.function, 0, "keyset_direction_label_text", *m.direction);
+        fieldsRow(m.function, 1,
+                  {{"keyset_count_label_text", *m.count}, {"keyset_delay_label_text", *m.delay},
+                   {"keyset_speed_label_text", *m.speed}});
+        finish(m.function, 2);
+    }
 
     dpi_ = Combo("keyset_mousedpi_combo", page[kFunctionDpi]);
     row(kFunctionDpi, 0, "keyset_dpi_label_text", dpi_);
