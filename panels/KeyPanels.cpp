@@ -12,6 +12,7 @@
 #include "panels/KeySetControlUI.h"
 #include "panels/MacroControlUI.h"
 #include "panels/ShootControlUI.h"
+#include "ui/Controls.h"
 
 namespace nx::panels {
 namespace {
@@ -63,13 +64,7 @@ void AttachKeyPanels(pages::CDevicePageUI& page, QWidget* mainWindow) {
         // list away. Not its preferred height: that is taller than the
         // mouse's tab and would scroll its name buttons out of sight.
         macros->setMinimumHeight(kMacroEditorHeight);
-        auto* scroll = new QScrollArea;
-        scroll->setObjectName(QStringLiteral("macro_control_scroll"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
-        scroll->setWidget(macros);
+        QScrollArea* scroll = ui::VerticalScrollArea(macros, QStringLiteral("macro_control_scroll"));
         Place(area, scroll, true);
         scroll->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     } else {

@@ -148,30 +148,6 @@ void CKeySetControlUI::InitKeyControls() {
         grid[size_t(p)]->addWidget(label(textId, page[size_t(p)]), r, 0);
         grid[size_t(p)]->addWidget(control, r, 1);
     };
-    // Several short fields in one row: the first named in the label column,
-    // the others beside it. Keeps the swing and wheel pages as low as the
-    // panel's room under the keyboard picture.
-    auto fieldsRow = [&](int p, int r, std::initializer_list<std::pair<const char*, QWidget*>> fields) {
-        auto* holder = new QWidget(page[size_t(p)]);
-        auto* line = new QHBoxLayout(holder);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(10);
-        bool first = true;
-        for (const auto& [textId, control] : fields) {
-            if (first) {
-                grid[size_t(p)]->addWidget(label(textId, page[size_t(p)]), r, 0);
-            } else {
-                QLabel* l = label(textId, holder);
-                l->setMinimumWidth(0);
-                line->addSpacing(8);
-                line->addWidget(l);
-            }
-            line->addWidget(control);
-            first = false;
-        }
-        line->addStretch(1);
-        grid[size_t(p)]->addWidget(holder, r, 1, 1, 2);
-    };
     auto finish = [&](int p, int rows) { grid[size_t(p)]->setRowStretch(rows, 1); };
     finish(kFunctionDefault, 0);
 
@@ -179,8 +155,7 @@ void CKeySetControlUI::InitKeyControls() {
     row(kFunctionMouseButton, 0, "keyset_button_label_text", mouseKey_);
     finish(kFunctionMouseButton, 1);
 
-    // Pointer swing and wheel: a direction, then count, delay and speed in
-    // one row.
+    // Pointer swing and wheel: a direction, then count, delay and speed.
     const struct {
         int function;
         const char* names;
@@ -200,9 +175,24 @@ void CKeySetControlUI::InitKeyControls() {
         *m.delay = NumberEdit((names + "_delay_edit").c_str(), 15, on);
         *m.speed = NumberEdit((names + "_speed_edit").c_str(), 127, on);
         row(m.function, 0, "keyset_direction_label_text", *m.direction);
-        fieldsRow(m.function, 1,
-                  {{"keyset_count_label_text", *m.count}, {"keyset_delay_label_text", *m.delay},
-                   {"keyset_speed_label_text", *m.speed}});
+        // Count named in the label column, delay and speed beside it: the
+        // page stays as low as the panel's room under the keyboard picture.
+        auto* fields = new QWidget(on);
+        auto* line = new QHBoxLayout(fields);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(10);
+        line->addWidget(*m.count);
+        for (const auto& [textId, field] :
+             {std::pair{"keyset_delay_label_text", *m.delay}, std::pair{"keyset_speed_label_text", *m.speed}}) {
+            QLabel* name = label(textId, fields);
+            name->setMinimumWidth(0);
+            line->addSpacing(8);
+            line->addWidget(name);
+            line->addWidget(field);
+        }
+        line->addStretch(1);
+        grid[size_t(m.function)]->addWidget(label("keyset_count_label_text", on), 1, 0);
+        grid[size_t(m.function)]->addWidget(fields, 1, 1, 1, 2);
         finish(m.function, 2);
     }
 

@@ -59,18 +59,7 @@ void CLightControlUI::BuildContent() {
     if (!content) return;
     auto* box = new QHBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    // The panel scrolls rather than making the page (and the window) larger
-    // than the window's own size.
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("light_control_scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    // Only upwards: the content takes the tab's width.
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    box->addWidget(scroll);
+    box->addWidget(ui::VerticalScrollArea(content, QStringLiteral("light_control_scroll"), this));
     ApplyLayoutSwatches(content);
     // The lists of the layout name their items by language keys.
     for (QComboBox* combo : content->findChildren<QComboBox*>()) {

@@ -125,7 +125,6 @@ void CMacroControlUI::Build() {
     names_ = new QListWidget(nameTab);
     names_->setObjectName(QStringLiteral("macro_name_list"));
     names_->setProperty("role", QStringLiteral("plainlist"));
-    nameBox->addWidget(names_, 1);
     nameEdit_ = new QLineEdit(nameTab);
     nameEdit_->setObjectName(QStringLiteral("macro_edit_macroname"));
     nameEdit_->setFixedHeight(kPanelRowHeight);
@@ -145,7 +144,6 @@ void CMacroControlUI::Build() {
     nameBox->addLayout(fileButtons);
     // The name field and its buttons above the list: in a low tab the list
     // shrinks or scrolls, never the buttons a first macro needs.
-    nameBox->removeWidget(names_);
     nameBox->addWidget(names_, 1);
     outer->addWidget(nameTab);
 
@@ -192,7 +190,6 @@ void CMacroControlUI::Build() {
     rowDelegate_ = new MacroRowDelegate(actions_);
     actions_->setItemDelegate(rowDelegate_);
     actions_->setModel(rowsModel_);
-    rightBox->addWidget(actions_, 1);
     connect(actions_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (!changingRows_) model_.Select(current.row());
@@ -237,7 +234,9 @@ void CMacroControlUI::Build() {
     Button(actionTab, actionTabLine, "macro_btn_deleteall", "macro_delete_all_btn_text");
     actionLine->addWidget(actionTab);
     actionLine->addStretch(1);
+    // The row's moves and deletes above the event list, as the names' buttons.
     rightBox->addWidget(actionLayout);
+    rightBox->addWidget(actions_, 1);
 
     auto* moveLayout = new QWidget(right);
     moveLayout->setObjectName(QStringLiteral("mouse_move_layout"));
@@ -269,9 +268,6 @@ void CMacroControlUI::Build() {
     }
     moveGrid->setColumnStretch(2, 1);
     rightBox->addWidget(moveLayout);
-    // The row's moves and deletes above the event list, as the names' buttons.
-    rightBox->removeWidget(actionLayout);
-    rightBox->insertWidget(rightBox->indexOf(actions_), actionLayout);
     outer->addWidget(right, 1);
 
     scrollTimer_ = new QTimer(this);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+class QScrollArea;
+
 namespace nx::ui {
 
 void SetVisible(QWidget* control, bool visible);
@@ -58,5 +60,11 @@ QPoint KeepInside(QPoint topLeft, QSize size, const QRect& area);
 // The available geometry of the screen at `point` (the primary screen's when
 // none is there); empty without any screen.
 QRect ScreenAreaAt(QPoint point);
+
+// A scroll area around a panel that scrolls upwards rather than making its
+// page (and the window) larger than the window's own size: no frame, the
+// panel takes the area's width, both drawn over the page's background.
+// Takes `content` (its layout already set).
+QScrollArea* VerticalScrollArea(QWidget* content, const QString& name, QWidget* parent = nullptr);
 
 }  // namespace nx::ui

@@ -67,9 +67,7 @@ void CHeadsetDevicePageUI::BuildDevicePage() {
 }
 
 void CHeadsetDevicePageUI::RefreshOwnTexts() {
-    if (!voice_) return;
-    const QString pattern = Translate(QStringLiteral("hs_eq_db_text"));
-    if (pattern.contains(QLatin1String("%1"))) voice_->SetDbPattern(pattern);
+    if (voice_) voice_->SetDbPattern(Translate(QStringLiteral("hs_eq_db_text")));
 }
 
 void CHeadsetDevicePageUI::StartAudio() {

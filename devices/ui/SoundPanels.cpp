@@ -20,6 +20,8 @@
 #include <QStyleOptionSlider>
 #include <QVBoxLayout>
 
+#include "ui/Controls.h"
+
 namespace nx::audio {
 namespace {
 
@@ -181,16 +183,8 @@ CVoice6533ControlUI::CVoice6533ControlUI(QWidget* parent) : QWidget(parent) {
     // than the window's own size, as the lighting panel does.
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("voice6533_scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget(scroll);
+    auto* content = new QWidget(this);
     content->setObjectName(QStringLiteral("voice6533_content"));
-    content->setAutoFillBackground(false);
-    box->addWidget(scroll);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -327,7 +321,7 @@ CVoice6533ControlUI::CVoice6533ControlUI(QWidget* parent) : QWidget(parent) {
     connect(monitorLevel_, &QSlider::sliderReleased, this, &CVoice6533ControlUI::LevelSliderReleased);
     column->addWidget(mic);
     column->addStretch(1);
-    scroll->setWidget(content);
+    box->addWidget(ui::VerticalScrollArea(content, QStringLiteral("voice6533_scroll"), this));
 }
 
 void CVoice6533ControlUI::SelectEqOption(int n) {
@@ -351,12 +345,12 @@ QString CVoice6533ControlUI::SignedValue(int value) {
     return QStringLiteral("0");
 }
 
-QString CVoice6533ControlUI::DbText(int value) const {
-    return dbPattern_.contains(QLatin1String("%1")) ? dbPattern_.arg(SignedValue(value)) : SignedValue(value);
-}
+QString CVoice6533ControlUI::DbText(int value) const { return dbPattern_.arg(SignedValue(value)); }
 
 void CVoice6533ControlUI::SetDbPattern(const QString& pattern) {
-    if (!pattern.isEmpty()) dbPattern_ = pattern;
+    // A text without its place for the value (a missing language text) keeps
+    // the pattern before.
+    if (pattern.contains(QLatin1String("%1"))) dbPattern_ = pattern;
     static_cast<EqScale*>(scale_)->SetTexts([this](int v) { return DbText(v); });
 }
 
